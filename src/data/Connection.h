@@ -1,0 +1,64 @@
+#pragma once
+
+#include "data/Recordset.h"
+
+#include <QString>
+#include <QVariantList>
+#include <memory>
+
+namespace korvada {
+
+class SqlDialect;
+
+// The database connection the host (or the command-line tool) opens and hands
+// over. Every statement of the system runs through it: Execute for statements
+// whose result is not read, Open for queries (a detached client-side
+// Recordset). Values from outside go in as bound parameters ('?').
+// Failures throw korvada::Error with the driver's message and the statement.
+class Connection
+{
+public:
+    enum class SqliteMode {
+        MustExist, // opening never creates an empty database where the user meant an existing one
+        Create,    // create the file when it is missing
+    };
+
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // An SQLite file, with the T-SQL helper functions registered on it.
+    static std::unique_ptr<Connection> openSqlite(const QString &path, SqliteMode mode, const QString &workstation);
+    // SQL Server through QODBC (FreeTDS): WSID is set to `workstation` so that
+    // host_name() answers it, and a login timeout always applies.
+    static std::unique_ptr<Connection> openOdbc(const QString &connectionString, const QString &workstation,
+                                                int loginTimeoutSeconds = 15);
+
+    const SqlDialect &dialect() const;
+    QString workstation() const;
+    // Where the connection goes, for messages: a path or the ODBC string with the password masked.
+    QString describe() const;
+    // The Qt connection name (QSqlDatabase::database(name)).
+    QString qtConnectionName() const;
+
+    void Execute(const QString &statement, const QVariantList &params = {});
+    Recordset Open(const QString &statement, const QVariantList &params = {});
+    // First column of the first row, or an invalid QVariant when there is no row.
+    QVariant scalar(const QString &statement, const QVariantList &params = {});
+
+    // Transactions for work that must land all or nothing (marking a printed document).
+    void begin();
+    void commit();
+    void rollback();
+
+    bool isOpen() const;
+    void close();
+
+    struct Private;
+
+private:
+    explicit Connection(std::unique_ptr<Private> d);
+    std::unique_ptr<Private> d;
+};
+
+} // namespace korvada

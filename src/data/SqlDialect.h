@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace korvada {
+
+// Renders statements for one database. The baseline holds what is common; a
+// dialect overrides only what differs. T-SQL renders every statement exactly as
+// the bookkeeping application's server expects it (whitespace aside); SQLite
+// renders equivalents with the same results, column names and ordering.
+//
+// Every statement of the system is built through these calls, so that a
+// feature never hand-writes a dialect-specific text.
+class SqlDialect
+{
+public:
+    enum class Kind { TSql, Sqlite };
+
+    virtual ~SqlDialect() = default;
+    virtual Kind kind() const = 0;
+    bool isTSql() const { return kind() == Kind::TSql; }
+
+    static std::unique_ptr<SqlDialect> create(Kind kind);
+
+    // " with(nolock)" after a table in a FROM clause (empty on SQLite).
+    virtual QString nolock() const = 0;
+    // A bracketed identifier for a name that comes from outside (']' doubled).
+    virtual QString quoteIdentifier(const QString &name) const;
+    // A text literal with quotes doubled.
+    virtual QString literal(const QString &text) const;
+
+    // "CONVERT(CHAR(10),col,20)": the day of a date column as yyyy-mm-dd.
+    virtual QString dayOf(const QString &column) const = 0;
+    // Concatenation of texts ('+' in T-SQL, '||' in SQLite).
+    virtual QString concat(const QStringList &parts) const = 0;
+    // ISNULL(x, y).
+    virtual QString isNull(const QString &expr, const QString &fallback) const = 0;
+    // The money text: two decimals, thousands separators, '' for zero.
+    virtual QString moneyText(const QString &amount) const = 0;
+    // "select TOP 1 cols FROM ..." vs "select cols FROM ... LIMIT 1".
+    virtual QString selectTop1(const QString &columns, const QString &fromAndWhere) const = 0;
+
+    // Catalogue checks: a query returning a row when the object exists.
+    virtual QString tableExistsQuery(const QString &table) const = 0;
+    virtual QString columnExistsQuery(const QString &table, const QString &column) const = 0;
+};
+
+} // namespace korvada
