@@ -39,13 +39,13 @@ int Recordset::RecordCount() const
     return m_data ? int(m_data->rows.size()) : -1;
 }
 
-bool Recordset::BOF() const
+bool Recordset::Bof() const
 {
     requireOpen();
     return m_pos < 0 || m_data->rows.isEmpty();
 }
 
-bool Recordset::EOF() const
+bool Recordset::Eof() const
 {
     requireOpen();
     return m_pos >= m_data->rows.size();

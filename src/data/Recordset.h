@@ -13,7 +13,8 @@ namespace korvada {
 // the recordset is then detached from its connection, so the row count is
 // exact and positions stay stable while the connection runs other statements.
 //
-// The cursor is ADO-like: BOF is before the first row, EOF after the last; an
+// The cursor is ADO-like (Bof/Eof stand for BOF/EOF, which the C library
+// reserves as a macro): BOF is before the first row, EOF after the last; an
 // empty recordset is at BOF and EOF at once. Reading a field without a current
 // row, or a field that does not exist, throws korvada::Error. Copies share the
 // rows and the cursor position is per copy (Clone gives an independent cursor).
@@ -27,8 +28,8 @@ public:
     void Close();
 
     int RecordCount() const; // -1 when closed
-    bool BOF() const;
-    bool EOF() const;
+    bool Bof() const;
+    bool Eof() const;
 
     void MoveFirst();
     void MoveLast();
