@@ -1,0 +1,105 @@
+#pragma once
+
+#include "data/LineExpressions.h"
+#include "data/LineOptions.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <optional>
+
+namespace korvada {
+
+class Connection;
+
+// The preview window's summarising controls (汇总级数 Text6, 汇总至科目 Check5).
+// Headless runs use this base: it supplies nothing, so the controller's values stay.
+class SummaryControls
+{
+public:
+    virtual ~SummaryControls() = default;
+    virtual std::optional<QString> levelsText() const { return std::nullopt; }
+    // True unless the box is unchecked.
+    virtual std::optional<bool> toAccount() const { return std::nullopt; }
+};
+
+// One statement and the values bound to its '?' markers.
+struct LineStatement
+{
+    QString text;
+    QVariantList params;
+};
+
+// What PrepareVoucher hands back to the controller.
+struct PreparedVoucher
+{
+    QString Rmbzjs;    // general-layout title, local currency
+    QString Wbjzs;     // general-layout title, foreign currency
+    int kind = 0;      // kind the lines were built for (3 under DyLx 1)
+    int lineCount = 0; // summarised lines in TempTable when Hzpz, else 分录条数
+};
+
+// Turns a voucher's entry rows into printable lines: keeps the plain and the
+// summarised expression sets for the renderers, and builds the per-workstation
+// table of summarised lines.
+class LineAssembly
+{
+public:
+    enum Kind { Receipt = 0, Payment = 1, Transfer = 2, General = 3 };
+
+    explicit LineAssembly(Connection &connection, const LineOptions &options = {});
+
+    Connection &connection() const { return m_connection; }
+    const LineOptions &options() const { return m_options; }
+    // Takes effect at the next BuildPlainExpressions / SaveSummarySettings.
+    void setOptions(const LineOptions &options) { m_options = options; }
+
+    // Builds the plain set (the controller does it when it opens its voucher list).
+    void BuildPlainExpressions();
+    const PlainExpressions &plain() const { return m_plain; }
+
+    // Takes Hzjs (at least 1) and Hzkm from the window's controls when it has
+    // them, then rebuilds the summarised set and MxkmNameText. Returns whether
+    // the controls supplied values (the caller stores them in its settings).
+    bool SaveSummarySettings(const SummaryControls &controls = SummaryControls());
+    const SummaryExpressions &summary() const { return m_summary; }
+
+    // "dbo.[##<workstation>_Pz] " on T-SQL (trailing blank included); a
+    // temporary table of the same name on SQLite.
+    QString TempTable() const;
+
+    // "  and CONVERT(CHAR(10),凭证录入日期,20)='yyyy-mm-dd'" with its quote closed;
+    // on SQLite the day is bound and appended to `params`.
+    QString dayFilter(const QDate &day, QVariantList &params) const;
+    // The serial after "凭证连续编号=": the number itself on T-SQL, bound on SQLite.
+    QString serialArg(qint64 serial, QVariantList &params) const;
+
+    // The statements BuildLineTable runs after dropping the table (create and
+    // insert; one batch where the server takes it). Empty for a kind outside 0..3.
+    QList<LineStatement> lineTableStatements(int kind, bool split, const VoucherKey &voucher) const;
+    // Rebuilds TempTable for the voucher and returns its row count; a failure
+    // shows the database's description ("提示") and returns 0.
+    int BuildLineTable(int kind, bool split, const VoucherKey &voucher);
+
+    // Titles, effective kind and line count of the voucher (split: overlay columns).
+    PreparedVoucher PrepareVoucher(bool split, int kind, const VoucherKey &voucher);
+    // The voucher's 现银转记类型 under numbering type 8, else 0 (also 0 without a row).
+    int LookupXyzjlx(const VoucherKey &voucher) const;
+
+    // General-layout titles for a numbering type and 现银转记类型.
+    static QString localTitle(int bhlx, int xyzjlx);
+    static QString foreignTitle(int bhlx, int xyzjlx);
+
+private:
+    Connection &m_connection;
+    LineOptions m_options;
+    PlainExpressions m_plain;
+    SummaryExpressions m_summary;
+    LineOptions m_plainBuiltFrom;
+    LineOptions m_summaryBuiltFrom;
+    bool m_plainBuilt = false;
+    bool m_summaryBuilt = false;
+};
+
+} // namespace korvada
