@@ -1,0 +1,329 @@
+#include "data/VoucherList.h"
+
+#include "common/Error.h"
+#include "common/Prompt.h"
+#include "data/Connection.h"
+#include "data/PzState.h"
+#include "data/SqlDialect.h"
+
+namespace korvada {
+
+namespace {
+
+const QString kSettingsTable = QStringLiteral("[10系统设置A]");
+
+bool isYes(const Recordset &row)
+{
+    return row.Text(QStringLiteral("系统设置内容")) == QStringLiteral("是");
+}
+
+// A settings row, or nothing when the row is missing or the read fails: every
+// setting has a rule for both, so the failure itself is of no further use.
+Recordset readRow(Connection &db, const QString &name)
+{
+    try {
+        Recordset row = VoucherList::readSetting(db, name);
+        if (row.isOpen() && row.RecordCount() > 0) {
+            row.MoveFirst();
+            return row;
+        }
+    } catch (const Error &) {
+    }
+    return Recordset();
+}
+
+bool hasRow(const Recordset &row)
+{
+    return row.isOpen() && row.RecordCount() > 0;
+}
+
+int intOf(const Recordset &row)
+{
+    bool ok = false;
+    const int v = row.Text(QStringLiteral("系统设置内容")).trimmed().toInt(&ok);
+    if (ok)
+        return v;
+    return qRound(row.Text(QStringLiteral("系统设置内容")).trimmed().toDouble());
+}
+
+bool identifierChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'@' || c == u'#' || c == u'$';
+}
+
+} // namespace
+
+QString VoucherList::columnList()
+{
+    return fallbackColumnList() + QStringLiteral(",是否打印");
+}
+
+QString VoucherList::fallbackColumnList()
+{
+    return QStringLiteral("工作年月,凭证连续编号,凭证编号 as Bh,主管,复核,制单,附件,操作员代码,凭证录入日期,"
+                          "收付代码,收付科目,收付转记类型,分录条数,修改次数,删除标记,凭证合计数");
+}
+
+QString VoucherList::dateRangeQuery(const SqlDialect &dialect, const QString &columns, const QDate &from,
+                                    const QDate &to)
+{
+    // The dates are formatted here, never taken as text from outside.
+    return QStringLiteral("select ") + columns + QStringLiteral(" FROM [05凭证相关内容] ") + dialect.nolock()
+        + QStringLiteral(" WHERE (凭证录入日期>='") + from.toString(QStringLiteral("yyyy-MM-dd"))
+        + QStringLiteral("' and 凭证录入日期<='") + to.toString(QStringLiteral("yyyy-MM-dd"))
+        + QStringLiteral("' ) order by 工作年月,凭证连续编号");
+}
+
+Recordset VoucherList::readSetting(Connection &db, const QString &name)
+{
+    const SqlDialect &d = db.dialect();
+    return db.Open(QStringLiteral("selecT * FROM ") + kSettingsTable + QStringLiteral(" ") + d.nolock()
+                   + QStringLiteral(" where 系统设置名称=") + d.literal(name));
+}
+
+void VoucherList::readSftd(Connection &db, PzState &state)
+{
+    const Recordset row = readRow(db, QStringLiteral("是否套打"));
+    state.Sftd = !hasRow(row) || isYes(row);
+}
+
+void VoucherList::readPrintSettings(Connection &db, PzState &state)
+{
+    Recordset row = readRow(db, QStringLiteral("会计主管"));
+    if (hasRow(row)) {
+        state.Kjzg = row.Text(QStringLiteral("系统设置内容"));
+        state.Kjzgdh = row.FieldIndex(QStringLiteral("口令代号")) >= 0 ? row.Text(QStringLiteral("口令代号")) : QString();
+    }
+
+    row = readRow(db, QStringLiteral("折行数"));
+    state.Zhs = hasRow(row) ? intOf(row) : 0;
+    if (state.Zhs == 0)
+        state.Zhs = 3;
+
+    row = readRow(db, QStringLiteral("数量位数"));
+    state.Slws = hasRow(row) ? row.Text(QStringLiteral("系统设置内容")) : QString();
+    if (state.Slws.isEmpty())
+        state.Slws = QStringLiteral("0");
+
+    row = readRow(db, QStringLiteral("单价位数"));
+    state.Djws = hasRow(row) ? row.Text(QStringLiteral("系统设置内容")) : QString();
+    if (state.Djws.isEmpty())
+        state.Djws = QStringLiteral("0");
+
+    row = readRow(db, QStringLiteral("不打印单据编号"));
+    if (hasRow(row))
+        state.Sfbddjbh = isYes(row);
+}
+
+void VoucherList::readBhlx(Connection &db, PzState &state)
+{
+    const Recordset row = readRow(db, QStringLiteral("编号类型"));
+    if (hasRow(row))
+        state.Bhlx = intOf(row);
+}
+
+bool VoucherList::isSingleSelect(const QString &sql)
+{
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    qsizetype firstToken = -1;
+    bool ended = false; // a ';' was seen: only blanks and comments may follow
+    while (i < n) {
+        const QChar c = sql.at(i);
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        if (c == u'-' && i + 1 < n && sql.at(i + 1) == u'-') {
+            while (i < n && sql.at(i) != u'\n')
+                ++i;
+            continue;
+        }
+        if (c == u'/' && i + 1 < n && sql.at(i + 1) == u'*') {
+            const qsizetype close = sql.indexOf(QStringLiteral("*/"), i + 2);
+            if (close < 0)
+                return false;
+            i = close + 2;
+            continue;
+        }
+        if (ended)
+            return false;
+        if (firstToken < 0)
+            firstToken = i;
+        if (c == u'\'' || c == u'"' || c == u'[') {
+            const QChar closing = c == u'[' ? QChar(u']') : c;
+            ++i;
+            for (;;) {
+                if (i >= n)
+                    return false;
+                if (sql.at(i) == closing) {
+                    if (i + 1 < n && sql.at(i + 1) == closing) { // doubled: an escaped quote
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                ++i;
+            }
+            continue;
+        }
+        if (c == u';') {
+            ended = true;
+            ++i;
+            continue;
+        }
+        ++i;
+    }
+    if (firstToken < 0)
+        return false;
+    const QString head = sql.mid(firstToken, 6);
+    return head.compare(QStringLiteral("select"), Qt::CaseInsensitive) == 0
+        && (firstToken + 6 >= n || !identifierChar(sql.at(firstToken + 6)));
+}
+
+void VoucherList::setRecordString(const QString &text, const SqlDialect &dialect, const PzState &state)
+{
+    QString query = text;
+    if (m_keepAsIs) {
+        m_keepAsIs = false;
+    } else if (query.isEmpty()) {
+        query = dateRangeQuery(dialect, columnList(), state.DateStart(), state.DateEnd());
+    } else if (!query.trimmed().startsWith(QStringLiteral("SELECT"), Qt::CaseInsensitive)) {
+        // A host may pass only the FROM ... WHERE ... part.
+        query = QStringLiteral("select ") + columnList() + QStringLiteral(" ") + query;
+    }
+    // The host chooses its query, but it only ever selects: anything else (a
+    // second statement, an update) would run with the host's rights unseen.
+    if (!isSingleSelect(query))
+        throw Error(QStringLiteral("凭证列表查询必须是一条 SELECT 语句"), query);
+    m_recordString = query;
+}
+
+QString VoucherList::listQuery(const SqlDialect &dialect, const PzState &state) const
+{
+    if (!m_recordString.isEmpty())
+        return m_recordString;
+    return dateRangeQuery(dialect, fallbackColumnList(), state.DateStart(), state.DateEnd());
+}
+
+bool VoucherList::open(Connection &db, PzState &state)
+{
+    readBhlx(db, state);
+    Recordset list = db.Open(listQuery(db.dialect(), state));
+    m_records = list;
+    if (m_records.RecordCount() <= 0) {
+        state.DataOpen = false;
+        return false;
+    }
+    state.DataOpen = true;
+    m_records.MoveLast();
+    m_records.MoveFirst();
+    state.TotalRecord = m_records.RecordCount();
+    return true;
+}
+
+void VoucherList::showEmptySelection(const PzState &state)
+{
+    const PzShared &sh = PzState::shared();
+    Prompt::instance().message(Prompt::Icon::Information, sh.tr(QStringLiteral("提示")),
+                               sh.tr(QStringLiteral("没有找到匹配的记录,请检查!")));
+    (void)state;
+}
+
+void VoucherList::close()
+{
+    if (m_records.isOpen())
+        m_records.Close();
+}
+
+void VoucherList::closeChecked()
+{
+    if (!m_records.isOpen())
+        throw Error(QStringLiteral("凭证列表没有打开"), QStringLiteral("CloseDataRecord"));
+    m_records.Close();
+}
+
+bool VoucherList::PzlxbhCheck(const PzState &state) const
+{
+    if (!m_records.isOpen() || m_records.RecordCount() <= 0)
+        return false;
+    Recordset clone = m_records.Clone();
+    clone.MoveFirst();
+    return clone.Find(QStringLiteral("凭证连续编号=") + QString::number(state.Pzlxbh));
+}
+
+VoucherList::MoveKind VoucherList::position(int code, int recordNumber, PzState &state)
+{
+    state.OutOfRange = false;
+    MoveKind kind = MoveKind::First;
+    if (!m_records.isOpen() || m_records.RecordCount() <= 0) {
+        state.CurrentRecord = 0;
+        return kind;
+    }
+    if (recordNumber < 1) {
+        switch (code) {
+        case 1:
+            m_records.MovePrevious();
+            kind = MoveKind::Previous;
+            break;
+        case 2:
+            m_records.MoveNext();
+            kind = MoveKind::Next;
+            break;
+        case 3:
+            m_records.MoveLast();
+            kind = MoveKind::Last;
+            break;
+        default:
+            m_records.MoveFirst();
+            kind = MoveKind::First;
+            break;
+        }
+    } else if (state.FindLxbh) {
+        state.FindLxbh = false;
+        // Searching starts at the current row, as the positioning always did;
+        // before any row is current that is the first.
+        if (m_records.Bof() || m_records.Eof())
+            m_records.MoveFirst();
+        m_records.Find(QStringLiteral("凭证连续编号=") + QString::number(recordNumber));
+        kind = MoveKind::Search;
+    } else {
+        m_records.MoveFirst();
+        if (recordNumber > state.TotalRecord) {
+            state.OutOfRange = true;
+            kind = MoveKind::OutOfRange;
+        } else {
+            m_records.Move(recordNumber - 1);
+            kind = MoveKind::ByNumber;
+        }
+    }
+    state.CurrentRecord = hasCurrent() ? m_records.AbsolutePosition() : 0;
+    return kind;
+}
+
+bool VoucherList::hasCurrent() const
+{
+    return m_records.isOpen() && !m_records.Bof() && !m_records.Eof();
+}
+
+bool VoucherList::printRight(Connection &db)
+{
+    try {
+        QString statement;
+        if (db.dialect().isTSql())
+            statement = QStringLiteral("Lz_fQxjc '凭证','打印设置'");
+        else
+            statement = QStringLiteral("select 结果 from Lz_fQxjc where 模块='凭证' and 功能='打印设置'");
+        Recordset r = db.Open(statement);
+        if (!r.isOpen() || r.RecordCount() <= 0 || r.FieldCount() < 1)
+            return false;
+        r.MoveFirst();
+        return r.Text(0).trimmed() == QStringLiteral("-1");
+    } catch (const Error &) {
+        // A check that cannot run grants nothing.
+        return false;
+    }
+}
+
+} // namespace korvada
