@@ -1,0 +1,111 @@
+#include "gridprint/PicturePrintObject.h"
+
+#include <QPen>
+#include <cmath>
+
+namespace korvada {
+
+PicturePrintObject::PicturePrintObject(double widthTwips, double heightTwips) : m_width(widthTwips), m_height(heightTwips)
+{
+    resizeImage();
+}
+
+PicturePrintObject::~PicturePrintObject()
+{
+    endPainting();
+}
+
+void PicturePrintObject::setWidth(double twips)
+{
+    m_width = twips;
+    resizeImage();
+}
+
+void PicturePrintObject::setHeight(double twips)
+{
+    m_height = twips;
+    resizeImage();
+}
+
+void PicturePrintObject::setPicture(const QImage &picture)
+{
+    m_picture = picture;
+    Cls();
+}
+
+void PicturePrintObject::resizeImage()
+{
+    endPainting();
+    const int w = std::max(1, int(std::lround(m_width / TwipsPerPixel)));
+    const int h = std::max(1, int(std::lround(m_height / TwipsPerPixel)));
+    m_image = QImage(w, h, QImage::Format_RGB32);
+    Cls();
+}
+
+void PicturePrintObject::Cls()
+{
+    endPainting();
+    m_image.fill(colorFromBgr(m_backColor));
+    if (!m_picture.isNull()) {
+        QPainter p(&m_image);
+        p.drawImage(0, 0, m_picture);
+    }
+    setCurrentX(0);
+    setCurrentY(0);
+}
+
+void PicturePrintObject::Refresh()
+{
+    endPainting();
+    if (onRefresh)
+        onRefresh();
+}
+
+QImage PicturePrintObject::image() const
+{
+    endPainting();
+    return m_image;
+}
+
+void PicturePrintObject::endPainting() const
+{
+    if (m_painter) {
+        m_painter->end();
+        m_painter.reset();
+    }
+}
+
+QPainter &PicturePrintObject::painter()
+{
+    if (!m_painter) {
+        m_painter = std::make_unique<QPainter>(&m_image);
+        m_painter->scale(1.0 / TwipsPerPixel, 1.0 / TwipsPerPixel);
+        m_painter->setRenderHint(QPainter::TextAntialiasing, true);
+    }
+    return *m_painter;
+}
+
+void PicturePrintObject::drawText(const QPointF &topLeft, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    QPainter &p = painter();
+    p.setFont(font());
+    p.setPen(colorFromBgr(ForeColor()));
+    p.drawText(QPointF(topLeft.x(), topLeft.y() + ascent()), text);
+}
+
+void PicturePrintObject::drawLine(const QPointF &from, const QPointF &to, int bgr, int widthPixels)
+{
+    QPainter &p = painter();
+    QPen pen(colorFromBgr(bgr));
+    pen.setCosmetic(true);
+    pen.setWidth(std::max(1, widthPixels));
+    pen.setCapStyle(Qt::SquareCap);
+    p.setPen(pen);
+    // A 1-pixel rule on a whole coordinate would smear over two grey pixels.
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.drawLine(from, to);
+}
+
+} // namespace korvada

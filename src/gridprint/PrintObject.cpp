@@ -1,0 +1,123 @@
+#include "gridprint/PrintObject.h"
+
+#include "gridprint/FontAlias.h"
+
+#include <QColor>
+#include <QFontMetricsF>
+#include <cmath>
+
+namespace korvada {
+
+PrintObject::PrintObject() : m_fontName(QStringLiteral("宋体"))
+{
+    installFontAliases();
+    fontChanged();
+}
+
+PrintObject::~PrintObject() = default;
+
+QFont PrintObject::fontFor(const QString &name, double points, bool bold)
+{
+    QFont f(name);
+    // Pixel sizes in twips under a painter scaled to twips: point sizes would
+    // be converted by the device resolution a second time, and whole device
+    // pixels would merge 4.95 and 5 points at preview resolution.
+    f.setPixelSize(std::max(1, int(std::lround(points * 20))));
+    f.setBold(bold);
+    f.setKerning(false);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+void PrintObject::fontChanged()
+{
+    m_font = fontFor(m_fontName, m_fontSize, m_bold);
+}
+
+QFont PrintObject::font() const
+{
+    return m_font;
+}
+
+double PrintObject::ascent() const
+{
+    return QFontMetricsF(m_font).ascent();
+}
+
+void PrintObject::setFontname(const QString &name)
+{
+    m_fontName = name;
+    fontChanged();
+    propertySet("Fontname", name);
+}
+
+void PrintObject::setFontsize(double points)
+{
+    m_fontSize = points;
+    fontChanged();
+    propertySet("Fontsize", QString::number(points));
+}
+
+void PrintObject::setFontBold(bool bold)
+{
+    m_bold = bold;
+    fontChanged();
+    propertySet("FontBold", bold ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+void PrintObject::setForeColor(int bgr)
+{
+    m_foreColor = bgr;
+    propertySet("ForeColor", QString::number(bgr));
+}
+
+void PrintObject::setDrawWidth(int pixels)
+{
+    m_drawWidth = pixels;
+    propertySet("DrawWidth", QString::number(pixels));
+}
+
+void PrintObject::setCurrentX(double x)
+{
+    m_currentX = x;
+    propertySet("CurrentX", QString::number(x));
+}
+
+void PrintObject::setCurrentY(double y)
+{
+    m_currentY = y;
+    propertySet("CurrentY", QString::number(y));
+}
+
+void PrintObject::Print(const QString &text)
+{
+    drawText(QPointF(m_currentX, m_currentY), text);
+}
+
+double PrintObject::TextWidth(const QString &text) const
+{
+    return QFontMetricsF(m_font).horizontalAdvance(text);
+}
+
+double PrintObject::TextHeight(const QString &) const
+{
+    return QFontMetricsF(m_font).height();
+}
+
+void PrintObject::Line(double x1, double y1, double x2, double y2, int bgr)
+{
+    drawLine(QPointF(x1, y1), QPointF(x2, y2), bgr, m_drawWidth);
+    m_currentX = x2;
+    m_currentY = y2;
+}
+
+QColor PrintObject::colorFromBgr(int bgr)
+{
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+void PrintObject::propertySet(const char *, const QString &)
+{
+}
+
+} // namespace korvada

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QFont>
+#include <QPointF>
+#include <QString>
+
+class QColor;
+
+namespace korvada {
+
+// A drawing surface addressed in twips (1/1440 inch) from its top-left corner:
+// the preview picture, a printer or PDF file, or a recording for tests. The
+// renderers and the grid engine draw through this interface only, so every
+// target receives the same calls.
+//
+// Font sizes are points (fractional sizes are kept as given), line widths are
+// device pixels, colours Windows RGB values 0x00BBGGRR. Text is measured with
+// the same font on every target, so layouts agree across them.
+class PrintObject
+{
+public:
+    PrintObject();
+    virtual ~PrintObject();
+    PrintObject(const PrintObject &) = delete;
+    PrintObject &operator=(const PrintObject &) = delete;
+
+    QString Fontname() const { return m_fontName; }
+    void setFontname(const QString &name);
+    double Fontsize() const { return m_fontSize; } // points
+    void setFontsize(double points);
+    bool FontBold() const { return m_bold; }
+    void setFontBold(bool bold);
+    int ForeColor() const { return m_foreColor; } // 0x00BBGGRR
+    void setForeColor(int bgr);
+    int DrawWidth() const { return m_drawWidth; } // device pixels
+    void setDrawWidth(int pixels);
+
+    double CurrentX() const { return m_currentX; }
+    void setCurrentX(double x);
+    double CurrentY() const { return m_currentY; }
+    void setCurrentY(double y);
+
+    // Prints `text` with its top-left corner at the current point in the
+    // current font and colour; the current point does not move.
+    void Print(const QString &text);
+    // Size of `text` in the current font, in twips of this object.
+    double TextWidth(const QString &text) const;
+    double TextHeight(const QString &text) const;
+    // A line in the current DrawWidth; the current point becomes (x2, y2).
+    void Line(double x1, double y1, double x2, double y2, int bgr);
+
+    // The font for the current state: pixel size in twips (points × 20), so
+    // it is meant for a painter whose one unit is one twip.
+    QFont font() const;
+    double ascent() const; // of font(), in twips
+
+    static QColor colorFromBgr(int bgr);
+    static QFont fontFor(const QString &name, double points, bool bold);
+
+protected:
+    virtual void drawText(const QPointF &topLeft, const QString &text) = 0;
+    virtual void drawLine(const QPointF &from, const QPointF &to, int bgr, int widthPixels) = 0;
+    // Every property change, for targets that log them.
+    virtual void propertySet(const char *name, const QString &value);
+
+private:
+    void fontChanged();
+
+    QString m_fontName;
+    double m_fontSize = 9;
+    bool m_bold = false;
+    int m_foreColor = 0;
+    int m_drawWidth = 1;
+    double m_currentX = 0;
+    double m_currentY = 0;
+    QFont m_font;
+};
+
+} // namespace korvada

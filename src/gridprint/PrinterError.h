@@ -1,0 +1,16 @@
+#pragma once
+
+#include "common/Error.h"
+
+namespace korvada {
+
+// A fault of the printer or PDF target (the device could not be opened or a
+// page not started). The grid engine leaves the print object's font alone
+// after such an error, since the device is no longer usable.
+class PrinterError : public Error
+{
+public:
+    using Error::Error;
+};
+
+} // namespace korvada

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "gridprint/PrintObject.h"
+
+#include <QPainter>
+#include <QStringList>
+#include <memory>
+
+class QPrinter;
+
+namespace korvada {
+
+// The printer: a CUPS queue or a PDF file. The origin is the top-left of the
+// printable area (a PDF has no margins). The document starts with the first
+// drawing; NewPage starts the next sheet, EndDoc sends the document and
+// KillDoc abandons it. Paper, orientation, quality, copies, duplex, colour
+// mode and bin take the Windows codes the settings store keeps.
+class PrinterPrintObject : public PrintObject
+{
+public:
+    // Orientation codes.
+    static constexpr int Portrait = 1;
+    static constexpr int Landscape = 2;
+
+    // A CUPS queue; an empty name is the default queue. Takes the queue's
+    // default paper size (Qt does not).
+    explicit PrinterPrintObject(const QString &queueName = QString());
+    // A PDF file at 1440 dpi.
+    static std::unique_ptr<PrinterPrintObject> toPdf(const QString &fileName);
+    ~PrinterPrintObject() override;
+
+    // Names of the installed queues.
+    static QStringList printerNames();
+    static QString defaultPrinterName();
+
+    bool isPdf() const;
+    QString DeviceName() const;
+    QString outputFileName() const;
+
+    int PaperSize() const; // Windows paper code; 256 for a custom size
+    void setPaperSize(int windowsCode);
+    // Paper size in twips in the current orientation; setting either makes the size custom.
+    double Width() const;
+    void setWidth(double twips);
+    double Height() const;
+    void setHeight(double twips);
+    int Orientation() const;
+    void setOrientation(int orientation);
+    int PrintQuality() const { return m_quality; } // -1 draft … -4 high, or dots per inch
+    void setPrintQuality(int quality);
+    int Copies() const;
+    void setCopies(int copies);
+    int Duplex() const; // 1 simplex, 2 long edge, 3 short edge
+    void setDuplex(int duplex);
+    int ColorMode() const; // 1 monochrome, 2 colour
+    void setColorMode(int mode);
+    int PaperBin() const { return m_paperBin; } // Windows bin code
+    void setPaperBin(int bin);
+    // Whether the queue can print a custom paper size (else it silently uses its default).
+    bool supportsCustomPageSizes() const;
+
+    // Line widths are device pixels of a typical 600 dpi printer, so frames stay
+    // visibly thicker than rules on any output resolution.
+    static constexpr double LineDotsPerInch = 600.0;
+
+    void NewPage();
+    void EndDoc();
+    void KillDoc();
+    bool isPrinting() const { return m_painter != nullptr; }
+
+    QPrinter &printer() { return *m_printer; }
+
+protected:
+    void drawText(const QPointF &topLeft, const QString &text) override;
+    void drawLine(const QPointF &from, const QPointF &to, int bgr, int widthPixels) override;
+
+private:
+    struct PdfTag {};
+    PrinterPrintObject(PdfTag, const QString &fileName);
+    QPainter &painter();
+
+    std::unique_ptr<QPrinter> m_printer;
+    std::unique_ptr<QPainter> m_painter;
+    int m_quality = -4;
+    int m_paperBin = 7; // automatic
+};
+
+} // namespace korvada
