@@ -41,7 +41,13 @@ public:
     // The Qt connection name (QSqlDatabase::database(name)).
     QString qtConnectionName() const;
 
+    // The local machine's name, the workstation a tool uses when none is given.
+    static QString defaultWorkstation();
+
     void Execute(const QString &statement, const QVariantList &params = {});
+    // Several statements without parameters: separated by ';' on SQLite, by
+    // lines holding only GO (batches) on SQL Server.
+    void executeScript(const QString &script);
     Recordset Open(const QString &statement, const QVariantList &params = {});
     // First column of the first row, or an invalid QVariant when there is no row.
     QVariant scalar(const QString &statement, const QVariantList &params = {});

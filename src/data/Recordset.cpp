@@ -48,7 +48,7 @@ bool Recordset::Bof() const
 bool Recordset::Eof() const
 {
     requireOpen();
-    return m_pos >= m_data->rows.size();
+    return m_pos >= m_data->rows.size() || m_data->rows.isEmpty();
 }
 
 void Recordset::MoveFirst()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -12,7 +13,9 @@ namespace korvada {
 // renders equivalents with the same results, column names and ordering.
 //
 // Every statement of the system is built through these calls, so that a
-// feature never hand-writes a dialect-specific text.
+// feature never hand-writes a dialect-specific text. Values that come from
+// outside go in as bound parameters; the few values spliced into a text are
+// typed (a date, a number) or pass through literal()/quoteIdentifier().
 class SqlDialect
 {
 public:
@@ -24,15 +27,24 @@ public:
 
     static std::unique_ptr<SqlDialect> create(Kind kind);
 
+    // ---- primitives ----
+
     // " with(nolock)" after a table in a FROM clause (empty on SQLite).
     virtual QString nolock() const = 0;
     // A bracketed identifier for a name that comes from outside (']' doubled).
     virtual QString quoteIdentifier(const QString &name) const;
     // A text literal with quotes doubled.
     virtual QString literal(const QString &text) const;
+    // A day as the literal 'yyyy-MM-dd'.
+    QString dayLiteral(const QDate &day) const;
 
     // "CONVERT(CHAR(10),col,20)": the day of a date column as yyyy-mm-dd.
     virtual QString dayOf(const QString &column) const = 0;
+    // `column op 'day'` with the server's datetime semantics: a stored day
+    // equals its midnight. On SQLite the column may hold 'yyyy-MM-dd' or
+    // 'yyyy-MM-dd HH:mm:ss'; the comparison stays usable by an index.
+    // op is one of = <> < <= > >=.
+    virtual QString compareDate(const QString &column, const QString &op, const QDate &day) const;
     // Concatenation of texts ('+' in T-SQL, '||' in SQLite).
     virtual QString concat(const QStringList &parts) const = 0;
     // ISNULL(x, y).
@@ -41,10 +53,24 @@ public:
     virtual QString moneyText(const QString &amount) const = 0;
     // "select TOP 1 cols FROM ..." vs "select cols FROM ... LIMIT 1".
     virtual QString selectTop1(const QString &columns, const QString &fromAndWhere) const = 0;
+    // The name to call a T-SQL built-in by (LEFT and RIGHT are join keywords
+    // in SQLite and must be quoted there); other names pass unchanged.
+    virtual QString function(const QString &tsqlName) const;
 
-    // Catalogue checks: a query returning a row when the object exists.
+    // ---- catalogue checks: a query returning a row when the object exists ----
     virtual QString tableExistsQuery(const QString &table) const = 0;
     virtual QString columnExistsQuery(const QString &table, const QString &column) const = 0;
+
+    // ---- statements on the host's tables ----
+
+    // One row of [10系统设置A] by 系统设置名称.
+    QString settingQuery(const QString &name) const;
+    // Marks one voucher printed in the table behind the header view.
+    QString markPrintedStatement(const QDate &day, qint64 serial) const;
+    // 现银转记类型 of one voucher.
+    QString xyzjlxQuery(const QDate &day, qint64 serial) const;
+    // The host's print-settings right: a row whose first column is "-1" when allowed.
+    virtual QString printRightQuery() const = 0;
 };
 
 } // namespace korvada

@@ -1,0 +1,461 @@
+#include "data/Connection.h"
+
+#include "common/Error.h"
+#include "data/SqlDialect.h"
+#include "data/TSqlFunctions.h"
+
+#include <QAtomicInt>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSysInfo>
+#include <QUrl>
+
+#include <sqlite3.h>
+
+namespace korvada {
+
+namespace {
+
+QAtomicInt s_connectionCounter;
+
+// Statements with literal values differ on every call; past this many the
+// cache is emptied rather than grown.
+constexpr int kMaxCachedStatements = 256;
+
+QString oneLine(QString text)
+{
+    text.replace(QRegularExpression(QStringLiteral("\\s*[\\r\\n]+\\s*")), QStringLiteral(" "));
+    return text.trimmed();
+}
+
+QString errorText(const QSqlError &e)
+{
+    // The database's own words; the driver's ("Unable to fetch row") only when it has none.
+    const QString text = e.databaseText().trimmed();
+    return oneLine(text.isEmpty() ? e.driverText() : text);
+}
+
+bool isSchemaChange(const QString &statement)
+{
+    static const QRegularExpression ddl(QStringLiteral("^\\s*(create|drop|alter)\\b"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    return ddl.match(statement).hasMatch();
+}
+
+// key=value pairs of an ODBC connection string; a value may be {braced}, with '}}' inside.
+struct OdbcPair
+{
+    QString key;
+    qsizetype valueStart;
+    qsizetype valueEnd;
+};
+
+QList<OdbcPair> odbcPairs(const QString &s)
+{
+    QList<OdbcPair> out;
+    qsizetype i = 0;
+    while (i < s.size()) {
+        const qsizetype eq = s.indexOf(u'=', i);
+        if (eq < 0)
+            break;
+        OdbcPair p{s.mid(i, eq - i).trimmed(), eq + 1, eq + 1};
+        qsizetype j = eq + 1;
+        while (j < s.size() && s.at(j) == u' ')
+            ++j;
+        if (j < s.size() && s.at(j) == u'{') {
+            ++j;
+            while (j < s.size()) {
+                if (s.at(j) == u'}') {
+                    if (j + 1 < s.size() && s.at(j + 1) == u'}') {
+                        j += 2;
+                        continue;
+                    }
+                    ++j;
+                    break;
+                }
+                ++j;
+            }
+        }
+        const qsizetype semi = s.indexOf(u';', j);
+        p.valueEnd = semi < 0 ? s.size() : semi;
+        out.append(p);
+        i = semi < 0 ? s.size() : semi + 1;
+    }
+    return out;
+}
+
+bool isSecretKey(const QString &key)
+{
+    return key.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0
+        || key.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0;
+}
+
+QString maskSecrets(const QString &connectionString)
+{
+    QString out = connectionString;
+    const auto pairs = odbcPairs(connectionString);
+    for (auto it = pairs.crbegin(); it != pairs.crend(); ++it) {
+        if (isSecretKey(it->key))
+            out.replace(it->valueStart, it->valueEnd - it->valueStart, QStringLiteral("***"));
+    }
+    return out;
+}
+
+QStringList secretValues(const QString &connectionString)
+{
+    QStringList out;
+    for (const OdbcPair &p : odbcPairs(connectionString)) {
+        QString v = connectionString.mid(p.valueStart, p.valueEnd - p.valueStart).trimmed();
+        if (v.startsWith(u'{') && v.endsWith(u'}'))
+            v = v.mid(1, v.size() - 2).replace(QStringLiteral("}}"), QStringLiteral("}"));
+        if (isSecretKey(p.key) && v.size() >= 2)
+            out.append(v);
+    }
+    return out;
+}
+
+QString odbcValue(const QString &value)
+{
+    if (!value.contains(QRegularExpression(QStringLiteral("[;{}=\\s]"))))
+        return value;
+    QString inner = value;
+    inner.replace(u'}', QStringLiteral("}}"));
+    return u'{' + inner + u'}';
+}
+
+} // namespace
+
+struct Connection::Private
+{
+    QString qtName;
+    std::unique_ptr<SqlDialect> dialect;
+    QString workstation;
+    QString description;
+    QStringList secrets; // never shown in a message
+    QHash<QString, std::shared_ptr<QSqlQuery>> cache;
+
+    QSqlDatabase db() const { return QSqlDatabase::database(qtName, false); }
+
+    QString clean(QString text) const
+    {
+        for (const QString &s : secrets)
+            text.replace(s, QStringLiteral("***"));
+        return text;
+    }
+
+    void requireOpen() const
+    {
+        if (!db().isOpen())
+            throw Error(QStringLiteral("The connection is closed."), description);
+    }
+
+    std::shared_ptr<QSqlQuery> prepared(const QString &statement, bool fresh)
+    {
+        if (!fresh && !isSchemaChange(statement)) {
+            auto it = cache.find(statement);
+            if (it != cache.end())
+                return *it;
+        }
+        auto q = std::make_shared<QSqlQuery>(db());
+        q->setForwardOnly(true);
+        if (!q->prepare(statement))
+            throw Error(clean(errorText(q->lastError())), statement);
+        if (!isSchemaChange(statement)) {
+            if (cache.size() >= kMaxCachedStatements)
+                cache.clear();
+            cache.insert(statement, q);
+        }
+        return q;
+    }
+
+    // Runs a statement; a cached statement that a schema change has spoilt is
+    // prepared afresh once before the failure counts.
+    void dropCache()
+    {
+        for (const auto &q : std::as_const(cache))
+            q->finish();
+        cache.clear();
+    }
+
+    std::shared_ptr<QSqlQuery> run(const QString &statement, const QVariantList &params)
+    {
+        requireOpen();
+        // Pending statements keep tables locked (DROP fails) and go stale after a schema change.
+        if (isSchemaChange(statement))
+            dropCache();
+        for (int attempt = 0;; ++attempt) {
+            std::shared_ptr<QSqlQuery> q;
+            try {
+                q = prepared(statement, attempt > 0);
+            } catch (const Error &) {
+                if (attempt > 0)
+                    throw;
+                cache.remove(statement);
+                continue;
+            }
+            for (int i = 0; i < params.size(); ++i)
+                q->bindValue(i, params.at(i));
+            if (q->exec())
+                return q;
+            const QString message = clean(errorText(q->lastError()));
+            q->finish();
+            cache.remove(statement);
+            if (attempt > 0)
+                throw Error(message, statement);
+        }
+    }
+};
+
+Connection::Connection(std::unique_ptr<Private> p)
+    : d(std::move(p))
+{
+}
+
+Connection::~Connection()
+{
+    close();
+    d->cache.clear();
+    QSqlDatabase::removeDatabase(d->qtName);
+}
+
+QString Connection::defaultWorkstation()
+{
+    const QString name = QSysInfo::machineHostName();
+    return name.isEmpty() ? QStringLiteral("localhost") : name;
+}
+
+std::unique_ptr<Connection> Connection::openSqlite(const QString &path, SqliteMode mode, const QString &workstation)
+{
+    const QString what = QStringLiteral("SQLite database %1").arg(path);
+    const QFileInfo info(path);
+    if (info.exists()) {
+        if (info.isDir())
+            throw Error(QStringLiteral("Cannot open %1: it is a directory").arg(what));
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            throw Error(QStringLiteral("Cannot open %1: %2").arg(what, f.errorString()));
+        // An empty file would open as a new, empty database: not what the user meant.
+        if ((mode == SqliteMode::MustExist || f.size() > 0) && f.read(16) != QByteArray("SQLite format 3\0", 16))
+            throw Error(QStringLiteral("Cannot open %1: the file is not an SQLite database").arg(what));
+    } else if (mode == SqliteMode::MustExist) {
+        throw Error(QStringLiteral("Cannot open %1: the file does not exist").arg(what));
+    }
+
+    auto p = std::make_unique<Private>();
+    p->qtName = QStringLiteral("korvada-%1").arg(s_connectionCounter.fetchAndAddRelaxed(1));
+    p->dialect = SqlDialect::create(SqlDialect::Kind::Sqlite);
+    p->workstation = workstation;
+    p->description = path;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), p->qtName);
+        if (!db.isValid()) {
+            QSqlDatabase::removeDatabase(p->qtName);
+            throw Error(QStringLiteral("Cannot open %1: the Qt SQLite driver (QSQLITE) is not installed").arg(what));
+        }
+        if (mode == SqliteMode::MustExist) {
+            // mode=rw: SQLite itself refuses to create a file that vanished since the check.
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+            db.setDatabaseName(QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(
+                                   info.absoluteFilePath(), "/")) + QStringLiteral("?mode=rw"));
+        } else {
+            db.setDatabaseName(path);
+        }
+        if (!db.open()) {
+            const QString message = errorText(db.lastError());
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(p->qtName);
+            throw Error(QStringLiteral("Cannot open %1: %2").arg(what, message));
+        }
+    }
+    std::unique_ptr<Connection> c(new Connection(std::move(p)));
+    const QVariant handle = c->d->db().driver()->handle();
+    sqlite3 *raw = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+        ? *static_cast<sqlite3 *const *>(handle.constData())
+        : nullptr;
+    if (!raw)
+        throw Error(QStringLiteral("Cannot open %1: the driver gives no SQLite handle").arg(what));
+    TSqlFunctions::registerOn(raw, workstation);
+    try {
+        c->scalar(QStringLiteral("select count(*) from sqlite_master"));
+        // SQLite writes nothing until the first change; a created database should be one on disk.
+        if (mode == SqliteMode::Create && QFileInfo(path).size() == 0)
+            c->Execute(QStringLiteral("pragma user_version=0"));
+    } catch (const Error &e) {
+        throw Error(QStringLiteral("Cannot open %1: %2").arg(what, e.description()));
+    }
+    return c;
+}
+
+std::unique_ptr<Connection> Connection::openOdbc(const QString &connectionString, const QString &workstation,
+                                                 int loginTimeoutSeconds)
+{
+    QString full = connectionString.trimmed();
+    bool hasWsid = false;
+    for (const OdbcPair &p : odbcPairs(full))
+        hasWsid = hasWsid || p.key.compare(QLatin1String("WSID"), Qt::CaseInsensitive) == 0;
+    if (!hasWsid) {
+        if (!full.isEmpty() && !full.endsWith(u';'))
+            full += u';';
+        full += QStringLiteral("WSID=") + odbcValue(workstation);
+    }
+
+    auto p = std::make_unique<Private>();
+    p->qtName = QStringLiteral("korvada-%1").arg(s_connectionCounter.fetchAndAddRelaxed(1));
+    p->dialect = SqlDialect::create(SqlDialect::Kind::TSql);
+    p->workstation = workstation;
+    p->description = maskSecrets(full);
+    p->secrets = secretValues(full);
+    const QString what = QStringLiteral("SQL Server (%1)").arg(p->description);
+    if (connectionString.trimmed().isEmpty() || odbcPairs(connectionString).isEmpty())
+        throw Error(QStringLiteral("Cannot connect to SQL Server: the ODBC connection string is empty or has no key=value pairs"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), p->qtName);
+        if (!db.isValid()) {
+            QSqlDatabase::removeDatabase(p->qtName);
+            throw Error(QStringLiteral("Cannot connect to %1: the Qt ODBC driver (QODBC) is not installed").arg(what));
+        }
+        // Without a login timeout a server that accepts and never answers holds the open ~40 s.
+        db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(std::max(1, loginTimeoutSeconds)));
+        db.setDatabaseName(full);
+        if (!db.open()) {
+            const QString message = p->clean(errorText(db.lastError()));
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(p->qtName);
+            throw Error(QStringLiteral("Cannot connect to %1: %2").arg(what, message));
+        }
+    }
+    return std::unique_ptr<Connection>(new Connection(std::move(p)));
+}
+
+const SqlDialect &Connection::dialect() const
+{
+    return *d->dialect;
+}
+
+QString Connection::workstation() const
+{
+    return d->workstation;
+}
+
+QString Connection::describe() const
+{
+    return d->description;
+}
+
+QString Connection::qtConnectionName() const
+{
+    return d->qtName;
+}
+
+void Connection::Execute(const QString &statement, const QVariantList &params)
+{
+    d->run(statement, params)->finish();
+}
+
+void Connection::executeScript(const QString &script)
+{
+    d->requireOpen();
+    d->dropCache();
+    if (d->dialect->kind() == SqlDialect::Kind::Sqlite) {
+        const QVariant handle = d->db().driver()->handle();
+        sqlite3 *raw = *static_cast<sqlite3 *const *>(handle.constData());
+        char *message = nullptr;
+        if (sqlite3_exec(raw, script.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+            const QString text = QString::fromUtf8(message ? message : sqlite3_errmsg(raw));
+            sqlite3_free(message);
+            throw Error(text, script.left(200));
+        }
+        return;
+    }
+    static const QRegularExpression go(QStringLiteral("^\\s*GO\\s*$"),
+                                       QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+    for (const QString &batch : script.split(go)) {
+        if (batch.trimmed().isEmpty())
+            continue;
+        QSqlQuery q(d->db());
+        if (!q.exec(batch))
+            throw Error(d->clean(errorText(q.lastError())), batch.trimmed().left(200));
+    }
+}
+
+Recordset Connection::Open(const QString &statement, const QVariantList &params)
+{
+    const auto query = d->run(statement, params);
+    QSqlQuery &q = *query;
+    const QSqlRecord record = q.record();
+    QStringList names;
+    names.reserve(record.count());
+    for (int i = 0; i < record.count(); ++i)
+        names.append(record.fieldName(i));
+    QList<QVariantList> rows;
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(names.size());
+        for (int i = 0; i < names.size(); ++i)
+            row.append(q.value(i));
+        rows.append(std::move(row));
+    }
+    const QSqlError error = q.lastError();
+    q.finish();
+    if (error.isValid())
+        throw Error(d->clean(errorText(error)), statement);
+    return Recordset(std::move(names), std::move(rows));
+}
+
+QVariant Connection::scalar(const QString &statement, const QVariantList &params)
+{
+    const auto query = d->run(statement, params);
+    QSqlQuery &q = *query;
+    QVariant value;
+    if (q.next())
+        value = q.value(0);
+    q.finish();
+    return value;
+}
+
+void Connection::begin()
+{
+    d->requireOpen();
+    QSqlDatabase db = d->db();
+    if (!db.transaction())
+        throw Error(d->clean(errorText(db.lastError())), QStringLiteral("begin transaction"));
+}
+
+void Connection::commit()
+{
+    d->requireOpen();
+    QSqlDatabase db = d->db();
+    if (!db.commit())
+        throw Error(d->clean(errorText(db.lastError())), QStringLiteral("commit"));
+}
+
+void Connection::rollback()
+{
+    d->requireOpen();
+    QSqlDatabase db = d->db();
+    d->dropCache();
+    if (!db.rollback())
+        throw Error(d->clean(errorText(db.lastError())), QStringLiteral("rollback"));
+}
+
+bool Connection::isOpen() const
+{
+    return d->db().isOpen();
+}
+
+void Connection::close()
+{
+    d->dropCache();
+    QSqlDatabase db = d->db();
+    if (db.isValid() && db.isOpen())
+        db.close();
+}
+
+} // namespace korvada

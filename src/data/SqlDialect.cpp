@@ -1,0 +1,63 @@
+#include "data/SqlDialect.h"
+
+#include "common/Error.h"
+#include "data/SqliteDialect.h"
+#include "data/TSqlDialect.h"
+
+namespace korvada {
+
+std::unique_ptr<SqlDialect> SqlDialect::create(Kind kind)
+{
+    if (kind == Kind::TSql)
+        return std::make_unique<TSqlDialect>();
+    return std::make_unique<SqliteDialect>();
+}
+
+QString SqlDialect::quoteIdentifier(const QString &name) const
+{
+    QString inner = name;
+    inner.replace(u']', QStringLiteral("]]"));
+    return u'[' + inner + u']';
+}
+
+QString SqlDialect::literal(const QString &text) const
+{
+    QString inner = text;
+    inner.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + inner + u'\'';
+}
+
+QString SqlDialect::dayLiteral(const QDate &day) const
+{
+    return u'\'' + day.toString(QStringLiteral("yyyy-MM-dd")) + u'\'';
+}
+
+QString SqlDialect::compareDate(const QString &column, const QString &op, const QDate &day) const
+{
+    return column + op + dayLiteral(day);
+}
+
+QString SqlDialect::function(const QString &tsqlName) const
+{
+    return tsqlName;
+}
+
+QString SqlDialect::settingQuery(const QString &name) const
+{
+    return QStringLiteral("selecT * FROM [10系统设置A] ") + nolock() + QStringLiteral(" where 系统设置名称=") + literal(name);
+}
+
+QString SqlDialect::markPrintedStatement(const QDate &day, qint64 serial) const
+{
+    return QStringLiteral("Update [05凭证相关内容A] set 是否打印=-1 where ") + dayOf(QStringLiteral("凭证录入日期"))
+        + u'=' + dayLiteral(day) + QStringLiteral(" and 凭证连续编号=") + QString::number(serial);
+}
+
+QString SqlDialect::xyzjlxQuery(const QDate &day, qint64 serial) const
+{
+    return selectTop1(QStringLiteral("现银转记类型"),
+                      QStringLiteral("FROM [04会计凭证A] where ") + dayOf(QStringLiteral("凭证录入日期")) + u'='
+                          + dayLiteral(day) + QStringLiteral(" and 凭证连续编号=") + QString::number(serial));
+}
+
+} // namespace korvada

@@ -1,0 +1,85 @@
+#include "data/SqliteDialect.h"
+
+#include "common/Error.h"
+
+namespace korvada {
+
+QString SqliteDialect::nolock() const
+{
+    return QString();
+}
+
+QString SqliteDialect::dayOf(const QString &column) const
+{
+    return QStringLiteral("substr(") + column + QStringLiteral(",1,10)");
+}
+
+QString SqliteDialect::compareDate(const QString &column, const QString &op, const QDate &day) const
+{
+    // A day stored as 'yyyy-MM-dd' sorts just before its own 'yyyy-MM-dd 00:00:00',
+    // and both mean midnight on the server; so each operator picks the bound
+    // that puts both spellings on the same side as the server would.
+    const QString d = day.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString midnight = literal(d + QStringLiteral(" 00:00:00"));
+    const QString bare = literal(d);
+    if (op == QLatin1String(">=") || op == QLatin1String("<"))
+        return column + op + bare;
+    if (op == QLatin1String("<=") || op == QLatin1String(">"))
+        return column + op + midnight;
+    if (op == QLatin1String("="))
+        return u'(' + column + QStringLiteral(" in (") + bare + u',' + midnight + QStringLiteral("))");
+    if (op == QLatin1String("<>") || op == QLatin1String("!="))
+        return u'(' + column + QStringLiteral(" not in (") + bare + u',' + midnight + QStringLiteral("))");
+    throw Error(QStringLiteral("Unknown comparison operator for a date: %1").arg(op));
+}
+
+QString SqliteDialect::concat(const QStringList &parts) const
+{
+    return parts.join(QStringLiteral("||"));
+}
+
+QString SqliteDialect::isNull(const QString &expr, const QString &fallback) const
+{
+    // ISNULL is an operator in SQLite.
+    return QStringLiteral("ifnull(") + expr + u',' + fallback + u')';
+}
+
+QString SqliteDialect::moneyText(const QString &amount) const
+{
+    return QStringLiteral("moneytext(") + amount + u')';
+}
+
+QString SqliteDialect::selectTop1(const QString &columns, const QString &fromAndWhere) const
+{
+    return QStringLiteral("select ") + columns + u' ' + fromAndWhere + QStringLiteral(" LIMIT 1");
+}
+
+QString SqliteDialect::function(const QString &tsqlName) const
+{
+    if (tsqlName.compare(QLatin1String("left"), Qt::CaseInsensitive) == 0
+        || tsqlName.compare(QLatin1String("right"), Qt::CaseInsensitive) == 0)
+        return u'[' + tsqlName.toLower() + u']';
+    return tsqlName;
+}
+
+QString SqliteDialect::tableExistsQuery(const QString &table) const
+{
+    // Names compare without regard to case, as under the server's default collation.
+    return QStringLiteral("select name from sqlite_master where name=") + literal(table)
+        + QStringLiteral(" collate nocase union all select name from sqlite_temp_master where name=") + literal(table)
+        + QStringLiteral(" collate nocase");
+}
+
+QString SqliteDialect::columnExistsQuery(const QString &table, const QString &column) const
+{
+    return QStringLiteral("select name from pragma_table_info(") + literal(table) + QStringLiteral(") where name=")
+        + literal(column) + QStringLiteral(" collate nocase and exists(select 1 from sqlite_master where type='table' and name=")
+        + literal(table) + QStringLiteral(" collate nocase)");
+}
+
+QString SqliteDialect::printRightQuery() const
+{
+    return QStringLiteral("select 结果 from Lz_fQxjc where 模块='凭证' and 功能='打印设置'");
+}
+
+} // namespace korvada

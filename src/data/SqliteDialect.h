@@ -1,0 +1,28 @@
+#pragma once
+
+#include "data/SqlDialect.h"
+
+namespace korvada {
+
+// SQLite with the T-SQL helper functions that Connection registers on every
+// connection (charindex, [left], [right], reverse, len, str, money1,
+// moneytext, host_name). Dates are ISO texts.
+class SqliteDialect : public SqlDialect
+{
+public:
+    Kind kind() const override { return Kind::Sqlite; }
+    QString nolock() const override;
+    QString dayOf(const QString &column) const override;
+    QString compareDate(const QString &column, const QString &op, const QDate &day) const override;
+    QString concat(const QStringList &parts) const override;
+    QString isNull(const QString &expr, const QString &fallback) const override;
+    QString moneyText(const QString &amount) const override;
+    QString selectTop1(const QString &columns, const QString &fromAndWhere) const override;
+    QString function(const QString &tsqlName) const override;
+    QString tableExistsQuery(const QString &table) const override;
+    QString columnExistsQuery(const QString &table, const QString &column) const override;
+    // Stands in for the host's stored procedure: the table Lz_fQxjc(模块, 功能, 结果).
+    QString printRightQuery() const override;
+};
+
+} // namespace korvada

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "data/SqlDialect.h"
+
+namespace korvada {
+
+// Microsoft SQL Server: the texts as the bookkeeping application's server expects them.
+class TSqlDialect : public SqlDialect
+{
+public:
+    Kind kind() const override { return Kind::TSql; }
+    QString nolock() const override;
+    QString dayOf(const QString &column) const override;
+    QString concat(const QStringList &parts) const override;
+    QString isNull(const QString &expr, const QString &fallback) const override;
+    QString moneyText(const QString &amount) const override;
+    QString selectTop1(const QString &columns, const QString &fromAndWhere) const override;
+    QString tableExistsQuery(const QString &table) const override;
+    QString columnExistsQuery(const QString &table, const QString &column) const override;
+    QString printRightQuery() const override;
+};
+
+} // namespace korvada
