@@ -1,0 +1,318 @@
+#include "overlay/OverlayStore.h"
+
+#include "common/Error.h"
+#include "common/Prompt.h"
+#include "data/Connection.h"
+#include "data/PzState.h"
+#include "data/SqlDialect.h"
+#include "overlay/OverlayUnits.h"
+
+namespace korvada {
+
+const QString OverlayStore::TableName = QStringLiteral("101凭证套打设置");
+
+namespace {
+
+QString columnNames()
+{
+    QStringList cols;
+    for (int n = 0; n < OverlayPanels::Size; ++n)
+        cols << QStringLiteral("A_%1").arg(n);
+    return cols.join(QLatin1Char(','));
+}
+
+// "(套打类型,A_0,…,A_47)"
+QString insertColumns()
+{
+    return QStringLiteral("(套打类型,") + columnNames() + QStringLiteral(")");
+}
+
+QString columnDefinitions()
+{
+    QStringList defs;
+    for (int n = 0; n < OverlayPanels::Size; ++n)
+        defs << QStringLiteral("A_%1 INT").arg(n);
+    return QStringLiteral("(套打类型 nvarchar(20),") + defs.join(QLatin1Char(',')) + QStringLiteral(")");
+}
+
+void showDatabaseError(const Error &e)
+{
+    Prompt::instance().information(QStringLiteral("提示"), e.description());
+}
+
+} // namespace
+
+OverlayStore::OverlayStore(Connection &connection, OverlayPanels &panels)
+    : m_connection(connection), m_panels(panels)
+{
+}
+
+QString OverlayStore::defaultRowName(bool transferGeneral, bool foreign)
+{
+    return QString(foreign ? QStringLiteral("外币") : QString())
+        + (transferGeneral ? QStringLiteral("记帐默认") : QStringLiteral("收付默认"));
+}
+
+QString OverlayStore::inUseRowName(bool transferGeneral, bool foreign)
+{
+    return QString(foreign ? QStringLiteral("外币") : QString())
+        + (transferGeneral ? QStringLiteral("记帐在用") : QStringLiteral("收付在用"));
+}
+
+int OverlayStore::maxNameLength(bool transferGeneral, bool foreign)
+{
+    return NameColumnLength - int(defaultRowName(transferGeneral, foreign).size());
+}
+
+QString OverlayStore::tr(const QString &text) const
+{
+    return m_translate ? m_translate(text) : PzState::shared().tr(text);
+}
+
+QString OverlayStore::ownTable(bool schemaQualified) const
+{
+    // The schema prefix is how the bookkeeping server's scripts create and fill
+    // the table; SQLite has no schema of that name.
+    const QString bracketed = QStringLiteral("[") + TableName + QStringLiteral("]");
+    if (schemaQualified && m_connection.dialect().isTSql())
+        return QStringLiteral("dbo.") + bracketed;
+    return bracketed;
+}
+
+QString OverlayStore::valueList(OverlayPanels::Panel p) const
+{
+    QStringList values;
+    for (int n = 0; n < OverlayPanels::Size; ++n)
+        values << OverlayUnits::decimalText(OverlayUnits::toStored(m_panels.text(p, n), m_panels.millimetres()));
+    return values.join(QLatin1Char(','));
+}
+
+QString OverlayStore::assignmentList(OverlayPanels::Panel p) const
+{
+    QStringList items;
+    for (int n = 0; n < OverlayPanels::Size; ++n) {
+        items << QStringLiteral("A_%1=").arg(n)
+                + OverlayUnits::decimalText(OverlayUnits::toStored(m_panels.text(p, n), m_panels.millimetres()));
+    }
+    return QStringLiteral("SET ") + items.join(QLatin1Char(','));
+}
+
+void OverlayStore::executeIgnoringErrors(const QString &statement, const QVariantList &params)
+{
+    try {
+        m_connection.Execute(statement, params);
+    } catch (const Error &) {
+        // Creating and upgrading go on statement by statement: a row or column
+        // that already exists must not keep the others from being made.
+    }
+}
+
+bool OverlayStore::nameFits(const QString &fullName, bool transferGeneral, bool foreign) const
+{
+    if (fullName.size() <= NameColumnLength)
+        return true;
+    Prompt::instance().information(
+        tr(QStringLiteral("提示")),
+        tr(QStringLiteral("格式名称太长，最多只能有%1个字，没有保存。")).arg(maxNameLength(transferGeneral, foreign)));
+    return false;
+}
+
+void OverlayStore::EnsureOverlayTable()
+{
+    const SqlDialect &dialect = m_connection.dialect();
+    bool tableExists = false;
+    try {
+        tableExists = m_connection.Open(dialect.tableExistsQuery(TableName)).RecordCount() > 0;
+    } catch (const Error &) {
+        tableExists = false; // the catalogue could not say: treat as missing
+    }
+    if (!tableExists) {
+        CreateOverlayRows(false, QString(), false);
+        return;
+    }
+    bool hasForeignColumns = false;
+    try {
+        hasForeignColumns = m_connection.Open(dialect.columnExistsQuery(TableName, QStringLiteral("A_34"))).RecordCount() > 0;
+    } catch (const Error &) {
+        hasForeignColumns = false;
+    }
+    if (hasForeignColumns) {
+        LoadOverlayFormat(false, QString());
+        LoadOverlayFormat(true, QString());
+    } else {
+        AddOverlayColumns();
+    }
+}
+
+void OverlayStore::CreateOverlayRows(bool foreignOnly, const QString &name, bool transferGeneral)
+{
+    const QString rp = valueList(OverlayPanels::ReceiptPayment);
+    const QString tg = valueList(OverlayPanels::TransferGeneral);
+    const QString cols = insertColumns();
+    auto insertFixed = [&](const QString &rowName, const QString &values) {
+        executeIgnoringErrors(QStringLiteral("INsert into ") + ownTable(true) + QStringLiteral(" ") + cols
+                              + QStringLiteral(" VALUES ('") + rowName + QStringLiteral("',") + values
+                              + QStringLiteral(")"));
+    };
+
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty()) {
+        if (!foreignOnly) {
+            executeIgnoringErrors(QStringLiteral("Create Table ") + ownTable(true) + QStringLiteral(" ")
+                                  + columnDefinitions());
+            insertFixed(QStringLiteral("收付默认"), rp);
+            insertFixed(QStringLiteral("记帐默认"), tg);
+            insertFixed(QStringLiteral("收付在用"), rp);
+            insertFixed(QStringLiteral("记帐在用"), tg);
+        }
+        insertFixed(QStringLiteral("外币收付默认"), rp);
+        insertFixed(QStringLiteral("外币记帐默认"), tg);
+        insertFixed(QStringLiteral("外币收付在用"), rp);
+        insertFixed(QStringLiteral("外币记帐在用"), tg);
+        return;
+    }
+
+    const QString fullName = defaultRowName(transferGeneral, foreignOnly) + trimmed;
+    if (!nameFits(fullName, transferGeneral, foreignOnly))
+        return;
+    executeIgnoringErrors(QStringLiteral("INsert into ") + ownTable(false) + QStringLiteral(" ") + cols
+                              + QStringLiteral(" VALUES (?,") + (transferGeneral ? tg : rp) + QStringLiteral(")"),
+                          {fullName});
+}
+
+void OverlayStore::AddOverlayColumns()
+{
+    for (int n = 34; n <= 47; ++n) {
+        executeIgnoringErrors(QStringLiteral("ALTER TABLE [") + TableName + QStringLiteral("] ADD  A_")
+                              + QString::number(n) + QStringLiteral(" INT;"));
+    }
+}
+
+bool OverlayStore::readRowInto(OverlayPanels::Panel p, const QString &rowName, bool userName)
+{
+    const SqlDialect &dialect = m_connection.dialect();
+    QVariantList params;
+    QString condition;
+    if (userName) {
+        condition = QStringLiteral("套打类型=?");
+        params << rowName;
+    } else {
+        condition = QStringLiteral("套打类型=") + dialect.literal(rowName);
+    }
+    const QString statement = dialect.selectTop1(QStringLiteral("套打类型,") + columnNames(),
+                                                 QStringLiteral("FROM [") + TableName + QStringLiteral("] ")
+                                                     + dialect.nolock() + QStringLiteral(" WHERE ") + condition);
+    Recordset rs = m_connection.Open(statement, params);
+    if (rs.RecordCount() <= 0)
+        return false;
+    rs.MoveFirst();
+    QStringList texts;
+    for (int n = 0; n < OverlayPanels::Size; ++n) {
+        const QVariant v = rs.Value(n + 1);
+        texts << OverlayUnits::toPanelText(v.isNull() ? 0.0 : v.toDouble(), m_panels.millimetres());
+    }
+    m_panels.setTexts(p, texts);
+    return true;
+}
+
+bool OverlayStore::LoadOverlayFormat(bool transferGeneral, const QString &name)
+{
+    try {
+        // A table made before the foreign rows existed gets them now, from
+        // whatever the panels hold at this moment.
+        const SqlDialect &dialect = m_connection.dialect();
+        const QString probe = dialect.selectTop1(QStringLiteral("套打类型,") + columnNames(),
+                                                 QStringLiteral("FROM [") + TableName + QStringLiteral("] ")
+                                                     + dialect.nolock() + QStringLiteral(" WHERE 套打类型=")
+                                                     + dialect.literal(QStringLiteral("外币收付在用")));
+        if (m_connection.Open(probe).RecordCount() <= 0)
+            CreateOverlayRows(true, QString(), false);
+
+        const QString trimmed = name.trimmed();
+        if (trimmed.isEmpty())
+            readRowInto(panel(transferGeneral), inUseRowName(transferGeneral, m_foreign), false);
+        else
+            readRowInto(panel(transferGeneral), defaultRowName(transferGeneral, m_foreign) + trimmed, true);
+        return true;
+    } catch (const Error &e) {
+        showDatabaseError(e);
+        return false;
+    }
+}
+
+bool OverlayStore::LoadOverlayDefaults(bool transferGeneral)
+{
+    try {
+        readRowInto(panel(transferGeneral), defaultRowName(transferGeneral, m_foreign), false);
+        return true;
+    } catch (const Error &e) {
+        showDatabaseError(e);
+        return false;
+    }
+}
+
+bool OverlayStore::SaveOverlayFormat(bool transferGeneral, const QString &name)
+{
+    const OverlayPanels::Panel p = panel(transferGeneral);
+    const QString update = QStringLiteral("UPDATE [") + TableName + QStringLiteral("] ") + assignmentList(p)
+        + QStringLiteral(" WHERE 套打类型=");
+    const QString trimmed = name.trimmed();
+    try {
+        if (trimmed.isEmpty()) {
+            const SqlDialect &dialect = m_connection.dialect();
+            m_connection.Execute(update + dialect.literal(inUseRowName(transferGeneral, m_foreign)));
+            const Prompt::Answer answer = Prompt::instance().question(
+                tr(QStringLiteral("询问")), tr(QStringLiteral("是否要保存到默认中?")), Prompt::Answer::No);
+            if (answer == Prompt::Answer::Yes)
+                m_connection.Execute(update + dialect.literal(defaultRowName(transferGeneral, m_foreign)));
+            return true;
+        }
+
+        const QString fullName = defaultRowName(transferGeneral, m_foreign) + trimmed;
+        if (!nameFits(fullName, transferGeneral, m_foreign))
+            return false;
+        const Recordset existing = m_connection.Open(
+            QStringLiteral("select 套打类型,") + columnNames() + QStringLiteral(" from [") + TableName
+                + QStringLiteral("] ") + m_connection.dialect().nolock() + QStringLiteral(" where 套打类型=?"),
+            {fullName});
+        if (existing.RecordCount() <= 0)
+            CreateOverlayRows(m_foreign, trimmed, transferGeneral);
+        else
+            m_connection.Execute(update + QStringLiteral("?"), {fullName});
+        return true;
+    } catch (const Error &e) {
+        showDatabaseError(e);
+        return false;
+    }
+}
+
+void OverlayStore::ListOverlayFormats(QStringList &list, bool receiptPayment)
+{
+    const SqlDialect &dialect = m_connection.dialect();
+    const QString prefix = defaultRowName(!receiptPayment, m_foreign);
+    QStringList excluded;
+    for (const char *fixed : {"收付默认", "记帐默认", "收付在用", "记帐在用", "外币收付默认", "外币记帐默认",
+                              "外币收付在用", "外币记帐在用"}) {
+        excluded << QStringLiteral("套打类型<>") + dialect.literal(QString::fromUtf8(fixed));
+    }
+    // The name without its prefix.
+    const QString nameExpr = dialect.function(QStringLiteral("right"))
+        + QStringLiteral("(套打类型,len(套打类型)-%1)").arg(prefix.size());
+    const QString statement = QStringLiteral("select ") + nameExpr + QStringLiteral(" from [") + TableName
+        + QStringLiteral("] ") + dialect.nolock() + QStringLiteral(" where ") + excluded.join(QStringLiteral(" AND "))
+        + QStringLiteral(" and 套打类型 like ") + dialect.literal(prefix + QStringLiteral("%"));
+    Recordset rs;
+    try {
+        rs = m_connection.Open(statement);
+    } catch (const Error &) {
+        return; // a failed list leaves the items as they were, like an empty one
+    }
+    if (rs.RecordCount() <= 0)
+        return;
+    list.clear();
+    rs.MoveFirst();
+    for (int i = 0; i < 10000 && !rs.Eof(); ++i, rs.MoveNext())
+        list << rs.Text(0);
+}
+
+} // namespace korvada
