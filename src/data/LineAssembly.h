@@ -7,11 +7,14 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <memory>
 #include <optional>
 
 namespace korvada {
 
 class Connection;
+class LineDialect;
+class SqlDialect;
 
 // The preview window's summarising controls (汇总级数 Text6, 汇总至科目 Check5).
 // Headless runs use this base: it supplies nothing, so the controller's values stay.
@@ -49,8 +52,16 @@ public:
     enum Kind { Receipt = 0, Payment = 1, Transfer = 2, General = 3 };
 
     explicit LineAssembly(Connection &connection, const LineOptions &options = {});
+    // Statement texts only (no connection): what a dialect sends, for checks and tools.
+    LineAssembly(const SqlDialect &dialect, const LineOptions &options);
+    ~LineAssembly();
+    LineAssembly(const LineAssembly &) = delete;
+    LineAssembly &operator=(const LineAssembly &) = delete;
 
-    Connection &connection() const { return m_connection; }
+    // Throws korvada::Error on a text-only assembly.
+    Connection &connection() const;
+    // The primitives the renderers build their line statements with.
+    const LineDialect &dialect() const { return *m_dialect; }
     const LineOptions &options() const { return m_options; }
     // Takes effect at the next BuildPlainExpressions / SaveSummarySettings.
     void setOptions(const LineOptions &options) { m_options = options; }
@@ -86,20 +97,25 @@ public:
     PreparedVoucher PrepareVoucher(bool split, int kind, const VoucherKey &voucher);
     // The voucher's 现银转记类型 under numbering type 8, else 0 (also 0 without a row).
     int LookupXyzjlx(const VoucherKey &voucher) const;
+    LineStatement xyzjlxStatement(const VoucherKey &voucher) const;
 
     // General-layout titles for a numbering type and 现银转记类型.
     static QString localTitle(int bhlx, int xyzjlx);
     static QString foreignTitle(int bhlx, int xyzjlx);
 
 private:
-    Connection &m_connection;
+    void ensureBuilt();
+    QString voucherFilter(const VoucherKey &voucher, QVariantList &params) const;
+
+    Connection *m_connection = nullptr;
+    std::unique_ptr<LineDialect> m_dialect;
     LineOptions m_options;
     PlainExpressions m_plain;
     SummaryExpressions m_summary;
-    LineOptions m_plainBuiltFrom;
-    LineOptions m_summaryBuiltFrom;
     bool m_plainBuilt = false;
-    bool m_summaryBuilt = false;
+    // The options the summarised set was last built from: pages of the same
+    // options reuse it (and the statements the renderers make of it).
+    std::optional<LineOptions> m_summaryFrom;
 };
 
 } // namespace korvada

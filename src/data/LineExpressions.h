@@ -6,7 +6,7 @@
 
 namespace korvada {
 
-class SqlDialect;
+class LineDialect;
 
 // Column texts of the plain line set: one printed line per entry row of
 // [04会计凭证]. Each is a complete SQL expression for the dialect it was built
@@ -52,7 +52,7 @@ struct SummaryExpressions
 class LineExpressions
 {
 public:
-    LineExpressions(const SqlDialect &dialect, const LineOptions &options);
+    LineExpressions(const LineDialect &dialect, const LineOptions &options);
 
     PlainExpressions plain() const;
     SummaryExpressions summary() const;
@@ -69,14 +69,18 @@ public:
     QString dimensionNames() const;
 
 private:
-    QString cat(std::initializer_list<QString> parts) const;
-    QString isNull(const QString &x, const QString &fallback) const;
-    QString fgf() const; // the separator as a text literal
-    QString flag(bool on) const;
-    QString zyTail() const; // ZyExpr from the quantity on, before the person's name
-    QString detailName() const;
+    QString cat(const QStringList &parts) const;
+    QString isNull(const QString &x, const QString &fallback = QStringLiteral("''")) const;
+    QString fn(const QString &name, const QStringList &args) const;
+    QString charIndexFgf(const QString &x) const; // charindex('<Fgf>',x)
+    QString fgf() const;                          // the separator as a text literal
+    QString flagIsOn(bool on) const;              // "cast(1 as bit)=1" / "cast(0 as bit)=1"
+    QStringList zyTail() const;                   // the summary from the quantity up to 人员代码
+    QString detailName() const;                   // account name after its first separator
+    QString codePart() const;                     // first-level code, or all of it unless Mxdm
+    QString detailCode() const;                   // account code after its first-level part
 
-    const SqlDialect &m_dialect;
+    const LineDialect &m_dialect;
     LineOptions m_options;
 };
 
