@@ -5,6 +5,7 @@
 #include "data/Connection.h"
 #include "data/PzState.h"
 #include "data/SqlDialect.h"
+#include "overlay/OverlaySql.h"
 #include "overlay/OverlayUnits.h"
 
 namespace korvada {
@@ -12,28 +13,6 @@ namespace korvada {
 const QString OverlayStore::TableName = QStringLiteral("101凭证套打设置");
 
 namespace {
-
-QString columnNames()
-{
-    QStringList cols;
-    for (int n = 0; n < OverlayPanels::Size; ++n)
-        cols << QStringLiteral("A_%1").arg(n);
-    return cols.join(QLatin1Char(','));
-}
-
-// "(套打类型,A_0,…,A_47)"
-QString insertColumns()
-{
-    return QStringLiteral("(套打类型,") + columnNames() + QStringLiteral(")");
-}
-
-QString columnDefinitions()
-{
-    QStringList defs;
-    for (int n = 0; n < OverlayPanels::Size; ++n)
-        defs << QStringLiteral("A_%1 INT").arg(n);
-    return QStringLiteral("(套打类型 nvarchar(20),") + defs.join(QLatin1Char(',')) + QStringLiteral(")");
-}
 
 void showDatabaseError(const Error &e)
 {
@@ -67,16 +46,6 @@ int OverlayStore::maxNameLength(bool transferGeneral, bool foreign)
 QString OverlayStore::tr(const QString &text) const
 {
     return m_translate ? m_translate(text) : PzState::shared().tr(text);
-}
-
-QString OverlayStore::ownTable(bool schemaQualified) const
-{
-    // The schema prefix is how the bookkeeping server's scripts create and fill
-    // the table; SQLite has no schema of that name.
-    const QString bracketed = QStringLiteral("[") + TableName + QStringLiteral("]");
-    if (schemaQualified && m_connection.dialect().isTSql())
-        return QStringLiteral("dbo.") + bracketed;
-    return bracketed;
 }
 
 QString OverlayStore::valueList(OverlayPanels::Panel p) const
@@ -146,62 +115,52 @@ void OverlayStore::EnsureOverlayTable()
 
 void OverlayStore::CreateOverlayRows(bool foreignOnly, const QString &name, bool transferGeneral)
 {
+    const SqlDialect &dialect = m_connection.dialect();
     const QString rp = valueList(OverlayPanels::ReceiptPayment);
     const QString tg = valueList(OverlayPanels::TransferGeneral);
-    const QString cols = insertColumns();
-    auto insertFixed = [&](const QString &rowName, const QString &values) {
-        executeIgnoringErrors(QStringLiteral("INsert into ") + ownTable(true) + QStringLiteral(" ") + cols
-                              + QStringLiteral(" VALUES ('") + rowName + QStringLiteral("',") + values
-                              + QStringLiteral(")"));
+    auto insertFixed = [&](const char *rowName, const QString &values) {
+        executeIgnoringErrors(OverlaySql::insertFixedRow(dialect, QString::fromUtf8(rowName), values));
     };
 
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty()) {
         if (!foreignOnly) {
-            executeIgnoringErrors(QStringLiteral("Create Table ") + ownTable(true) + QStringLiteral(" ")
-                                  + columnDefinitions());
-            insertFixed(QStringLiteral("收付默认"), rp);
-            insertFixed(QStringLiteral("记帐默认"), tg);
-            insertFixed(QStringLiteral("收付在用"), rp);
-            insertFixed(QStringLiteral("记帐在用"), tg);
+            executeIgnoringErrors(OverlaySql::createTable(dialect));
+            insertFixed("收付默认", rp);
+            insertFixed("记帐默认", tg);
+            insertFixed("收付在用", rp);
+            insertFixed("记帐在用", tg);
         }
-        insertFixed(QStringLiteral("外币收付默认"), rp);
-        insertFixed(QStringLiteral("外币记帐默认"), tg);
-        insertFixed(QStringLiteral("外币收付在用"), rp);
-        insertFixed(QStringLiteral("外币记帐在用"), tg);
+        insertFixed("外币收付默认", rp);
+        insertFixed("外币记帐默认", tg);
+        insertFixed("外币收付在用", rp);
+        insertFixed("外币记帐在用", tg);
         return;
     }
 
     const QString fullName = defaultRowName(transferGeneral, foreignOnly) + trimmed;
     if (!nameFits(fullName, transferGeneral, foreignOnly))
         return;
-    executeIgnoringErrors(QStringLiteral("INsert into ") + ownTable(false) + QStringLiteral(" ") + cols
-                              + QStringLiteral(" VALUES (?,") + (transferGeneral ? tg : rp) + QStringLiteral(")"),
-                          {fullName});
+    executeIgnoringErrors(OverlaySql::insertNamedRow(transferGeneral ? tg : rp), {fullName});
 }
 
 void OverlayStore::AddOverlayColumns()
 {
-    for (int n = 34; n <= 47; ++n) {
-        executeIgnoringErrors(QStringLiteral("ALTER TABLE [") + TableName + QStringLiteral("] ADD  A_")
-                              + QString::number(n) + QStringLiteral(" INT;"));
-    }
+    for (int n = 34; n <= 47; ++n)
+        executeIgnoringErrors(OverlaySql::addColumn(n));
 }
 
 bool OverlayStore::readRowInto(OverlayPanels::Panel p, const QString &rowName, bool userName)
 {
-    const SqlDialect &dialect = m_connection.dialect();
     QVariantList params;
     QString condition;
     if (userName) {
         condition = QStringLiteral("套打类型=?");
         params << rowName;
     } else {
-        condition = QStringLiteral("套打类型=") + dialect.literal(rowName);
+        condition = OverlaySql::fixedRowCondition(m_connection.dialect(), rowName);
     }
-    const QString statement = dialect.selectTop1(QStringLiteral("套打类型,") + columnNames(),
-                                                 QStringLiteral("FROM [") + TableName + QStringLiteral("] ")
-                                                     + dialect.nolock() + QStringLiteral(" WHERE ") + condition);
+    const QString statement = OverlaySql::selectRow(m_connection.dialect(), condition);
     Recordset rs = m_connection.Open(statement, params);
     if (rs.RecordCount() <= 0)
         return false;
@@ -221,10 +180,8 @@ bool OverlayStore::LoadOverlayFormat(bool transferGeneral, const QString &name)
         // A table made before the foreign rows existed gets them now, from
         // whatever the panels hold at this moment.
         const SqlDialect &dialect = m_connection.dialect();
-        const QString probe = dialect.selectTop1(QStringLiteral("套打类型,") + columnNames(),
-                                                 QStringLiteral("FROM [") + TableName + QStringLiteral("] ")
-                                                     + dialect.nolock() + QStringLiteral(" WHERE 套打类型=")
-                                                     + dialect.literal(QStringLiteral("外币收付在用")));
+        const QString probe =
+            OverlaySql::selectRow(dialect, OverlaySql::fixedRowCondition(dialect, QStringLiteral("外币收付在用")));
         if (m_connection.Open(probe).RecordCount() <= 0)
             CreateOverlayRows(true, QString(), false);
 
@@ -253,32 +210,29 @@ bool OverlayStore::LoadOverlayDefaults(bool transferGeneral)
 
 bool OverlayStore::SaveOverlayFormat(bool transferGeneral, const QString &name)
 {
-    const OverlayPanels::Panel p = panel(transferGeneral);
-    const QString update = QStringLiteral("UPDATE [") + TableName + QStringLiteral("] ") + assignmentList(p)
-        + QStringLiteral(" WHERE 套打类型=");
+    const SqlDialect &dialect = m_connection.dialect();
+    const QString assignments = assignmentList(panel(transferGeneral));
     const QString trimmed = name.trimmed();
     try {
         if (trimmed.isEmpty()) {
-            const SqlDialect &dialect = m_connection.dialect();
-            m_connection.Execute(update + dialect.literal(inUseRowName(transferGeneral, m_foreign)));
+            m_connection.Execute(OverlaySql::update(
+                assignments, OverlaySql::fixedRowCondition(dialect, inUseRowName(transferGeneral, m_foreign))));
             const Prompt::Answer answer = Prompt::instance().question(
                 tr(QStringLiteral("询问")), tr(QStringLiteral("是否要保存到默认中?")), Prompt::Answer::No);
             if (answer == Prompt::Answer::Yes)
-                m_connection.Execute(update + dialect.literal(defaultRowName(transferGeneral, m_foreign)));
+                m_connection.Execute(OverlaySql::update(
+                    assignments, OverlaySql::fixedRowCondition(dialect, defaultRowName(transferGeneral, m_foreign))));
             return true;
         }
 
         const QString fullName = defaultRowName(transferGeneral, m_foreign) + trimmed;
         if (!nameFits(fullName, transferGeneral, m_foreign))
             return false;
-        const Recordset existing = m_connection.Open(
-            QStringLiteral("select 套打类型,") + columnNames() + QStringLiteral(" from [") + TableName
-                + QStringLiteral("] ") + m_connection.dialect().nolock() + QStringLiteral(" where 套打类型=?"),
-            {fullName});
+        const Recordset existing = m_connection.Open(OverlaySql::selectNamedRow(dialect), {fullName});
         if (existing.RecordCount() <= 0)
             CreateOverlayRows(m_foreign, trimmed, transferGeneral);
         else
-            m_connection.Execute(update + QStringLiteral("?"), {fullName});
+            m_connection.Execute(OverlaySql::update(assignments, QStringLiteral("套打类型=?")), {fullName});
         return true;
     } catch (const Error &e) {
         showDatabaseError(e);
@@ -288,19 +242,8 @@ bool OverlayStore::SaveOverlayFormat(bool transferGeneral, const QString &name)
 
 void OverlayStore::ListOverlayFormats(QStringList &list, bool receiptPayment)
 {
-    const SqlDialect &dialect = m_connection.dialect();
-    const QString prefix = defaultRowName(!receiptPayment, m_foreign);
-    QStringList excluded;
-    for (const char *fixed : {"收付默认", "记帐默认", "收付在用", "记帐在用", "外币收付默认", "外币记帐默认",
-                              "外币收付在用", "外币记帐在用"}) {
-        excluded << QStringLiteral("套打类型<>") + dialect.literal(QString::fromUtf8(fixed));
-    }
-    // The name without its prefix.
-    const QString nameExpr = dialect.function(QStringLiteral("right"))
-        + QStringLiteral("(套打类型,len(套打类型)-%1)").arg(prefix.size());
-    const QString statement = QStringLiteral("select ") + nameExpr + QStringLiteral(" from [") + TableName
-        + QStringLiteral("] ") + dialect.nolock() + QStringLiteral(" where ") + excluded.join(QStringLiteral(" AND "))
-        + QStringLiteral(" and 套打类型 like ") + dialect.literal(prefix + QStringLiteral("%"));
+    const QString statement =
+        OverlaySql::listNames(m_connection.dialect(), defaultRowName(!receiptPayment, m_foreign));
     Recordset rs;
     try {
         rs = m_connection.Open(statement);

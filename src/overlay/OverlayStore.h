@@ -73,7 +73,6 @@ private:
     bool readRowInto(OverlayPanels::Panel panel, const QString &rowName, bool userName);
     bool nameFits(const QString &fullName, bool transferGeneral, bool foreign) const;
     void executeIgnoringErrors(const QString &statement, const QVariantList &params = {});
-    QString ownTable(bool schemaQualified) const;
 
     Connection &m_connection;
     OverlayPanels &m_panels;

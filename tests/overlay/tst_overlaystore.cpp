@@ -4,8 +4,11 @@
 #include "data/PzState.h"
 #include "data/SqlDialect.h"
 #include "overlay/OverlayPanels.h"
+#include "overlay/OverlaySql.h"
 #include "overlay/OverlayStore.h"
 #include "overlay/OverlayUnits.h"
+
+#include "support/TSqlGate.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -201,6 +204,43 @@ private slots:
                                               "33", "33", "33", "33", "33"}));
         QCOMPARE(tg.mid(41, 7), QStringList(7, QStringLiteral("34")));
         QCOMPARE(rp.at(19), QStringLiteral("19"));
+    }
+
+    // ---- statements as the server receives them
+
+    void tsqlTexts()
+    {
+        const auto tsql = SqlDialect::create(SqlDialect::Kind::TSql);
+        const QString cols = OverlaySql::columnNames();
+        QVERIFY(cols.startsWith(QStringLiteral("A_0,A_1,")) && cols.endsWith(QStringLiteral(",A_46,A_47")));
+        QVERIFY(OverlaySql::createTable(*tsql).startsWith(
+            QStringLiteral("Create Table DBO.[101凭证套打设置] (套打类型 nvarchar(20),A_0 INT,A_1 INT,")));
+        QCOMPARE(OverlaySql::addColumn(34), QStringLiteral("ALTER TABLE [101凭证套打设置] ADD  A_34 INT;"));
+        QCOMPARE(OverlaySql::insertFixedRow(*tsql, QStringLiteral("收付默认"), QStringLiteral("1,2")),
+                 QStringLiteral("INsert into dbo.[101凭证套打设置] (套打类型,") + cols
+                     + QStringLiteral(") VALUES ('收付默认',1,2)"));
+        const QString select = OverlaySql::selectRow(*tsql, OverlaySql::fixedRowCondition(*tsql, QStringLiteral("记帐在用")));
+        QVERIFY2(select.simplified().compare(QStringLiteral("select TOP 1 套打类型,") + cols
+                                                 + QStringLiteral(" FROM [101凭证套打设置] with(nolock) WHERE 套打类型='记帐在用'"),
+                                             Qt::CaseInsensitive)
+                     == 0,
+                 qPrintable(select));
+        QCOMPARE(OverlaySql::listNames(*tsql, QStringLiteral("外币记帐默认")).simplified(),
+                 QStringLiteral("select right(套打类型,len(套打类型)-6) from [101凭证套打设置] with(nolock) where "
+                                "套打类型<>'收付默认' AND 套打类型<>'记帐默认' AND 套打类型<>'收付在用' AND "
+                                "套打类型<>'记帐在用' AND 套打类型<>'外币收付默认' AND 套打类型<>'外币记帐默认' AND "
+                                "套打类型<>'外币收付在用' AND 套打类型<>'外币记帐在用' and 套打类型 like '外币记帐默认%'"));
+
+        QStringList values;
+        for (int n = 0; n < 48; ++n)
+            values << QString::number(n);
+        KORVADA_TSQL_GATE(QStringList({OverlaySql::createTable(*tsql),
+                                       OverlaySql::insertFixedRow(*tsql, QStringLiteral("收付默认"), values.join(u',')),
+                                       OverlaySql::insertNamedRow(values.join(u',')).replace(u'?', QStringLiteral("'x'")),
+                                       OverlaySql::addColumn(47), select,
+                                       OverlaySql::selectNamedRow(*tsql).replace(u'?', QStringLiteral("'x'")),
+                                       OverlaySql::update(QStringLiteral("SET A_0=1,A_1=2"), QStringLiteral("套打类型='x'")),
+                                       OverlaySql::listNames(*tsql, QStringLiteral("收付默认"))}));
     }
 
     // ---- the table
