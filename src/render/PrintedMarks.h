@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+namespace korvada {
+
+class Connection;
+
+// The vouchers drawn on the printer in the current document. They are marked
+// printed (是否打印 = -1) only once the document has ended successfully, all
+// in one transaction, so that a cancelled or failed job leaves no voucher
+// marked that never came out of the printer.
+class PrintedMarks
+{
+public:
+    struct Voucher
+    {
+        QDate day;
+        qint64 serial = 0;
+        bool operator==(const Voucher &o) const { return day == o.day && serial == o.serial; }
+    };
+
+    // A voucher drawn on the printer (each voucher is kept once).
+    void add(const QDate &day, qint64 serial);
+    QList<Voucher> pending() const { return m_list; }
+    bool isEmpty() const { return m_list.isEmpty(); }
+
+    // Marks every pending voucher in one transaction and forgets them; on a
+    // database error nothing is marked, the pending list is kept and the
+    // error (korvada::Error) propagates.
+    void commit(Connection &db);
+    // The document was abandoned: nothing is marked.
+    void discard();
+
+private:
+    QList<Voucher> m_list;
+    QSet<QString> m_seen;
+};
+
+} // namespace korvada
