@@ -10,8 +10,6 @@ namespace korvada {
 
 namespace {
 
-const QString kSettingsTable = QStringLiteral("[10系统设置A]");
-
 bool isYes(const Recordset &row)
 {
     return row.Text(QStringLiteral("系统设置内容")) == QStringLiteral("是");
@@ -67,18 +65,16 @@ QString VoucherList::fallbackColumnList()
 QString VoucherList::dateRangeQuery(const SqlDialect &dialect, const QString &columns, const QDate &from,
                                     const QDate &to)
 {
-    // The dates are formatted here, never taken as text from outside.
+    // The dates are formatted from QDate here, never taken as text from outside.
+    const QString column = QStringLiteral("凭证录入日期");
     return QStringLiteral("select ") + columns + QStringLiteral(" FROM [05凭证相关内容] ") + dialect.nolock()
-        + QStringLiteral(" WHERE (凭证录入日期>='") + from.toString(QStringLiteral("yyyy-MM-dd"))
-        + QStringLiteral("' and 凭证录入日期<='") + to.toString(QStringLiteral("yyyy-MM-dd"))
-        + QStringLiteral("' ) order by 工作年月,凭证连续编号");
+        + QStringLiteral(" WHERE (") + dialect.compareDate(column, QStringLiteral(">="), from) + QStringLiteral(" and ")
+        + dialect.compareDate(column, QStringLiteral("<="), to) + QStringLiteral(" ) order by 工作年月,凭证连续编号");
 }
 
 Recordset VoucherList::readSetting(Connection &db, const QString &name)
 {
-    const SqlDialect &d = db.dialect();
-    return db.Open(QStringLiteral("selecT * FROM ") + kSettingsTable + QStringLiteral(" ") + d.nolock()
-                   + QStringLiteral(" where 系统设置名称=") + d.literal(name));
+    return db.Open(db.dialect().settingQuery(name));
 }
 
 void VoucherList::readSftd(Connection &db, PzState &state)
@@ -310,12 +306,7 @@ bool VoucherList::hasCurrent() const
 bool VoucherList::printRight(Connection &db)
 {
     try {
-        QString statement;
-        if (db.dialect().isTSql())
-            statement = QStringLiteral("Lz_fQxjc '凭证','打印设置'");
-        else
-            statement = QStringLiteral("select 结果 from Lz_fQxjc where 模块='凭证' and 功能='打印设置'");
-        Recordset r = db.Open(statement);
+        Recordset r = db.Open(db.dialect().printRightQuery());
         if (!r.isOpen() || r.RecordCount() <= 0 || r.FieldCount() < 1)
             return false;
         r.MoveFirst();

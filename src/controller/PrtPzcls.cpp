@@ -1,0 +1,187 @@
+#include "controller/PrtPzcls.h"
+
+#include "common/Error.h"
+#include "controller/Companions.h"
+#include "controller/Environment.h"
+#include "controller/Languagecls.h"
+#include "controller/PreviewWindowHost.h"
+#include "data/Connection.h"
+#include "data/LineAssembly.h"
+#include "data/SqlDialect.h"
+#include "gridprint/PrtCls.h"
+
+#include <exception>
+
+namespace korvada {
+
+namespace {
+
+// Runs one step whose failure the run survives: the next step goes on as if
+// this one had found nothing.
+template<class F>
+void ignoringErrors(F &&step)
+{
+    try {
+        step();
+    } catch (const std::exception &) {
+    }
+}
+
+} // namespace
+
+PrtPzcls::Process &PrtPzcls::process()
+{
+    static Process values;
+    return values;
+}
+
+PrtPzcls::PrtPzcls(SettingsStore *store) : m_state(store), m_grid(std::make_unique<PrtCls>())
+{
+    PzShared &sh = PzState::shared();
+    sh.platformCode = Environment::platformVersion();
+    sh.clientName = Environment::clientName();
+    sh.workstationName = Environment::workstationName(sh.clientName);
+    sh.layoutPending = true;
+    m_state.loadConstructionOptions();
+}
+
+PrtPzcls::~PrtPzcls() = default;
+
+Connection *PrtPzcls::connection() const
+{
+    return m_connection ? m_connection.get() : process().connection.get();
+}
+
+void PrtPzcls::buildLineExpressions()
+{
+    Connection *db = connection();
+    if (!db)
+        return;
+    if (!m_lines || &m_lines->connection() != db)
+        m_lines = std::make_unique<LineAssembly>(*db);
+    m_lines->setOptions(LineOptions::fromState(m_state));
+    m_lines->BuildPlainExpressions();
+}
+
+void PrtPzcls::Opendata()
+{
+    Connection *db = connection();
+    if (!db)
+        throw Error(QStringLiteral("没有数据库连接"), QStringLiteral("Opendata"));
+    ignoringErrors([&] { VoucherList::readSftd(*db, m_state); });
+    ignoringErrors([&] { VoucherList::readPrintSettings(*db, m_state); });
+    ignoringErrors([&] { buildLineExpressions(); });
+    ignoringErrors([&] { preparePrinterSettings(); });
+    ignoringErrors([&] { prepareOverlaySettings(); });
+    OpenList(false);
+}
+
+void PrtPzcls::setRecordString(const QString &text)
+{
+    Connection *db = connection();
+    if (db) {
+        ignoringErrors([&] { VoucherList::readPrintSettings(*db, m_state); });
+        ignoringErrors([&] { buildLineExpressions(); });
+    }
+    m_list.setRecordString(text, db ? db->dialect() : *SqlDialect::create(SqlDialect::Kind::TSql), m_state);
+}
+
+QString PrtPzcls::listQuery() const
+{
+    Connection *db = connection();
+    if (db)
+        return m_list.listQuery(db->dialect(), m_state);
+    return m_list.listQuery(*SqlDialect::create(SqlDialect::Kind::TSql), m_state);
+}
+
+bool PrtPzcls::OpenList(bool hidePrinted)
+{
+    Connection *db = connection();
+    if (!db)
+        throw Error(QStringLiteral("没有数据库连接"), QStringLiteral("OpenList"));
+    // A list query the database refuses is not an empty selection: it goes
+    // to the caller instead of the "nothing found" message.
+    if (!m_list.open(*db, m_state)) {
+        setProgressRunning(false);
+        Show(true);
+        VoucherList::showEmptySelection(m_state);
+        return false;
+    }
+    if (hidePrinted && process().window)
+        process().window->hidePrintedMark();
+    const bool onPrinter = m_state.PrtObject != nullptr;
+    if (onPrinter)
+        applyStoredPrinterSettings(m_state.Pztd ? 1 : 0);
+    Draw(0, m_list.PzlxbhCheck(m_state) ? m_state.Pzlxbh : 0);
+    if (onPrinter)
+        Show(true);
+    return true;
+}
+
+void PrtPzcls::Draw(int code, int recordNumber)
+{
+    if (process().drawHandler)
+        process().drawHandler(*this, code, recordNumber);
+    else
+        m_list.position(code, recordNumber, m_state);
+}
+
+void PrtPzcls::Show(bool on)
+{
+    if (!on)
+        return;
+    Process &p = process();
+    if (!p.window && p.windowFactory)
+        p.window = p.windowFactory(*this);
+    if (!p.window)
+        return;
+    p.window->preselectNumbering(m_state.Xhlx);
+    p.window->showOnTop(Environment::softwareName() + QStringLiteral("凭证打印"));
+    if (PzState::shared().selectAndPrint)
+        p.window->openQueryDialog();
+    QObject *window = p.window->windowObject();
+    QObject *before = window;
+    Languagecls::instance().translateWindow(window);
+    if (window != before)
+        p.window->setWindowObject(window);
+    p.window->focus();
+}
+
+void PrtPzcls::CloseData()
+{
+    m_list.close();
+}
+
+void PrtPzcls::CloseDataRecord()
+{
+    m_list.closeChecked();
+}
+
+bool PrtPzcls::printRight()
+{
+    Connection *db = connection();
+    return db && VoucherList::printRight(*db);
+}
+
+void PrtPzcls::preparePrinterSettings()
+{
+    // Printer settings per print type are not kept yet; nothing to prepare.
+}
+
+void PrtPzcls::prepareOverlaySettings()
+{
+    // The overlay format table is not kept yet; nothing to prepare.
+}
+
+void PrtPzcls::applyStoredPrinterSettings(int printType)
+{
+    (void)printType; // stored printer settings are not kept yet
+}
+
+void PrtPzcls::setProgressRunning(bool running)
+{
+    if (auto progress = process().progress)
+        ignoringErrors([&] { progress->setStartend(running); });
+}
+
+} // namespace korvada

@@ -1,0 +1,261 @@
+#include "facade/CPreview.h"
+
+#include "common/Error.h"
+#include "controller/Companions.h"
+#include "controller/Languagecls.h"
+#include "controller/PreviewWindowHost.h"
+#include "controller/PrtPzcls.h"
+#include "controller/ThreadPriorityGuard.h"
+#include "data/PzState.h"
+
+#include <exception>
+
+namespace korvada {
+
+namespace {
+
+std::shared_ptr<PrtPzcls> &theController()
+{
+    static std::shared_ptr<PrtPzcls> controller;
+    return controller;
+}
+
+} // namespace
+
+CPreview::CPreview(QObject *parent) : QObject(parent)
+{
+    PrtPzcls::Process &p = PrtPzcls::process();
+    if (!p.progress)
+        p.progress = CompanionRegistry::createAs<ProgressComponent>(kGaugeProgId);
+    // Release the old controller first: both would otherwise share the
+    // process values while the new one sets them up.
+    theController().reset();
+    theController() = std::make_shared<PrtPzcls>();
+}
+
+CPreview::~CPreview()
+{
+    PrtPzcls::process().progress.reset();
+    try {
+        Closeme();
+    } catch (const std::exception &) {
+    }
+}
+
+std::shared_ptr<PrtPzcls> CPreview::controller()
+{
+    return theController();
+}
+
+PrtPzcls &CPreview::require(const char *member) const
+{
+    PrtPzcls *c = theController().get();
+    if (!c)
+        throw Error(QStringLiteral("凭证打印对象已释放，请重新创建 CPreview"),
+                    QStringLiteral("CPreview::") + QString::fromLatin1(member));
+    return *c;
+}
+
+void CPreview::setSfxzdy(bool selectAndPrint)
+{
+    PzState::shared().selectAndPrint = selectAndPrint;
+}
+
+void CPreview::WBGS(int l)
+{
+    require("WBGS").setDygs(l);
+}
+
+void CPreview::WbLx(int l)
+{
+    require("WbLx").setDygs(l);
+}
+
+void CPreview::setStraight(bool value)
+{
+    m_straight = value;
+    require("Straight").state().Straight = value;
+}
+
+void CPreview::setGetDb(std::shared_ptr<Connection> connection)
+{
+    PrtPzcls::process().connection = connection;
+    try {
+        Languagecls::instance().load(connection);
+        // The language component may hand back the connection to use from now on.
+        PrtPzcls::process().connection = connection;
+    } catch (const std::exception &) {
+    }
+    PzShared &sh = PzState::shared();
+    sh.translator = [](const QString &text) { return Languagecls::instance().translateText(text); };
+    sh.pageWordDi = sh.tr(QStringLiteral("第"));
+    sh.pageWordYe = sh.tr(QStringLiteral("页"));
+    sh.pageWordGong = sh.tr(QStringLiteral("共"));
+}
+
+void CPreview::setDwdm(const QString &value)
+{
+    require("Dwdm").state().Dwdm = value;
+}
+
+void CPreview::setXhlx(int value)
+{
+    require("Xhlx").state().Xhlx = value;
+}
+
+void CPreview::PrintTdset(bool Sfshowprint, QObject *frm)
+{
+    // Printer setup comes with the printer settings; until then there is nothing to set up.
+    (void)Sfshowprint;
+    (void)frm;
+}
+
+void CPreview::PrintZcdyset(bool Sfshowprint, QObject *frm)
+{
+    (void)Sfshowprint;
+    (void)frm;
+}
+
+void CPreview::PrintLxdy()
+{
+    require("PrintLxdy");
+    throw Error(QStringLiteral("连续打印尚不可用"), QStringLiteral("CPreview::PrintLxdy"));
+}
+
+void CPreview::PrintTdlxdy()
+{
+    require("PrintTdlxdy");
+    throw Error(QStringLiteral("套打连续打印尚不可用"), QStringLiteral("CPreview::PrintTdlxdy"));
+}
+
+void CPreview::PrintTddq()
+{
+    require("PrintTddq");
+    throw Error(QStringLiteral("套打尚不可用"), QStringLiteral("CPreview::PrintTddq"));
+}
+
+void CPreview::PrintDq()
+{
+    require("PrintDq");
+    throw Error(QStringLiteral("打印尚不可用"), QStringLiteral("CPreview::PrintDq"));
+}
+
+void CPreview::Dydqy(int Pzlxbh)
+{
+    (void)Pzlxbh;
+    require("Dydqy");
+    throw Error(QStringLiteral("打印尚不可用"), QStringLiteral("CPreview::Dydqy"));
+}
+
+void CPreview::setTd(bool value)
+{
+    if (value)
+        emit Readly();
+}
+
+void CPreview::setLeftnum(float value)
+{
+    require("Leftnum").state().Leftnum = value;
+}
+
+void CPreview::setTopnum(float value)
+{
+    require("Topnum").state().Topnum = value;
+}
+
+void CPreview::setPztd(bool value)
+{
+    m_pztd = value;
+    require("Pztd").state().Pztd = value;
+}
+
+void CPreview::setZzws(int value)
+{
+    m_zzws = value;
+    require("Zzws").state().setZzws(value);
+}
+
+void CPreview::setRecordString(const QString &value)
+{
+    m_recordString = value;
+    require("RecordString").setRecordString(value);
+}
+
+void CPreview::setFindLxbh(bool value)
+{
+    m_findLxbh = value;
+    require("FindLxbh").state().FindLxbh = value;
+}
+
+void CPreview::setDbname(const QString &value)
+{
+    require("Dbname").state().Dbname = value;
+}
+
+void CPreview::setDbConet(const QString &value)
+{
+    require("DbConet").state().DbConet = value;
+}
+
+void CPreview::setDateStart(const QString &value)
+{
+    PrtPzcls &c = require("DateStart");
+    const QDate date = PzState::parseDate(value);
+    if (!date.isValid())
+        throw Error(QStringLiteral("类型不匹配：不是日期"), QStringLiteral("CPreview::DateStart: ") + value);
+    c.state().setDateStart(date);
+}
+
+void CPreview::setDateEnd(const QString &value)
+{
+    PrtPzcls &c = require("DateEnd");
+    const QDate date = PzState::parseDate(value);
+    if (!date.isValid())
+        throw Error(QStringLiteral("类型不匹配：不是日期"), QStringLiteral("CPreview::DateEnd: ") + value);
+    c.state().setDateEnd(date);
+}
+
+void CPreview::setRate(float value)
+{
+    require("Rate").setRate(value);
+}
+
+void CPreview::Opendata(const QString &RecordsetString, int Pzlxbh)
+{
+    PrtPzcls &c = require("Opendata");
+    {
+        ThreadPriorityGuard priority;
+        PzState::shared().layoutPending = true;
+        if (!RecordsetString.isEmpty())
+            c.setRecordString(RecordsetString);
+        c.state().Pzlxbh = Pzlxbh;
+        c.Opendata();
+    }
+    if (c.state().TotalRecord == 0)
+        theController().reset();
+}
+
+void CPreview::ShowMe(bool l)
+{
+    (void)l;
+    require("ShowMe").Show(true);
+}
+
+void CPreview::Closeme()
+{
+    PzShared &sh = PzState::shared();
+    PrtPzcls::Process &p = PrtPzcls::process();
+    if (sh.windowLoaded) {
+        sh.windowLoaded = false;
+        if (auto window = p.window) {
+            try {
+                window->unload();
+            } catch (const std::exception &) {
+            }
+        }
+    }
+    p.window.reset();
+    theController().reset();
+}
+
+} // namespace korvada
