@@ -1,0 +1,79 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace korvada {
+
+class NormalRenderer;
+class PrinterPrintObject;
+class PrtPzcls;
+
+// Sends vouchers to the printer in ruled-form (normal) printing: the current
+// voucher from the page on screen to its last page (PrintDq), one page of a
+// voucher chosen by number (Dydqy), or every page of every selected voucher
+// (PrintLxdy, on a second controller copied from the first).
+//
+// Every page follows the previous one after exactly one page break and the
+// document ends without an empty page. While printing, the controller's Rate
+// is the preview rate × 1.12 and its PrtObject the printer; both are put back.
+// The vouchers of a document are marked printed when the document has ended
+// successfully; an abandoned document (cancel, error) marks nothing.
+class PrintLoop
+{
+public:
+    enum class Outcome {
+        Printed,   // the document ended and its vouchers are marked printed
+        Cancelled, // abandoned on request: nothing printed, nothing marked
+        Empty,     // nothing selected (the message was shown), no document
+    };
+
+    // Called after every page: vouchers done so far (1-based position of the
+    // voucher on the page), their number and the pages so far. Returning
+    // false abandons the document.
+    using Progress = std::function<bool(int voucher, int total, int pages)>;
+
+    PrintLoop(NormalRenderer &renderer, PrinterPrintObject &printer);
+
+    void setProgress(Progress progress) { m_progress = std::move(progress); }
+
+    // The current voucher from the page on screen to its last page.
+    Outcome PrintDq(PrtPzcls &controller);
+    // One page of the voucher at record number `Pzlxbh` (a serial with FindLxbh).
+    Outcome Dydqy(PrtPzcls &controller, int Pzlxbh);
+    // Every page of every voucher the controller selects, on a second
+    // controller filled with copies of its options.
+    Outcome PrintLxdy(PrtPzcls &controller);
+    // The continuous loop on a controller already set up for printing
+    // (options, list query, Rate, PrtObject): opens its list and prints all.
+    Outcome printAll(PrtPzcls &printing);
+
+    // Pages of the last document.
+    int pages() const { return m_pages; }
+
+    // Routes every normal-mode draw of the process's controllers to `renderer`.
+    static void installRenderer(NormalRenderer &renderer);
+
+    // The process's printer and renderer for the facade's print members:
+    // set by the host (or the command-line tool); without a printer the
+    // members fail with korvada::Error.
+    struct Process
+    {
+        std::shared_ptr<NormalRenderer> renderer;
+        std::function<std::shared_ptr<PrinterPrintObject>()> printer;
+    };
+    static Process &process();
+
+private:
+    void newPage();
+    void endDocument(PrtPzcls &printing);
+    void abandon();
+    bool tick(int voucher, int total);
+
+    NormalRenderer &m_renderer;
+    PrinterPrintObject &m_printer;
+    Progress m_progress;
+    int m_pages = 0;
+};
+
+} // namespace korvada
