@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+namespace korvada {
+
+class Connection;
+
+// The parsed arguments of one subcommand: options (--name value, --name=value,
+// flags) and positional arguments. Unknown options are an error, so a typo never
+// passes silently.
+class CommandLine
+{
+public:
+    // `valueOptions` take a value, `flagOptions` do not; --db, --odbc and
+    // --workstation are always known. Throws UsageError on a bad argument.
+    CommandLine(const QStringList &args, const QStringList &valueOptions, const QStringList &flagOptions = {});
+
+    bool has(const QString &option) const;
+    QString value(const QString &option, const QString &fallback = QString()) const;
+    int intValue(const QString &option, int fallback) const;
+    QStringList positional() const { return m_positional; }
+
+    // The database the user named: --db PATH (an existing SQLite file) or
+    // --odbc "DRIVER={FreeTDS};…" (SQL Server). Throws korvada::Error.
+    std::unique_ptr<Connection> openConnection() const;
+    QString workstation() const;
+
+private:
+    QStringList m_known;
+    QStringList m_flags;
+    QHash<QString, QString> m_values;
+    QStringList m_positional;
+};
+
+// A usage mistake (exit status 2) as opposed to a failure of the work (1).
+class UsageError : public std::runtime_error
+{
+public:
+    explicit UsageError(const QString &text)
+        : std::runtime_error(text.toStdString()), m_text(text)
+    {
+    }
+    QString text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+struct Command
+{
+    QString name;
+    QString usage;   // e.g. "demo-db PATH [--count N]"
+    QString summary; // one line
+    std::function<int(const QStringList &args)> run; // exit status
+};
+
+// The subcommands, filled by KORVADA_COMMAND at start-up.
+class CommandRegistry
+{
+public:
+    static bool add(Command command);
+    static const QList<Command> &all();
+    static const Command *find(const QString &name);
+};
+
+} // namespace korvada
+
+// Registers a subcommand from its own .cpp file in src/app:
+//   KORVADA_COMMAND(list, "list --db PATH …", "lists the vouchers", [](const QStringList &args) { … return 0; });
+#define KORVADA_COMMAND(id, usage, summary, ...)                                                                      \
+    static const bool korvada_command_registered_##id = ::korvada::CommandRegistry::add(                            \
+        ::korvada::Command{QStringLiteral(#id).replace(u'_', u'-'), QStringLiteral(usage), QStringLiteral(summary),  \
+                           __VA_ARGS__})

@@ -1,0 +1,95 @@
+#include "Command.h"
+
+#include "common/Error.h"
+
+#include <QDir>
+#include <QFile>
+
+#ifdef KORVADA_HAVE_WIDGETS
+#include <QApplication>
+#else
+#include <QGuiApplication>
+#endif
+
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace korvada;
+
+namespace {
+
+void printUsage(FILE *out)
+{
+    QString text = QStringLiteral("usage: korvada COMMAND [ARGS]\n\ncommands:\n");
+    for (const Command &c : CommandRegistry::all())
+        text += QStringLiteral("  %1\n      %2\n").arg(c.usage, c.summary);
+    text += QStringLiteral("\nthe database: --db PATH (SQLite) or --odbc \"DRIVER={FreeTDS};SERVER=…;PORT=1433;DATABASE=…;"
+                           "UID=…;PWD=…;TDS_Version=7.4;ClientCharset=UTF-8\"; --workstation NAME overrides the machine name\n");
+    std::fputs(text.toUtf8().constData(), out);
+}
+
+bool hasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// Qt warns on stderr when XDG_RUNTIME_DIR is unset (root shells, CI); a
+// private folder keeps the tool's stderr to its own one-line messages.
+void ensureRuntimeDir()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return;
+    const QByteArray dir = QFile::encodeName(QDir::tempPath()) + "/korvada-runtime-" + QByteArray::number(getuid());
+    ::mkdir(dir.constData(), 0700);
+    struct stat st {};
+    if (::stat(dir.constData(), &st) == 0 && st.st_uid == getuid() && (st.st_mode & 0777) == 0700)
+        qputenv("XDG_RUNTIME_DIR", dir);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Printing and drawing need a GUI application even without a screen.
+    if (!hasDisplay() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    ensureRuntimeDir();
+#ifdef KORVADA_HAVE_WIDGETS
+    QApplication app(argc, argv);
+#else
+    QGuiApplication app(argc, argv);
+#endif
+    QCoreApplication::setApplicationName(QStringLiteral("korvada"));
+
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.isEmpty() || args.first() == QLatin1String("help") || args.first() == QLatin1String("--help")
+        || args.first() == QLatin1String("-h")) {
+        printUsage(args.isEmpty() ? stderr : stdout);
+        return args.isEmpty() ? 2 : 0;
+    }
+    const QString name = args.takeFirst();
+    const Command *command = CommandRegistry::find(name);
+    if (!command) {
+        std::fprintf(stderr, "korvada: unknown command '%s' (try 'korvada help')\n", name.toUtf8().constData());
+        return 2;
+    }
+    try {
+        return command->run(args);
+    } catch (const UsageError &e) {
+        std::fprintf(stderr, "korvada %s: %s\nusage: korvada %s\n", name.toUtf8().constData(),
+                     e.text().toUtf8().constData(), command->usage.toUtf8().constData());
+        return 2;
+    } catch (const Error &e) {
+        // One line: what failed, and where when that adds something.
+        QString line = e.description();
+        if (!e.context().isEmpty() && !line.contains(e.context()))
+            line += QStringLiteral(" [") + e.context().simplified().left(300) + u']';
+        std::fprintf(stderr, "korvada %s: %s\n", name.toUtf8().constData(), line.simplified().toUtf8().constData());
+        return 1;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "korvada %s: %s\n", name.toUtf8().constData(), e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+namespace korvada {
+
+class Connection;
+
+// A realistic month of bookkeeping in the host schema (DemoSchema): vouchers of
+// all four kinds with their lines, foreign currencies, quantities, multi-level
+// account and dimension names, the system settings, a Language table and the
+// print right. The same options and seed always give the same database.
+class DemoGenerator
+{
+public:
+    struct Options
+    {
+        int voucherCount = 2000;
+        QDate month = QDate(2026, 11, 1); // the day is ignored
+        quint64 seed = 1;
+    };
+
+    explicit DemoGenerator(const Options &options);
+
+    // Creates the schema on an empty SQLite connection and fills it, all in one transaction.
+    void fill(Connection &connection) const;
+
+    // Writes a new database file: built under a temporary name beside `path`
+    // and renamed into place, so a failure leaves nothing behind. An existing
+    // file is replaced only with `overwrite` (throws korvada::Error otherwise).
+    static void createFile(const QString &path, const Options &options, bool overwrite);
+
+private:
+    Options m_options;
+};
+
+} // namespace korvada
