@@ -12,7 +12,6 @@
 namespace korvada {
 
 namespace {
-constexpr double TwipsPerPoint = 20.0;
 constexpr double MillimetresPerTwip = 25.4 / 1440.0;
 
 // Windows bin codes (DMBIN_*) that Qt's paper sources mirror one lower.
@@ -103,14 +102,15 @@ void PrinterPrintObject::setPaperSize(int windowsCode)
         m_printer->setPageSize(QPageSize(id));
 }
 
+// Millimetres rather than points: Qt keeps whole points, 2 mm short on A4.
 double PrinterPrintObject::Width() const
 {
-    return m_printer->pageLayout().fullRect(QPageLayout::Point).width() * TwipsPerPoint;
+    return m_printer->pageLayout().fullRect(QPageLayout::Millimeter).width() / MillimetresPerTwip;
 }
 
 double PrinterPrintObject::Height() const
 {
-    return m_printer->pageLayout().fullRect(QPageLayout::Point).height() * TwipsPerPoint;
+    return m_printer->pageLayout().fullRect(QPageLayout::Millimeter).height() / MillimetresPerTwip;
 }
 
 void PrinterPrintObject::setWidth(double twips)
@@ -158,15 +158,14 @@ void PrinterPrintObject::setCopies(int copies)
 
 int PrinterPrintObject::Duplex() const
 {
-    switch (m_printer->duplex()) {
-    case QPrinter::DuplexLongSide: return 2;
-    case QPrinter::DuplexShortSide: return 3;
-    default: return 1;
-    }
+    return m_duplex;
 }
 
 void PrinterPrintObject::setDuplex(int duplex)
 {
+    // Kept as given: a PDF file (or a queue without duplex) ignores it, yet
+    // the printer settings store reads back what was set.
+    m_duplex = duplex == 2 || duplex == 3 ? duplex : 1;
     m_printer->setDuplex(duplex == 2 ? QPrinter::DuplexLongSide
                          : duplex == 3 ? QPrinter::DuplexShortSide
                                        : QPrinter::DuplexNone);

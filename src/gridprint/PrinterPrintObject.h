@@ -83,6 +83,7 @@ private:
     std::unique_ptr<QPainter> m_painter;
     int m_quality = -4;
     int m_paperBin = 7; // automatic
+    int m_duplex = 1;
 };
 
 } // namespace korvada

@@ -1,0 +1,268 @@
+// The print object targets: font alias, preview image, PDF file and a CUPS queue.
+#include "common/Prompt.h"
+#include "data/Recordset.h"
+#include "gridprint/FontAlias.h"
+#include "gridprint/PicturePrintObject.h"
+#include "gridprint/PrinterPrintObject.h"
+#include "gridprint/PrtCls.h"
+#include "gridprint/RecordingPrintObject.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontInfo>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+using namespace korvada;
+
+namespace {
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QStringLiteral("<%1 failed: %2>").arg(program, QString::fromUtf8(p.readAllStandardError()));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+const QStringList voucherTexts{QStringLiteral("摘要"), QStringLiteral("会计科目"), QStringLiteral("借方金额"),
+                               QStringLiteral("支付工资"), QStringLiteral("应付职工薪酬"), QStringLiteral("12,345.67")};
+
+// A heading and one line of a voucher table.
+void drawVoucherTable(PrintObject &po)
+{
+    PrtCls grid;
+    grid.PrintSetup(0, 1, 0, 2, 300, 1800, 30, 60, 30, 1, PrtCls::False);
+    grid.PrintBorder(2, 0, 0, PrtCls::True, PrtCls::True, PrtCls::True, PrtCls::True);
+    grid.PrintWrapSetup(PrtCls::True, PrtCls::False, 15, 3);
+    grid.Colwidth({QStringLiteral("0-3000"), QStringLiteral("1-3000")});
+    grid.CellRowStartRowEndColStartColEndFontSizeColorAlignPosition(
+        {QStringLiteral("ROWSTART1ROWEND1COLSTART2COLEND2FONT宋体SIZE10COLOR0ALIGN1POSITION30")});
+    Recordset rs({voucherTexts[0], voucherTexts[1], voucherTexts[2]}, {{voucherTexts[3], voucherTexts[4], voucherTexts[5]}});
+    po.setFontsize(10);
+    grid.PrintData(&po, 1440, 1440, rs, 30, 10, QStringLiteral("宋体"), PrtCls::False);
+}
+} // namespace
+
+class TestPrintObjects : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void songAliases_data();
+    void songAliases();
+    void sameMeasureOnEveryTarget();
+    void pictureGeometry();
+    void pdfTextAndPositions();
+    void pdfPaperSettings();
+    void killDocLeavesNoFile();
+    void cupsQueuePrintsPdf();
+
+private:
+    std::shared_ptr<ScriptedPrompt> m_prompt;
+    std::unique_ptr<ScopedPrompt> m_scope;
+};
+
+void TestPrintObjects::init()
+{
+    m_scope.reset();
+    m_prompt = std::make_shared<ScriptedPrompt>();
+    m_scope = std::make_unique<ScopedPrompt>(m_prompt);
+}
+
+void TestPrintObjects::songAliases_data()
+{
+    QTest::addColumn<QString>("alias");
+    QTest::newRow("宋体") << "宋体";
+    QTest::newRow("SimSun") << "SimSun";
+    QTest::newRow("新宋体") << "新宋体";
+    QTest::newRow("NSimSun") << "NSimSun";
+}
+
+void TestPrintObjects::songAliases()
+{
+    QFETCH(QString, alias);
+    RecordingPrintObject po; // installs the aliases
+    const QString family = QFontInfo(PrintObject::fontFor(alias, 10, false)).family();
+    QVERIFY2(family.startsWith(QLatin1String("AR PL UMing")), qPrintable(family));
+    // half-width ASCII as with the original font
+    po.setFontname(alias);
+    po.setFontsize(10);
+    QCOMPARE(po.TextWidth(QStringLiteral("中")), 200.0);
+    QCOMPARE(po.TextWidth(QStringLiteral("12")), 200.0);
+}
+
+void TestPrintObjects::sameMeasureOnEveryTarget()
+{
+    QTemporaryDir dir;
+    RecordingPrintObject rec;
+    PicturePrintObject pic;
+    auto pdf = PrinterPrintObject::toPdf(dir.filePath(QStringLiteral("m.pdf")));
+    QList<double> widths;
+    for (PrintObject *po : {static_cast<PrintObject *>(&rec), static_cast<PrintObject *>(&pic),
+                            static_cast<PrintObject *>(pdf.get())}) {
+        po->setFontsize(4.95);
+        po->setFontBold(true);
+        widths << po->TextWidth(QStringLiteral("应付职工薪酬 12.5"));
+    }
+    QCOMPARE(widths.size(), 3);
+    QCOMPARE(widths[1], widths[0]);
+    QCOMPARE(widths[2], widths[0]);
+    rec.setFontBold(false);
+    // 4.95 and 5 points differ although a 96 dpi pixel size would merge them
+    rec.setFontsize(4.95);
+    const double small = rec.TextWidth(QStringLiteral("应付职工薪酬"));
+    rec.setFontsize(5);
+    QVERIFY(small < rec.TextWidth(QStringLiteral("应付职工薪酬")));
+}
+
+void TestPrintObjects::pictureGeometry()
+{
+    PicturePrintObject pic(1500, 750);
+    QCOMPARE(pic.image().size(), QSize(100, 50));
+    pic.setDrawWidth(1);
+    pic.Line(0, 150, 1500, 150, 0x0000FF); // red, one pixel at row 10
+    QCOMPARE(pic.CurrentX(), 1500.0);
+    const QImage img = pic.image();
+    QCOMPARE(img.pixelColor(50, 10), QColor(255, 0, 0));
+    QCOMPARE(img.pixelColor(50, 9), QColor(Qt::white));
+    QCOMPARE(img.pixelColor(50, 11), QColor(Qt::white));
+
+    pic.setWidth(3000);
+    QCOMPARE(pic.image().size(), QSize(200, 50));
+    pic.setCurrentX(150);
+    pic.setCurrentY(150);
+    pic.setFontsize(12);
+    pic.Print(QStringLiteral("中"));
+    // the glyph sits right of and below its top-left corner (10, 10)
+    const QImage text = pic.image();
+    int inkLeft = 200, inkTop = 50;
+    for (int y = 0; y < text.height(); ++y)
+        for (int x = 0; x < text.width(); ++x)
+            if (qGray(text.pixel(x, y)) < 128) {
+                inkLeft = std::min(inkLeft, x);
+                inkTop = std::min(inkTop, y);
+            }
+    QVERIFY2(inkLeft >= 10 && inkLeft <= 13, qPrintable(QString::number(inkLeft)));
+    QVERIFY2(inkTop >= 10 && inkTop <= 14, qPrintable(QString::number(inkTop)));
+    pic.Cls();
+    QCOMPARE(pic.image().pixelColor(11, 12), QColor(Qt::white));
+    QCOMPARE(pic.CurrentX(), 0.0);
+}
+
+void TestPrintObjects::pdfTextAndPositions()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("table.pdf"));
+    auto pdf = PrinterPrintObject::toPdf(file);
+    drawVoucherTable(*pdf);
+    pdf->NewPage();
+    pdf->setCurrentX(2880);
+    pdf->setCurrentY(2880);
+    pdf->Print(QStringLiteral("第2页"));
+    pdf->EndDoc();
+    QVERIFY(m_prompt->log.isEmpty());
+
+    const QString text = run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+    for (const QString &t : voucherTexts)
+        QVERIFY2(text.contains(t), qPrintable(t + QStringLiteral(" missing in: ") + text));
+    QVERIFY2(run(QStringLiteral("pdfinfo"), {file}).contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b"))),
+             "expected two pages");
+
+    // the first heading starts 1440 + 30 twips from the left edge: 73.5 points
+    const QString boxes = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
+    const QRegularExpression word(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>摘要</word>"));
+    const auto m = word.match(boxes);
+    QVERIFY2(m.hasMatch(), qPrintable(boxes.left(2000)));
+    QVERIFY2(qAbs(m.captured(1).toDouble() - 73.5) < 0.6, qPrintable(m.captured(1)));
+    // top of the text: 1440 + 60 (row inset) + 30 (one-line distance) twips = 76.5 points, give or take the glyph box
+    QVERIFY2(qAbs(m.captured(2).toDouble() - 76.5) < 2, qPrintable(m.captured(2)));
+}
+
+void TestPrintObjects::pdfPaperSettings()
+{
+    QTemporaryDir dir;
+    auto pdf = PrinterPrintObject::toPdf(dir.filePath(QStringLiteral("p.pdf")));
+    QVERIFY(pdf->isPdf());
+    QCOMPARE(pdf->PaperSize(), 9); // A4
+    QCOMPARE(qRound(pdf->Width()), 11906);
+    QCOMPARE(qRound(pdf->Height()), 16838);
+    pdf->setOrientation(PrinterPrintObject::Landscape);
+    QCOMPARE(pdf->Orientation(), PrinterPrintObject::Landscape);
+    QCOMPARE(qRound(pdf->Width()), 16838);
+    pdf->setOrientation(PrinterPrintObject::Portrait);
+    pdf->setPaperSize(1);
+    QCOMPARE(pdf->PaperSize(), 1);
+    QCOMPARE(qRound(pdf->Width()), 12240);
+    QCOMPARE(qRound(pdf->Height()), 15840);
+    // 240 × 140 mm voucher paper
+    pdf->setWidth(240 * 56.7);
+    pdf->setHeight(140 * 56.7);
+    QCOMPARE(pdf->PaperSize(), 256);
+    QVERIFY2(qAbs(pdf->Width() - 240 * 56.7) < 20, qPrintable(QString::number(pdf->Width())));
+    QVERIFY2(qAbs(pdf->Height() - 140 * 56.7) < 20, qPrintable(QString::number(pdf->Height())));
+    pdf->setDuplex(2);
+    QCOMPARE(pdf->Duplex(), 2);
+    pdf->setColorMode(1);
+    QCOMPARE(pdf->ColorMode(), 1);
+    pdf->setCopies(3);
+    QCOMPARE(pdf->Copies(), 3);
+    pdf->setPaperBin(4);
+    QCOMPARE(pdf->PaperBin(), 4);
+}
+
+void TestPrintObjects::killDocLeavesNoFile()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("k.pdf"));
+    auto pdf = PrinterPrintObject::toPdf(file);
+    pdf->Print(QStringLiteral("\r"));
+    QVERIFY(pdf->isPrinting());
+    pdf->KillDoc();
+    QVERIFY(!pdf->isPrinting());
+    QVERIFY(!QFileInfo::exists(file));
+}
+
+void TestPrintObjects::cupsQueuePrintsPdf()
+{
+    const QString server = qEnvironmentVariable("CUPS_SERVER");
+    if (server.isEmpty() || !server.startsWith(u'/'))
+        QSKIP("CUPS_SERVER is not set to a private scheduler socket (scripts/test.sh starts one with "
+              "scripts/cups-test-server.sh)");
+    // the queue writes <dir>/out/voucher.pdf next to <dir>/run/cups.sock
+    const QString out = QFileInfo(server).dir().absoluteFilePath(QStringLiteral("../out/voucher.pdf"));
+    QFile::remove(out);
+
+    QVERIFY2(PrinterPrintObject::printerNames().contains(QStringLiteral("korvada-pdf")),
+             qPrintable(PrinterPrintObject::printerNames().join(u',')));
+    PrinterPrintObject printer(QStringLiteral("korvada-pdf"));
+    QVERIFY(!printer.isPdf());
+    QCOMPARE(printer.DeviceName(), QStringLiteral("korvada-pdf"));
+    QCOMPARE(printer.PaperSize(), QPrinterInfo::printerInfo(QStringLiteral("korvada-pdf")).defaultPageSize().windowsId());
+    printer.Print(QStringLiteral("\r"));
+    drawVoucherTable(printer);
+    printer.EndDoc();
+    QVERIFY(m_prompt->log.isEmpty());
+
+    QString text;
+    // the job passes through the scheduler's filters before the file appears
+    for (QDeadlineTimer wait(60000); !wait.hasExpired(); QThread::msleep(100)) {
+        if (QFileInfo(out).size() > 0) {
+            text = run(QStringLiteral("pdftotext"), {out, QStringLiteral("-")});
+            if (text.contains(voucherTexts.last()))
+                break;
+        }
+    }
+    QVERIFY2(QFileInfo::exists(out), qPrintable(out));
+    for (const QString &t : voucherTexts)
+        QVERIFY2(text.contains(t), qPrintable(t + QStringLiteral(" missing in: ") + text));
+}
+
+QTEST_MAIN(TestPrintObjects)
+#include "tst_printobjects.moc"
