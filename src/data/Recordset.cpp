@@ -77,6 +77,8 @@ void Recordset::Move(int n)
 {
     requireOpen();
     const int count = int(m_data->rows.size());
+    if (n != 0 && count == 0)
+        throw Error(QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
     if (n > 0 && m_pos >= count)
         throw Error(QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
     if (n < 0 && m_pos < 0)

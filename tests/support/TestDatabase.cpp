@@ -1,11 +1,8 @@
 #include "TestDatabase.h"
 
 #include "common/Error.h"
-#include "data/DemoSchema.h"
-#if __has_include("data/DemoGenerator.h")
 #include "data/DemoGenerator.h"
-#define KORVADA_HAVE_DEMO_GENERATOR 1
-#endif
+#include "data/DemoSchema.h"
 
 namespace korvada::test {
 
@@ -17,16 +14,12 @@ TestDatabase::TestDatabase(Content content, const QString &workstation, int demo
     m_connection = Connection::openSqlite(m_path, Connection::SqliteMode::Create, workstation);
     if (content == Content::Empty)
         return;
-#ifdef KORVADA_HAVE_DEMO_GENERATOR
     if (content == Content::Demo) {
         DemoGenerator::Options options;
         options.voucherCount = demoVouchers;
         DemoGenerator(options).fill(*m_connection);
         return;
     }
-#else
-    Q_UNUSED(demoVouchers);
-#endif
     createDemoSchema(*m_connection);
 }
 

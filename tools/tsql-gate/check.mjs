@@ -10,6 +10,8 @@ import { readFileSync } from 'node:fs';
 import { init, parse } from '@guanmingchiu/sqlparser-ts';
 
 function splitBatch(batch) {
+  // A procedure's body runs to the end of its batch, ';' and all.
+  if (/^\s*(--[^\n]*\n\s*)*(CREATE|ALTER)\s+(PROC|PROCEDURE|FUNCTION|TRIGGER)\b/i.test(batch)) return [batch.trim()];
   const out = [];
   let cur = '';
   let quote = null; // "'" or '"' or ']'
@@ -22,6 +24,20 @@ function splitBatch(batch) {
         if (quote === ']' && batch[i + 1] === ']') { cur += batch[++i]; continue; }
         quote = null;
       }
+      continue;
+    }
+    if (c === '-' && batch[i + 1] === '-') {
+      const end = batch.indexOf('\n', i);
+      const stop = end < 0 ? batch.length : end;
+      cur += batch.slice(i + 1, stop);
+      i = stop - 1;
+      continue;
+    }
+    if (c === '/' && batch[i + 1] === '*') {
+      const end = batch.indexOf('*/', i + 2);
+      const stop = end < 0 ? batch.length : end + 2;
+      cur += batch.slice(i + 1, stop);
+      i = stop - 1;
       continue;
     }
     if (c === "'" || c === '"') quote = c;

@@ -1,0 +1,206 @@
+// The connection: opening (and refusing bad input), statements with bound
+// parameters, the statement cache across schema changes, transactions, ODBC failures.
+#include "support/TestDatabase.h"
+#include "common/Error.h"
+#include "data/Connection.h"
+#include "data/SqlDialect.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace korvada;
+
+namespace {
+QByteArray fileHash(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+} // namespace
+
+class TstConnection : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void refusesWhatIsNotAnExistingDatabase_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // null: no file; "dir": a folder
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << QByteArray() << "does not exist";
+        QTest::newRow("text file") << QByteArray("hello\n") << "not an SQLite database";
+        QTest::newRow("empty file") << QByteArray("") << "not an SQLite database";
+        QTest::newRow("folder") << QByteArray("dir") << "directory";
+    }
+
+    void refusesWhatIsNotAnExistingDatabase()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("db.sqlite"));
+        if (content == "dir") {
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("db.sqlite")));
+        } else if (!content.isNull()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        const QByteArray before = fileHash(path);
+        try {
+            Connection::openSqlite(path, Connection::SqliteMode::MustExist, QStringLiteral("WS"));
+            QFAIL("opened");
+        } catch (const Error &e) {
+            QVERIFY2(e.description().contains(reason), qPrintable(e.description()));
+            QVERIFY2(e.description().contains(path), qPrintable(e.description()));
+            QVERIFY(!e.description().contains(u'\n'));
+        }
+        QCOMPARE(QFile::exists(path), !content.isNull());
+        QCOMPARE(fileHash(path), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), content.isNull() || content == "dir" ? 0 : 1);
+    }
+
+    void createModeWritesARealDatabase()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("new.sqlite"));
+        auto c = Connection::openSqlite(path, Connection::SqliteMode::Create, QStringLiteral("WS"));
+        c->close();
+        // an existing database opens where the user meant one
+        auto again = Connection::openSqlite(path, Connection::SqliteMode::MustExist, QStringLiteral("WS"));
+        QVERIFY(again->isOpen());
+    }
+
+    void boundParametersCarryAnyText()
+    {
+        test::TestDatabase db;
+        const QString tricky = QStringLiteral("O'Brien'); drop table [10系统设置A]; --");
+        db->Execute(QStringLiteral("insert into [10系统设置A] (系统设置名称,系统设置内容) values (?,?)"),
+                    {QStringLiteral("名称"), tricky});
+        QCOMPARE(db->scalar(QStringLiteral("select 系统设置内容 from [10系统设置A] where 系统设置名称=?"), {QStringLiteral("名称")})
+                     .toString(),
+                 tricky);
+        // the same statement again (now from the cache) with other values
+        QVERIFY(db->scalar(QStringLiteral("select 系统设置内容 from [10系统设置A] where 系统设置名称=?"), {QStringLiteral("无")})
+                    .isNull());
+    }
+
+    void failureCarriesDriverMessageAndStatement()
+    {
+        test::TestDatabase db;
+        const QString bad = QStringLiteral("select nope from [10系统设置A]");
+        try {
+            db->Open(bad);
+            QFAIL("no error");
+        } catch (const Error &e) {
+            QVERIFY2(e.description().contains(QStringLiteral("nope")), qPrintable(e.description()));
+            QCOMPARE(e.context(), bad);
+        }
+    }
+
+    void cachedStatementsSurviveSchemaChanges()
+    {
+        test::TestDatabase db;
+        Connection &c = db.connection();
+        const QString select = QStringLiteral("select * from temp_pz");
+        for (int round = 1; round <= 3; ++round) {
+            // dropped and re-created with other columns, as the per-voucher line table is
+            try {
+                c.Execute(QStringLiteral("drop table temp_pz"));
+            } catch (const Error &) {
+                QCOMPARE(round, 1);
+            }
+            QStringList cols;
+            for (int i = 0; i < round; ++i)
+                cols << QStringLiteral("[列 %1] text").arg(i);
+            c.Execute(QStringLiteral("create temp table temp_pz (%1)").arg(cols.join(u',')));
+            c.Execute(QStringLiteral("insert into temp_pz ([列 0]) values (?)"), {round});
+            const Recordset rs = c.Open(select);
+            QCOMPARE(rs.FieldCount(), round);
+            QCOMPARE(rs.FieldName(0), QStringLiteral("列 0"));
+            QCOMPARE(rs.Value(0).toInt(), round);
+        }
+        QVERIFY(!c.Open(c.dialect().tableExistsQuery(QStringLiteral("temp_pz"))).Eof());
+    }
+
+    void transactions()
+    {
+        test::TestDatabase db;
+        Connection &c = db.connection();
+        const QString insert = QStringLiteral("insert into Language (Chinese,English) values (?,?)");
+        const QString count = QStringLiteral("select count(*) from Language");
+        c.begin();
+        c.Execute(insert, {QStringLiteral("提示"), QStringLiteral("Information")});
+        c.rollback();
+        QCOMPARE(c.scalar(count).toInt(), 0);
+        c.begin();
+        c.Execute(insert, {QStringLiteral("提示"), QStringLiteral("Information")});
+        c.commit();
+        QCOMPARE(c.scalar(count).toInt(), 1);
+    }
+
+    void closedConnectionFailsCleanly()
+    {
+        test::TestDatabase db;
+        db->close();
+        QVERIFY(!db->isOpen());
+        QVERIFY_THROWS_EXCEPTION(Error, db->Open(QStringLiteral("select 1")));
+    }
+
+    void odbcFailsFastWithOneLineWithoutThePassword_data()
+    {
+        QTest::addColumn<QString>("connectionString");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("unreachable server")
+            << "DRIVER={FreeTDS};SERVER=127.0.0.1;PORT=1;DATABASE=账套;UID=sa;PWD=s3cret-Pw;TDS_Version=7.4;ClientCharset=UTF-8"
+            << "Cannot connect to SQL Server";
+        QTest::newRow("unknown driver") << "DRIVER={NoSuchDriver};SERVER=x;PWD={s3cret;Pw}" << "NoSuchDriver";
+        QTest::newRow("no key=value") << "s3cret-Pw" << "connection string";
+    }
+
+    void odbcFailsFastWithOneLineWithoutThePassword()
+    {
+        QFETCH(QString, connectionString);
+        QFETCH(QString, expected);
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            Connection::openOdbc(connectionString, QStringLiteral("WS01"), 3);
+            QFAIL("connected");
+        } catch (const Error &e) {
+            const QString all = e.description() + e.context();
+            QVERIFY2(all.contains(expected), qPrintable(all));
+            QVERIFY2(!all.contains(QStringLiteral("s3cret")), qPrintable(all));
+            QVERIFY(!all.contains(u'\n'));
+        }
+        QVERIFY(timer.elapsed() < 30000); // the login timeout bounds it
+    }
+
+    void odbcDescriptionMasksPasswordAndNamesWorkstation()
+    {
+        try {
+            Connection::openOdbc(QStringLiteral("DRIVER={FreeTDS};SERVER=127.0.0.1;PORT=1;UID=sa;PWD=pw123456"),
+                                 QStringLiteral("财务-01"), 2);
+            QFAIL("connected");
+        } catch (const Error &e) {
+            QVERIFY2(e.description().contains(QStringLiteral("PWD=***")), qPrintable(e.description()));
+            QVERIFY2(e.description().contains(QStringLiteral("WSID=财务-01")), qPrintable(e.description()));
+        }
+        try {
+            Connection::openOdbc(QStringLiteral("DRIVER={FreeTDS};SERVER=127.0.0.1;PORT=1;WSID=HOSTWS;Pwd=pw123456"),
+                                 QStringLiteral("OTHER"), 2);
+            QFAIL("connected");
+        } catch (const Error &e) {
+            QVERIFY2(!e.description().contains(QStringLiteral("OTHER")), qPrintable(e.description()));
+            QVERIFY2(!e.description().contains(QStringLiteral("pw123456")), qPrintable(e.description()));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TstConnection)
+#include "tst_connection.moc"

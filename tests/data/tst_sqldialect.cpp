@@ -1,0 +1,205 @@
+// Statements as each dialect renders them: the server's texts exactly (and
+// through the offline T-SQL parser), and SQLite's equivalents giving the same
+// answers on the host schema.
+#include "support/TSqlGate.h"
+#include "support/TestDatabase.h"
+#include "common/Error.h"
+#include "data/SqlDialect.h"
+
+#include <QTest>
+
+using namespace korvada;
+
+class TstSqlDialect : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<SqlDialect> m_tsql = SqlDialect::create(SqlDialect::Kind::TSql);
+    std::unique_ptr<SqlDialect> m_sqlite = SqlDialect::create(SqlDialect::Kind::Sqlite);
+
+    static QString squeeze(const QString &s) { return s.simplified(); }
+
+    Recordset open(Connection &c, const QString &sql)
+    {
+        try {
+            return c.Open(sql);
+        } catch (const Error &e) {
+            qFatal("%s: %s", qPrintable(e.description()), qPrintable(e.context()));
+        }
+    }
+
+private slots:
+    void tsqlTexts_data()
+    {
+        QTest::addColumn<QString>("actual");
+        QTest::addColumn<QString>("expected");
+        const SqlDialect &t = *m_tsql;
+        const QDate day(2026, 11, 3);
+        QTest::newRow("setting") << t.settingQuery(QStringLiteral("是否套打"))
+                                 << "selecT * FROM [10系统设置A]  with(nolock) where 系统设置名称='是否套打'";
+        QTest::newRow("mark printed")
+            << t.markPrintedStatement(day, 1234)
+            << "Update [05凭证相关内容A] set 是否打印=-1 where CONVERT(CHAR(10),凭证录入日期,20)='2026-11-03' and 凭证连续编号=1234";
+        QTest::newRow("xyzjlx") << t.xyzjlxQuery(day, 7)
+                                << "select TOP 1 现银转记类型 FROM [04会计凭证A] where CONVERT(CHAR(10),凭证录入日期,20)='2026-11-03' and 凭证连续编号=7";
+        QTest::newRow("table exists") << t.tableExistsQuery(QStringLiteral("100打印机设置"))
+                                      << "selecT NAME FROM SYSOBJECTS  with(nolock) WHERE NAME ='100打印机设置'";
+        QTest::newRow("column exists")
+            << t.columnExistsQuery(QStringLiteral("100打印机设置"), QStringLiteral("驱动"))
+            << "select B.NAME from sysobjects A  with(nolock) INNER JOIN syscolumns B  with(nolock) on A.ID=B.ID WHERE A.name='100打印机设置' and A.type='U' AND B.name='驱动'";
+        QTest::newRow("print right") << t.printRightQuery() << "Lz_fQxjc '凭证','打印设置'";
+        QTest::newRow("money text")
+            << t.moneyText(QStringLiteral("SUM(isnull(借方金额,0))"))
+            << "CASE WHEN CONVERT(NVARCHAR(40),CAST(SUM(isnull(借方金额,0)) AS MONEY),1)='0.00' THEN '' ELSE CONVERT(NVARCHAR(40),CAST(SUM(isnull(借方金额,0)) AS MONEY),1) END";
+        QTest::newRow("quoted outside name") << t.tableExistsQuery(QStringLiteral("a'b")) << "selecT NAME FROM SYSOBJECTS  with(nolock) WHERE NAME ='a''b'";
+        QTest::newRow("identifier") << t.quoteIdentifier(QStringLiteral("##WS]_Pz")) << "[##WS]]_Pz]";
+    }
+
+    void tsqlTexts()
+    {
+        QFETCH(QString, actual);
+        QFETCH(QString, expected);
+        QCOMPARE(squeeze(actual), squeeze(expected));
+    }
+
+    void tsqlTextsParse()
+    {
+        const SqlDialect &t = *m_tsql;
+        const QDate day(2026, 11, 3);
+        KORVADA_TSQL_GATE((QStringList{
+            t.settingQuery(QStringLiteral("会计主管")),
+            t.markPrintedStatement(day, 1),
+            t.xyzjlxQuery(day, 1),
+            t.tableExistsQuery(QStringLiteral("101凭证套打设置")),
+            t.columnExistsQuery(QStringLiteral("100打印机设置"), QStringLiteral("工作站")),
+            t.printRightQuery(),
+            QStringLiteral("select ") + t.moneyText(QStringLiteral("借方金额")) + QStringLiteral(" as [借 方] FROM [04会计凭证] as a ")
+                + t.nolock() + QStringLiteral(" where ") + t.compareDate(QStringLiteral("凭证录入日期"), QStringLiteral(">="), day),
+        }));
+    }
+
+    void gateRejectsBrokenText()
+    {
+        const auto result = test::TSqlGate::check({QStringLiteral("selecT * FROM [10系统设置A]  with(nolock) wher 系统设置名称='x'")});
+        if (result.outcome == test::TSqlGate::Outcome::Unavailable)
+            QSKIP(qPrintable(result.message));
+        QCOMPARE(result.outcome, test::TSqlGate::Outcome::Failed);
+        QVERIFY2(result.message.contains(QStringLiteral("FAIL")), qPrintable(result.message));
+    }
+
+    // SQLite: the same statements answer the same on the host schema.
+
+    void settingsAndRightOnSqlite()
+    {
+        test::TestDatabase db(test::TestDatabase::Content::Demo);
+        Connection &c = db.connection();
+        Recordset rs = open(c, c.dialect().settingQuery(QStringLiteral("会计主管")));
+        QCOMPARE(rs.RecordCount(), 1);
+        QCOMPARE(rs.Text(QStringLiteral("系统设置内容")), QStringLiteral("王建国"));
+        QCOMPARE(rs.Text(QStringLiteral("口令代号")), QStringLiteral("01"));
+        QCOMPARE(open(c, c.dialect().printRightQuery()).Text(0), QStringLiteral("-1"));
+        QCOMPARE(open(c, c.dialect().settingQuery(QStringLiteral("无此设置"))).RecordCount(), 0);
+    }
+
+    void markPrintedIsReadThroughTheView()
+    {
+        test::TestDatabase db(test::TestDatabase::Content::Demo);
+        Connection &c = db.connection();
+        // a voucher stored with a time of day and one stored as a bare date
+        c.Execute(QStringLiteral("update [05凭证相关内容A] set 凭证录入日期='2026-11-03 14:25:00', 是否打印=0 where 凭证连续编号=1"));
+        c.Execute(QStringLiteral("update [05凭证相关内容A] set 凭证录入日期='2026-11-03', 是否打印=0 where 凭证连续编号=2"));
+        c.Execute(c.dialect().markPrintedStatement(QDate(2026, 11, 3), 1));
+        c.Execute(c.dialect().markPrintedStatement(QDate(2026, 11, 3), 2));
+        c.Execute(c.dialect().markPrintedStatement(QDate(2026, 11, 4), 3)); // wrong day: no change
+        const Recordset rs = open(c, QStringLiteral("select 凭证连续编号, 是否打印 from [05凭证相关内容] where 凭证连续编号<=3 order by 1"));
+        QList<int> printed;
+        for (Recordset r = rs; !r.Eof(); r.MoveNext())
+            printed << r.Value(1).toInt();
+        QCOMPARE(printed.mid(0, 2), (QList<int>{-1, -1}));
+        QCOMPARE(c.scalar(QStringLiteral("select 是否打印 from [05凭证相关内容A] where 凭证连续编号=3")),
+                 c.scalar(QStringLiteral("select 是否打印 from [05凭证相关内容] where 凭证连续编号=3")));
+    }
+
+    void xyzjlxOnSqlite()
+    {
+        test::TestDatabase db(test::TestDatabase::Content::Demo);
+        Connection &c = db.connection();
+        const Recordset v = open(c, QStringLiteral("select 凭证连续编号, substr(凭证录入日期,1,10) from [05凭证相关内容] where 收付转记类型=2 limit 1"));
+        const Recordset rs = open(c, c.dialect().xyzjlxQuery(QDate::fromString(v.Text(1), Qt::ISODate), v.Value(0).toLongLong()));
+        QCOMPARE(rs.RecordCount(), 1);
+        QCOMPARE(rs.Value(0).toInt(), 2);
+    }
+
+    void datesCompareByDayLikeTheServer_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<bool>("matches"); // against 2026-11-30
+        const QString bare = QStringLiteral("2026-11-30");
+        const QString midnight = QStringLiteral("2026-11-30 00:00:00");
+        const QString noon = QStringLiteral("2026-11-30 12:00:00");
+        const QString before = QStringLiteral("2026-11-29 23:59:59");
+        for (const QString &op : {QStringLiteral("="), QStringLiteral("<>"), QStringLiteral("<"), QStringLiteral("<="),
+                                  QStringLiteral(">"), QStringLiteral(">=")}) {
+            // midnight and the bare date are the same instant on the server
+            const auto expect = [&](int cmp) {
+                if (op == QLatin1String("="))
+                    return cmp == 0;
+                if (op == QLatin1String("<>"))
+                    return cmp != 0;
+                if (op == QLatin1String("<"))
+                    return cmp < 0;
+                if (op == QLatin1String("<="))
+                    return cmp <= 0;
+                if (op == QLatin1String(">"))
+                    return cmp > 0;
+                return cmp >= 0;
+            };
+            QTest::addRow("bare %s", qPrintable(op)) << bare << op << expect(0);
+            QTest::addRow("midnight %s", qPrintable(op)) << midnight << op << expect(0);
+            QTest::addRow("noon %s", qPrintable(op)) << noon << op << expect(1);
+            QTest::addRow("day before %s", qPrintable(op)) << before << op << expect(-1);
+        }
+    }
+
+    void datesCompareByDayLikeTheServer()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, op);
+        QFETCH(bool, matches);
+        static test::TestDatabase db(test::TestDatabase::Content::Empty);
+        const QString where = m_sqlite->compareDate(QStringLiteral("d"), op, QDate(2026, 11, 30));
+        const QString sql = QStringLiteral("select count(*) from (select ? as d) where ") + where;
+        QCOMPARE(db->scalar(sql, {stored}).toInt() == 1, matches);
+    }
+
+    void catalogueChecksOnSqlite()
+    {
+        test::TestDatabase db;
+        Connection &c = db.connection();
+        const SqlDialect &d = c.dialect();
+        QVERIFY(!open(c, d.tableExistsQuery(QStringLiteral("10系统设置A"))).Eof());
+        QVERIFY(!open(c, d.tableExistsQuery(QStringLiteral("language"))).Eof()); // without regard to case
+        QVERIFY(open(c, d.tableExistsQuery(QStringLiteral("100打印机设置"))).Eof());
+        QVERIFY(!open(c, d.columnExistsQuery(QStringLiteral("10系统设置A"), QStringLiteral("口令代号"))).Eof());
+        QVERIFY(open(c, d.columnExistsQuery(QStringLiteral("10系统设置A"), QStringLiteral("驱动"))).Eof());
+        // a view is not a user table
+        QVERIFY(open(c, d.columnExistsQuery(QStringLiteral("05凭证相关内容"), QStringLiteral("是否打印"))).Eof());
+        QVERIFY(open(c, d.tableExistsQuery(QStringLiteral("x' or '1'='1"))).Eof());
+    }
+
+    void sqliteRendersFunctionsItHas()
+    {
+        test::TestDatabase db;
+        Connection &c = db.connection();
+        const SqlDialect &d = c.dialect();
+        const QString expr = d.concat({d.function(QStringLiteral("LEFT")) + QStringLiteral("('100201',4)"), QStringLiteral("' '"),
+                                       d.isNull(QStringLiteral("null"), QStringLiteral("'x'")), QStringLiteral("' '"),
+                                       d.moneyText(QStringLiteral("1234.5"))});
+        QCOMPARE(c.scalar(QStringLiteral("select ") + expr).toString(), QStringLiteral("1002 x 1,234.50"));
+        QCOMPARE(c.scalar(d.selectTop1(QStringLiteral("Chinese"), QStringLiteral("from Language"))), QVariant());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstSqlDialect)
+#include "tst_sqldialect.moc"
