@@ -32,6 +32,14 @@ QFont PrintObject::fontFor(const QString &name, double points, bool bold)
 void PrintObject::fontChanged()
 {
     m_font = fontFor(m_fontName, m_fontSize, m_bold);
+    m_metrics.reset();
+}
+
+const QFontMetricsF &PrintObject::metrics() const
+{
+    if (!m_metrics)
+        m_metrics.emplace(m_font);
+    return *m_metrics;
 }
 
 QFont PrintObject::font() const
@@ -41,52 +49,65 @@ QFont PrintObject::font() const
 
 double PrintObject::ascent() const
 {
-    return QFontMetricsF(m_font).ascent();
+    return metrics().ascent();
 }
 
 void PrintObject::setFontname(const QString &name)
 {
-    m_fontName = name;
-    fontChanged();
-    propertySet("Fontname", name);
+    if (name != m_fontName) {
+        m_fontName = name;
+        fontChanged();
+    }
+    if (m_logProperties)
+        propertySet("Fontname", name);
 }
 
 void PrintObject::setFontsize(double points)
 {
-    m_fontSize = points;
-    fontChanged();
-    propertySet("Fontsize", QString::number(points));
+    if (points != m_fontSize) {
+        m_fontSize = points;
+        fontChanged();
+    }
+    if (m_logProperties)
+        propertySet("Fontsize", QString::number(points));
 }
 
 void PrintObject::setFontBold(bool bold)
 {
-    m_bold = bold;
-    fontChanged();
-    propertySet("FontBold", bold ? QStringLiteral("true") : QStringLiteral("false"));
+    if (bold != m_bold) {
+        m_bold = bold;
+        fontChanged();
+    }
+    if (m_logProperties)
+        propertySet("FontBold", bold ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
 void PrintObject::setForeColor(int bgr)
 {
     m_foreColor = bgr;
-    propertySet("ForeColor", QString::number(bgr));
+    if (m_logProperties)
+        propertySet("ForeColor", QString::number(bgr));
 }
 
 void PrintObject::setDrawWidth(int pixels)
 {
     m_drawWidth = pixels;
-    propertySet("DrawWidth", QString::number(pixels));
+    if (m_logProperties)
+        propertySet("DrawWidth", QString::number(pixels));
 }
 
 void PrintObject::setCurrentX(double x)
 {
     m_currentX = x;
-    propertySet("CurrentX", QString::number(x));
+    if (m_logProperties)
+        propertySet("CurrentX", QString::number(x));
 }
 
 void PrintObject::setCurrentY(double y)
 {
     m_currentY = y;
-    propertySet("CurrentY", QString::number(y));
+    if (m_logProperties)
+        propertySet("CurrentY", QString::number(y));
 }
 
 void PrintObject::Print(const QString &text)
@@ -96,12 +117,12 @@ void PrintObject::Print(const QString &text)
 
 double PrintObject::TextWidth(const QString &text) const
 {
-    return QFontMetricsF(m_font).horizontalAdvance(text);
+    return metrics().horizontalAdvance(text);
 }
 
 double PrintObject::TextHeight(const QString &) const
 {
-    return QFontMetricsF(m_font).height();
+    return metrics().height();
 }
 
 void PrintObject::Line(double x1, double y1, double x2, double y2, int bgr)

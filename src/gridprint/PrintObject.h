@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPointF>
 #include <QString>
+#include <optional>
 
 class QColor;
 
@@ -60,11 +62,13 @@ public:
 protected:
     virtual void drawText(const QPointF &topLeft, const QString &text) = 0;
     virtual void drawLine(const QPointF &from, const QPointF &to, int bgr, int widthPixels) = 0;
-    // Every property change, for targets that log them.
+    // Every property change, for targets that log them (those set m_logProperties).
     virtual void propertySet(const char *name, const QString &value);
+    bool m_logProperties = false;
 
 private:
     void fontChanged();
+    const QFontMetricsF &metrics() const;
 
     QString m_fontName;
     double m_fontSize = 9;
@@ -74,6 +78,7 @@ private:
     double m_currentX = 0;
     double m_currentY = 0;
     QFont m_font;
+    mutable std::optional<QFontMetricsF> m_metrics; // of m_font, made on first use
 };
 
 } // namespace korvada

@@ -4,7 +4,10 @@
 
 namespace korvada {
 
-RecordingPrintObject::RecordingPrintObject() = default;
+RecordingPrintObject::RecordingPrintObject()
+{
+    m_logProperties = true;
+}
 
 QStringList RecordingPrintObject::printedTexts() const
 {
