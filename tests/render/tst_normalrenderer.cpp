@@ -1,0 +1,364 @@
+#include "common/Prompt.h"
+#include "common/SettingsStore.h"
+#include "data/Connection.h"
+#include "data/LineAssembly.h"
+#include "data/PzState.h"
+#include "data/VoucherList.h"
+#include "gridprint/PicturePrintObject.h"
+#include "gridprint/PrtCls.h"
+#include "gridprint/RecordingPrintObject.h"
+#include "render/NormalRenderer.h"
+#include "render/PreviewSurface.h"
+#include "support/TestDatabase.h"
+
+#include <QTemporaryDir>
+#include <optional>
+#include <QtTest>
+
+using namespace korvada;
+
+namespace {
+
+const QString Day = QStringLiteral("2026-11-05");
+
+struct Entry
+{
+    QString summary;
+    QString code;
+    QString name;
+    double debit = 0;
+    double credit = 0;
+    double fdebit = 0;
+    double fcredit = 0;
+};
+
+void addVoucher(Connection &db, int serial, const QString &bh, int kind, const QList<Entry> &entries, int countLines,
+                int attachments = 0, int xyzjlx = 0)
+{
+    db.Execute(QStringLiteral("insert into [05凭证相关内容A] (工作年月,凭证连续编号,凭证编号,主管,复核,制单,附件,凭证录入日期,"
+                              "收付代码,收付科目,收付转记类型,分录条数) values ('2026-11',?,?,'张三','李四','王五',?,?,?,?,?,?)"),
+               {serial, bh, attachments, Day, kind <= 1 ? QStringLiteral("1001") : QString(),
+                kind <= 1 ? QStringLiteral("现金") : QString(), kind, countLines});
+    int order = 1;
+    for (const Entry &e : entries) {
+        db.Execute(QStringLiteral("insert into [04会计凭证A] (凭证连续编号,分录顺序号,凭证录入日期,收付转记类型,现银转记类型,摘要,"
+                                  "科目代码,科目名称,借方金额,贷方金额,外币借方金额,外币贷方金额,汇率,币种) "
+                                  "values (?,?,?,?,?,?,?,?,?,?,?,?,0,'')"),
+                   {serial, order++, Day, kind, xyzjlx, e.summary, e.code, e.name, e.debit, e.credit, e.fdebit,
+                    e.fcredit});
+    }
+}
+
+// Transfer (4 entries), receipt (cash + 3), payment (7 + cash), general under Bhlx 8, transfer.
+void fillVouchers(Connection &db)
+{
+    addVoucher(db, 1, QStringLiteral("0001"), 2,
+               {{QStringLiteral("转一"), QStringLiteral("5001"), QStringLiteral("生产成本"), 100, 0, 10, 0},
+                {QStringLiteral("转二"), QStringLiteral("5101"), QStringLiteral("制造费用"), 200, 0, 20, 0},
+                {QStringLiteral("转三"), QStringLiteral("1403"), QStringLiteral("原材料"), 0, 250, 0, 25},
+                {QStringLiteral("转四"), QStringLiteral("1403"), QStringLiteral("原材料"), 0, 50, 0, 5}},
+               4, 2);
+    addVoucher(db, 2, QStringLiteral("0002"), 0,
+               {{QStringLiteral("收现金"), QStringLiteral("1001"), QStringLiteral("现金"), 600, 0},
+                {QStringLiteral("收一"), QStringLiteral("6001"), QStringLiteral("主营业务收入"), 0, 100},
+                {QStringLiteral("收二"), QStringLiteral("6001"), QStringLiteral("主营业务收入"), 0, 200},
+                {QStringLiteral("收三"), QStringLiteral("6051"), QStringLiteral("其他业务收入"), 0, 300}},
+               3, 1);
+    QList<Entry> pay;
+    for (int i = 1; i <= 7; ++i)
+        pay.append({QStringLiteral("付%1").arg(i), QStringLiteral("6602"), QStringLiteral("管理费用"), 1000.0 * i, 0});
+    pay.append({QStringLiteral("付银行"), QStringLiteral("1002"), QStringLiteral("银行存款"), 0, 28000});
+    addVoucher(db, 3, QStringLiteral("0003"), 1, pay, 7, 3);
+    addVoucher(db, 4, QStringLiteral("0004"), 3,
+               {{QStringLiteral("记一"), QStringLiteral("1002"), QStringLiteral("银行存款"), 10, 0},
+                {QStringLiteral("记二"), QStringLiteral("1001"), QStringLiteral("现金"), 0, 10}},
+               2, 0, 1);
+}
+
+class Surface : public PreviewSurface
+{
+public:
+    void setPrintedMark(bool visible) override { printed = visible; }
+    void setPageLabels(const QString &a, const QString &b) override { labels = {a, b}; }
+    bool printed = false;
+    QStringList labels;
+};
+
+} // namespace
+
+class TestNormalRenderer : public QObject
+{
+    Q_OBJECT
+
+    struct Fixture
+    {
+        QTemporaryDir settingsDir;
+        SettingsStore store{settingsDir.path()};
+        test::TestDatabase db;
+        PzState state{&store};
+        VoucherList list;
+        std::unique_ptr<LineAssembly> lines;
+        PrtCls grid;
+        RecordingPrintObject target;
+        Surface surface;
+        NormalRenderer renderer{nullptr, &surface};
+
+        Fixture()
+        {
+            PzState::shared().workstationName = QStringLiteral("TESTWS");
+            PzState::shared().fontRatio = 100;
+            fillVouchers(db.connection());
+            state.Kjzg = QStringLiteral("张三");
+            state.Kjzgdh = QStringLiteral("ZS");
+            state.setRate(1);
+            state.setDateStart(QDate(2026, 11, 1));
+            state.setDateEnd(QDate(2026, 11, 30));
+        }
+        void open()
+        {
+            list.setRecordString(QString(), db->dialect(), state);
+            QVERIFY(list.open(db.connection(), state));
+            lines = std::make_unique<LineAssembly>(db.connection(), LineOptions::fromState(state));
+            lines->BuildPlainExpressions();
+        }
+        // Draws on the recording target as the printer does.
+        void draw(int code, int record)
+        {
+            target.clear();
+            state.PrtObject = &target;
+            renderer.RenderNormal(state, list, *lines, grid, code, record);
+        }
+        std::optional<RecordingPrintObject::TextOp> text(const QString &s) const
+        {
+            for (const auto &t : target.texts())
+                if (t.text == s)
+                    return t;
+            return std::nullopt;
+        }
+        bool has(const QString &s) const { return target.printedTexts().contains(s); }
+        // A summary text: the entry's 摘要 followed by the blanks of its empty parts.
+        bool hasSummary(const QString &s) const
+        {
+            for (const QString &t : target.printedTexts())
+                if (t.trimmed() == s)
+                    return true;
+            return false;
+        }
+        // What the 附/张 column holds between its two characters.
+        QString attachments() const
+        {
+            for (const auto &t : target.texts())
+                if (t.x == 9560 && t.y == 3500)
+                    return t.text;
+            return QString();
+        }
+        // x positions of the vertical rules between y0 and y1 (scaled).
+        QList<double> verticals(double top) const
+        {
+            QList<double> xs;
+            for (const auto &l : target.lines())
+                if (l.x1 == l.x2 && qFuzzyCompare(l.y1 + 1, top + 1) && !xs.contains(l.x1))
+                    xs.append(l.x1);
+            std::sort(xs.begin(), xs.end());
+            return xs;
+        }
+        double widthAt(double points, const QString &s)
+        {
+            target.setFontname(QStringLiteral("宋体"));
+            target.setFontsize(points);
+            return target.TextWidth(s);
+        }
+    };
+
+private slots:
+    void initTestCase() { Prompt::install(std::make_shared<ScriptedPrompt>()); }
+
+    void transferLayouts_data()
+    {
+        QTest::addColumn<int>("dygs");
+        QTest::addColumn<QList<double>>("headingRules");
+        QTest::addColumn<QList<double>>("totalRules");
+        QTest::addColumn<QString>("totalLabel");
+        QTest::addColumn<QStringList>("english");
+        QTest::newRow("local") << 0 << QList<double>{500, 3000, 5900, 7700, 9500} << QList<double>{500, 5900, 7700, 9500}
+                               << QStringLiteral("合 计") << QStringList{};
+        QTest::newRow("foreign") << 3 << QList<double>{500, 3000, 5900, 7700, 8700, 10500, 12300}
+                                 << QList<double>{500, 8700, 10500, 12300} << QStringLiteral("合 计(Total):")
+                                 << QStringList{QStringLiteral("Explanation"), QStringLiteral("Leg.Account"),
+                                                QStringLiteral("For.Cur.Amount"), QStringLiteral("Exc.Rat"),
+                                                QStringLiteral("Debit"), QStringLiteral("Credit")};
+    }
+    void transferLayouts()
+    {
+        QFETCH(int, dygs);
+        QFETCH(QList<double>, headingRules);
+        QFETCH(QList<double>, totalRules);
+        QFETCH(QString, totalLabel);
+        QFETCH(QStringList, english);
+        Fixture f;
+        f.state.setDygs(dygs);
+        f.open();
+        f.draw(0, 1);
+        QCOMPARE(f.verticals(2000), headingRules);
+        QCOMPARE(f.verticals(5600), totalRules); // total row directly below five 600-high rows
+        QVERIFY2(f.has(totalLabel), qPrintable(f.target.printedTexts().join(u'|')));
+        for (const QString &e : english)
+            QVERIFY2(f.has(e), qPrintable(e));
+        if (english.isEmpty())
+            QVERIFY(!f.has(QStringLiteral("Explanation")));
+        QVERIFY(!f.has(QStringLiteral("借方科目:")) && !f.has(QStringLiteral("贷方科目:")));
+        QVERIFY(f.has(QStringLiteral("300.00"))); // debit sum
+        QVERIFY(f.has(QStringLiteral("转  帐  凭  证")));
+        // the English line prints inside the heading cells, 200 below the names
+        if (!english.isEmpty())
+            QCOMPARE(f.text(QStringLiteral("Explanation"))->y - f.text(QStringLiteral("摘 要"))->y, 200.0);
+    }
+
+    void receiptAsGeneralLayout()
+    {
+        Fixture f;
+        f.state.DyLx = 1;
+        f.open();
+        f.draw(0, 2);
+        const auto title = f.text(QStringLiteral("记  帐  凭  证"));
+        QVERIFY(title);
+        QCOMPARE(title->color, 0x00FF00);
+        QVERIFY(f.hasSummary(QStringLiteral("收现金"))); // the cash entry is a line
+        QVERIFY(!f.has(QStringLiteral("借方科目:")));
+        QVERIFY(f.has(QStringLiteral("600.00")));
+
+        f.state.DyLx = 0;
+        f.draw(0, 2);
+        QCOMPARE(f.text(QStringLiteral("收  款  凭  证"))->color, 0xFF00FF);
+        QVERIFY(f.has(QStringLiteral("借方科目:")));
+        QVERIFY(f.has(QStringLiteral("1001 现金")));
+        QVERIFY(!f.hasSummary(QStringLiteral("收现金")));
+    }
+
+    void cashBankTitles_data()
+    {
+        QTest::addColumn<int>("dygs");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("local") << 0 << QStringLiteral("银  行  凭  证");
+        QTest::newRow("foreign") << 3 << QStringLiteral("银   行   凭   证");
+    }
+    void cashBankTitles()
+    {
+        QFETCH(int, dygs);
+        QFETCH(QString, title);
+        Fixture f;
+        f.db->Execute(QStringLiteral("insert into [10系统设置A] values ('编号类型','8','')"));
+        f.state.setDygs(dygs);
+        f.open();
+        QCOMPARE(f.state.Bhlx, 8);
+        f.lines->setOptions(LineOptions::fromState(f.state));
+        f.draw(0, 4);
+        QVERIFY2(f.has(title), qPrintable(f.target.printedTexts().join(u'|')));
+        QCOMPARE(f.state.Xyzjlx, 1);
+    }
+
+    void cashierSignatureAtZoom()
+    {
+        Fixture f;
+        f.state.Sfdyfkcn = true;
+        f.state.setRate(0.8);
+        f.open();
+        f.draw(0, 3);
+        const double r = 0.8;
+        QCOMPARE(f.text(QStringLiteral("会计主管:"))->x, 500 * r);
+        QCOMPARE(f.text(QStringLiteral("出纳:"))->x, 4300 * r);
+        const auto checker = f.text(QStringLiteral("复核:"));
+        QCOMPARE(checker->x, 6300 * r);
+        const double checkerWidth = f.widthAt(11 * r, QStringLiteral("复核:")) / r;
+        QCOMPARE(f.text(QStringLiteral("李四"))->x, (6300 + checkerWidth) * r);
+        QCOMPARE(f.text(QStringLiteral("制单:"))->x, (6300 + checkerWidth + 1000) * r);
+        QCOMPARE(f.text(QStringLiteral("制单:"))->size, 11 * r);
+        QCOMPARE(checker->color, 0xFF8000);
+        QCOMPARE(f.text(QStringLiteral("李四"))->color, 0);
+    }
+
+    void longPaymentPages()
+    {
+        Fixture f;
+        f.open();
+        f.draw(0, 3);
+        QCOMPARE(f.state.PageCount, 2);
+        QCOMPARE(f.state.PageNo, 1);
+        QVERIFY(f.state.MorePages);
+        QVERIFY(f.has(QStringLiteral("0003 1/2 ")));
+        for (int i = 1; i <= 5; ++i)
+            QVERIFY(f.hasSummary(QStringLiteral("付%1").arg(i)));
+        QVERIFY(!f.hasSummary(QStringLiteral("付6")));
+        QVERIFY2(f.has(QStringLiteral("15,000.00")), qPrintable(f.target.printedTexts().join(u'|'))); // 1..5 thousand
+        QCOMPARE(f.attachments(), QString()); // attachments on the last page only
+
+        f.state.PageNo = 2;
+        f.draw(2, 3);
+        QVERIFY(f.has(QStringLiteral("0003 2/2 ")));
+        QVERIFY(f.hasSummary(QStringLiteral("付6")) && f.hasSummary(QStringLiteral("付7")));
+        QVERIFY(!f.hasSummary(QStringLiteral("付5")) && !f.hasSummary(QStringLiteral("付银行")));
+        QVERIFY(f.has(QStringLiteral("28,000.00"))); // running total of all seven
+        QCOMPARE(f.attachments(), QStringLiteral("3"));
+    }
+
+    void previousShowsLastPage()
+    {
+        Fixture f;
+        f.open();
+        f.draw(0, 4);
+        f.draw(1, 0);
+        QCOMPARE(f.state.CurrentRecord, 3);
+        QCOMPARE(f.state.PageNo, 2);
+        QVERIFY(f.has(QStringLiteral("0003 2/2 ")));
+    }
+
+    void outOfRangeShowsFirst()
+    {
+        Fixture f;
+        f.open();
+        f.state.PrtObject = nullptr;
+        f.renderer.RenderNormal(f.state, f.list, *f.lines, f.grid, 0, 99);
+        QVERIFY(f.state.OutOfRange);
+        QCOMPARE(f.state.CurrentRecord, 1);
+        QCOMPARE(f.surface.labels, (QStringList{QStringLiteral("第1页"), QStringLiteral("共4页")}));
+        // the preview picture is 14545 × 7350 twips at rate 1
+        QCOMPARE(f.renderer.picture().Width(), 14545.0);
+        QCOMPARE(f.renderer.picture().Height(), 7350.0);
+    }
+
+    void monochromeIsBlack()
+    {
+        Fixture f;
+        f.state.SFdyds = true;
+        f.open();
+        f.draw(0, 2);
+        for (const auto &t : f.target.texts())
+            QCOMPARE(t.color, 0);
+        for (const auto &l : f.target.lines())
+            QCOMPARE(l.color, 0);
+    }
+
+    void printerDrawsAreCollectedNotMarked()
+    {
+        Fixture f;
+        f.open();
+        f.draw(0, 1);
+        f.draw(0, 2);
+        QCOMPARE(f.renderer.printedMarks().pending().size(), 2);
+        QCOMPARE(f.db->scalar(QStringLiteral("select count(*) from [05凭证相关内容A] where 是否打印<>0")).toInt(), 0);
+        f.renderer.printedMarks().commit(f.db.connection());
+        QCOMPARE(f.db->scalar(QStringLiteral("select count(*) from [05凭证相关内容A] where 是否打印=-1")).toInt(), 2);
+        QVERIFY(f.renderer.printedMarks().isEmpty());
+
+        // the preview shows the mark of a printed voucher and collects nothing
+        f.list.close();
+        f.open();
+        f.state.PrtObject = nullptr;
+        f.renderer.RenderNormal(f.state, f.list, *f.lines, f.grid, 0, 2);
+        QVERIFY(f.surface.printed);
+        QVERIFY(f.renderer.printedMarks().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestNormalRenderer)
+#include "tst_normalrenderer.moc"
