@@ -229,7 +229,7 @@ public:
     Rng &rng() { return m_rng; }
 
     // Empty optional texts come both as NULL and as '', as in a database that has seen several versions.
-    QVariant blank() { return m_rng.chance(50) ? QVariant(QMetaType(QMetaType::QString)) : QVariant(QString()); }
+    QVariant blank() { return m_rng.chance(50) ? QVariant(QMetaType(QMetaType::QString)) : QVariant(QStringLiteral("")); }
 
     qint64 amount()
     {
@@ -268,7 +268,7 @@ public:
         l.deptCode = l.deptName = l.customerCode = l.customerName = blank();
         l.projectCode = l.projectName = l.personCode = l.personName = blank();
         l.invoice = l.writeOff = l.document = l.settlement = l.bill = blank();
-        l.currency = m_rng.chance(50) ? QVariant(QMetaType(QMetaType::QString)) : QVariant(QString());
+        l.currency = m_rng.chance(50) ? QVariant(QMetaType(QMetaType::QString)) : QVariant(QStringLiteral(""));
         l.rate = m_rng.chance(50) ? QVariant(QMetaType(QMetaType::Double)) : QVariant(0);
         l.foreign = QVariant(QMetaType(QMetaType::Double));
         l.quantity = m_rng.chance(50) ? QVariant(QMetaType(QMetaType::Double)) : QVariant(0);

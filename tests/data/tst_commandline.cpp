@@ -1,0 +1,108 @@
+// The korvada tool on bad input: one line naming what failed, a failing exit
+// status, no password shown and no file created or changed.
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TstCommandLine : public QObject
+{
+    Q_OBJECT
+
+    QString m_tool;
+    QTemporaryDir m_dir;
+
+    struct Run
+    {
+        int status;
+        QString out;
+        QString err;
+    };
+
+    Run run(const QStringList &args)
+    {
+        QProcess p;
+        p.start(m_tool, args);
+        if (!p.waitForFinished(60000))
+            qFatal("korvada did not finish: %s", qPrintable(args.join(u' ')));
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    QStringList entries() const { return QDir(m_dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot); }
+
+private slots:
+    void initTestCase()
+    {
+        m_tool = qEnvironmentVariable("KORVADA_BINARY_DIR") + QStringLiteral("/src/app/korvada");
+        if (!QFile::exists(m_tool))
+            QSKIP("the korvada tool is not built");
+        QFile text(m_dir.filePath(QStringLiteral("notes.txt")));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("not a database\n");
+    }
+
+    void badInputFailsWithOneLine_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("mentions");
+        QTest::addColumn<int>("status");
+        const QString dir = m_dir.path();
+        QTest::newRow("missing file") << QStringList{"count", "--db", dir + "/missing.sqlite"} << "does not exist" << 1;
+        QTest::newRow("not sqlite") << QStringList{"count", "--db", dir + "/notes.txt"} << "not an SQLite database" << 1;
+        QTest::newRow("folder") << QStringList{"count", "--db", dir} << "directory" << 1;
+        QTest::newRow("unreachable server")
+            << QStringList{"count", "--odbc", "DRIVER={FreeTDS};SERVER=127.0.0.1;PORT=1;DATABASE=账套;UID=sa;PWD=Top$ecret9;TDS_Version=7.4"}
+            << "Cannot connect to SQL Server" << 1;
+        QTest::newRow("wrong odbc string") << QStringList{"count", "--odbc", "SERVER=nowhere;PWD=Top$ecret9"} << "SQL Server" << 1;
+        QTest::newRow("no database") << QStringList{"count"} << "--db" << 2;
+        QTest::newRow("both databases") << QStringList{"count", "--db", "x", "--odbc", "y"} << "either" << 2;
+        QTest::newRow("unknown option") << QStringList{"demo-db", dir + "/new.sqlite", "--cuont", "5"} << "--cuont" << 2;
+        QTest::newRow("bad month") << QStringList{"demo-db", dir + "/new.sqlite", "--month", "2026-13"} << "YYYY-MM" << 2;
+        QTest::newRow("existing file") << QStringList{"demo-db", dir + "/notes.txt"} << "--overwrite" << 1;
+        QTest::newRow("missing folder") << QStringList{"demo-db", dir + "/no/x.sqlite"} << "does not exist" << 1;
+        QTest::newRow("unknown command") << QStringList{"frobnicate"} << "unknown command" << 2;
+    }
+
+    void badInputFailsWithOneLine()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, mentions);
+        QFETCH(int, status);
+        const QStringList before = entries();
+        QFile notes(m_dir.filePath(QStringLiteral("notes.txt")));
+        QVERIFY(notes.open(QIODevice::ReadOnly));
+        const QByteArray notesBefore = notes.readAll();
+        notes.close();
+
+        const Run r = run(args);
+        QCOMPARE(r.status, status);
+        QVERIFY2(r.err.contains(mentions), qPrintable(r.err));
+        QVERIFY2(!r.err.contains(QStringLiteral("Top$ecret9")), qPrintable(r.err));
+        if (status == 1)
+            QVERIFY2(r.err.trimmed().count(u'\n') == 0, qPrintable(r.err));
+        QCOMPARE(entries(), before);
+        QVERIFY(notes.open(QIODevice::ReadOnly));
+        QCOMPARE(notes.readAll(), notesBefore);
+    }
+
+    void demoDbThenCount()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("demo.sqlite"));
+        const Run made = run({QStringLiteral("demo-db"), path, QStringLiteral("--count"), QStringLiteral("40"),
+                              QStringLiteral("--month"), QStringLiteral("2026-02"), QStringLiteral("--seed"), QStringLiteral("7")});
+        QVERIFY2(made.status == 0, qPrintable(made.err));
+        const Run counted = run({QStringLiteral("count"), QStringLiteral("--db"), path});
+        QVERIFY2(counted.status == 0, qPrintable(counted.err));
+        QVERIFY2(counted.out.startsWith(QStringLiteral("40 vouchers")), qPrintable(counted.out));
+        QCOMPARE(run({QStringLiteral("demo-db"), path}).status, 1);
+        QCOMPARE(run({QStringLiteral("demo-db"), path, QStringLiteral("--overwrite"), QStringLiteral("--count"), QStringLiteral("3")}).status, 0);
+        QVERIFY(run({QStringLiteral("count"), QStringLiteral("--db"), path}).out.startsWith(QStringLiteral("3 vouchers")));
+        QFile::remove(path);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstCommandLine)
+#include "tst_commandline.moc"
