@@ -6,4 +6,8 @@ scripts/install-deps.sh
 scripts/build.sh
 mkdir -p demo
 build/src/app/korvada demo-db demo/demo.sqlite --overwrite
-build/src/app/korvada list --db demo/demo.sqlite --from 2026-11-01 --to 2026-11-30 | tail -n 5
+if build/src/app/korvada help | grep -q '^  list'; then
+  build/src/app/korvada list --db demo/demo.sqlite --from 2026-11-01 --to 2026-11-30 | tail -n 5
+else
+  build/src/app/korvada count --db demo/demo.sqlite
+fi

@@ -4,8 +4,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --tests
 scripts/build.sh
+# The offline T-SQL parser that checks every statement the tests generate; here it
+# must run, so a missing parser fails those tests instead of skipping them.
 if [ -f tools/tsql-gate/package.json ]; then
   (cd tools/tsql-gate && npm install --no-audit --no-fund --silent)
+  export KORVADA_REQUIRE_TSQL_GATE=1
 fi
 # A private cupsd on a unix socket; the tests print to its PDF queue.
 export KORVADA_CUPS_DIR="${KORVADA_CUPS_DIR:-$(mktemp -d /tmp/korvada-cups.XXXXXX)}"

@@ -595,8 +595,9 @@ void DemoGenerator::fill(Connection &c) const
             // serials follow the entry days through the month
             const int day = 1 + int(qint64(serial - 1) * days / std::max(count, 1));
             QString date = QDate(first.year(), first.month(), day).toString(QStringLiteral("yyyy-MM-dd"));
+            // the host's datetime comes as a bare day or as its midnight; both must select alike
             if (rng.chance(5))
-                date += QStringLiteral(" %1:%2:00").arg(rng.between(8, 18), 2, 10, QLatin1Char('0')).arg(rng.between(0, 59), 2, 10, QLatin1Char('0'));
+                date += QStringLiteral(" 00:00:00");
             const int entries = int(v.lines.size());
             const int lineCount = v.kind <= 1 ? entries - 1 : entries;
             qint64 debit = 0;
