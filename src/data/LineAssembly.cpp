@@ -147,7 +147,8 @@ QString LineAssembly::serialArg(qint64 serial, QVariantList &params) const
 QString LineAssembly::voucherFilter(const VoucherKey &voucher, QVariantList &params) const
 {
     const QString serial = serialArg(voucher.serial, params);
-    return QStringLiteral(" and  凭证连续编号=") + serial + dayFilter(voucher.day, params);
+    const QString day = dayFilter(voucher.day, params);
+    return QStringLiteral("凭证连续编号=") + serial + day;
 }
 
 QList<LineStatement> LineAssembly::lineTableStatements(int kind, bool split, const VoucherKey &voucher) const
@@ -213,9 +214,8 @@ QList<LineStatement> LineAssembly::lineTableStatements(int kind, bool split, con
         where = QStringLiteral("分录顺序号<>1");
     else if (kind == Payment)
         where = QStringLiteral("分录顺序号<>") + m_dialect->argument(voucher.entryCount + 1, params);
-    const QString serial = serialArg(voucher.serial, params);
-    where = (where.isEmpty() ? QString() : where + QStringLiteral(" and  ")) + QStringLiteral("凭证连续编号=") + serial
-        + dayFilter(voucher.day, params);
+    const QString filter = voucherFilter(voucher, params);
+    where = (where.isEmpty() ? QString() : where + QStringLiteral(" and  ")) + filter;
 
     const QString create = QStringLiteral("create table ") + table + QString::fromUtf8(kShapes[shape][split].columns)
         + m_dialect->identityColumn(QStringLiteral("分录顺序号"), seed) + u')';

@@ -85,6 +85,11 @@ public:
     QString dayFilter(const QDate &day, QVariantList &params) const;
     // The serial after "凭证连续编号=": the number itself on T-SQL, bound on SQLite.
     QString serialArg(qint64 serial, QVariantList &params) const;
+    // "凭证连续编号=<serial>  and CONVERT(CHAR(10),凭证录入日期,20)='<day>'".
+    // Bound values are appended in call order: build a text that takes
+    // several of them in separate statements, since the operands of '+' are
+    // evaluated in no fixed order.
+    QString voucherFilter(const VoucherKey &voucher, QVariantList &params) const;
 
     // The statements BuildLineTable runs after dropping the table (create and
     // insert; one batch where the server takes it). Empty for a kind outside 0..3.
@@ -105,7 +110,6 @@ public:
 
 private:
     void ensureBuilt();
-    QString voucherFilter(const VoucherKey &voucher, QVariantList &params) const;
 
     Connection *m_connection = nullptr;
     std::unique_ptr<LineDialect> m_dialect;

@@ -13,9 +13,15 @@ class SqliteLineDialect : public LineDialect
 public:
     using LineDialect::LineDialect;
 
+    int nestedCutLevels() const override { return 3; }
+    int maxCutLevels() const override { return 6; }
+
+    // SQLite's brackets cannot hold a ']' at all; double quotes can hold anything.
     QString globalTempTable(const QString &name) const override
     {
-        return QStringLiteral("temp.") + sql().quoteIdentifier(name);
+        QString inner = name;
+        inner.replace(u'"', QStringLiteral("\"\""));
+        return QStringLiteral("temp.\"") + inner + u'"';
     }
 
     QString identityColumn(const QString &column, int) const override

@@ -43,6 +43,13 @@ public:
     // The day of a date column as yyyy-mm-dd text.
     QString dayOf(const QString &column) const;
 
+    // Rounds of the summary level cut that are rendered in the server's nested
+    // form; deeper cuts use the flat form (T-SQL nests CASE ten deep, SQLite's
+    // parser stack holds about three rounds).
+    virtual int nestedCutLevels() const { return 5; }
+    // Rounds the flat form renders at most; account names run far shallower.
+    virtual int maxCutLevels() const { return 32; }
+
     // The per-workstation table "dbo.[##<name>]" (']' in the name doubled).
     virtual QString globalTempTable(const QString &name) const;
     // The last column of that table, numbering rows in insertion order from `seed`.

@@ -2,6 +2,8 @@
 
 #include "data/LineDialect.h"
 
+#include <algorithm>
+
 namespace korvada {
 
 namespace {
@@ -69,6 +71,8 @@ QString LineExpressions::ShortName(const QString &x) const
 
 QString LineExpressions::CutLevels(const QString &x) const
 {
+    if (m_options.Hzjs > m_dialect.nestedCutLevels())
+        return cutLevelsFlat(x);
     const QString charindex = QStringLiteral("charindex");
     QString start = QStringLiteral("1");
     QString prefix;
@@ -85,6 +89,27 @@ QString LineExpressions::CutLevels(const QString &x) const
     return QStringLiteral("CASE WHEN ") + fn(QStringLiteral("RIGHT"), {prefix, QStringLiteral("1")}) + u'=' + fgf()
         + QStringLiteral(" THEN ") + fn(QStringLiteral("LEFT"), {prefix, fn(QStringLiteral("LEN"), {prefix}) + QStringLiteral("-1")})
         + QStringLiteral(" ELSE ") + prefix + QStringLiteral(" END");
+}
+
+QString LineExpressions::cutLevelsFlat(const QString &x) const
+{
+    // Names of more levels do not occur; the cap keeps the text within what the dialect parses.
+    const int rounds = std::clamp(m_options.Hzjs, 1, m_dialect.maxCutLevels());
+    // Position of the k-th separator, each searched two characters after the
+    // previous one; once one is missing the search starts past the end, so
+    // later rounds stay missing. Each round names the previous one only once.
+    QString position = fn(QStringLiteral("charindex"), {fgf(), x, QStringLiteral("1")});
+    for (int round = 1; round < rounds; ++round)
+        position = fn(QStringLiteral("charindex"),
+                      {fgf(), x,
+                       isNull(fn(QStringLiteral("NULLIF"), {position, QStringLiteral("0")}) + QStringLiteral("+2"),
+                              fn(QStringLiteral("LEN"), {x}) + QStringLiteral("+2"))});
+    const QString whole = QStringLiteral("CASE WHEN ") + fn(QStringLiteral("RIGHT"), {x, QStringLiteral("1")}) + u'=' + fgf()
+        + QStringLiteral(" THEN ") + fn(QStringLiteral("LEFT"), {x, fn(QStringLiteral("LEN"), {x}) + QStringLiteral("-1")})
+        + QStringLiteral(" ELSE ") + x + QStringLiteral(" END");
+    return QStringLiteral("CASE WHEN ") + position + QStringLiteral(">0 THEN ")
+        + fn(QStringLiteral("LEFT"), {x, position + QStringLiteral("-1")}) + QStringLiteral(" ELSE ") + whole
+        + QStringLiteral(" END");
 }
 
 QString LineExpressions::moneyText(const QString &amount) const

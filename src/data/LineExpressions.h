@@ -59,8 +59,12 @@ public:
 
     // x unchanged, or with Dyhsjc the part after the last separator.
     QString ShortName(const QString &x) const;
-    // x up to its Hzjs-th separator, without a trailing separator.
+    // x up to its Hzjs-th separator, without a trailing separator. The
+    // server's text nests two CASE levels per round and grows fourfold, so
+    // beyond what the dialect nests it is rendered as cutLevelsFlat.
     QString CutLevels(const QString &x) const;
+    // The same result in a text that grows linearly with Hzjs (rounds capped per dialect).
+    QString cutLevelsFlat(const QString &x) const;
 
     // The pieces the sets are made of (exposed for the renderers and tests).
     QString moneyText(const QString &amount) const;
