@@ -1,0 +1,143 @@
+#include "Command.h"
+
+#include "common/Error.h"
+#include "controller/Companions.h"
+#include "controller/DefaultCompanions.h"
+#include "controller/PrtPzcls.h"
+#include "data/Connection.h"
+#include "data/PzState.h"
+#include "facade/CPreview.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextStream>
+
+using namespace korvada;
+
+namespace {
+
+QString kindText(const QVariant &kind)
+{
+    static const QString kinds[] = {QStringLiteral("收"), QStringLiteral("付"), QStringLiteral("转"),
+                                    QStringLiteral("记")};
+    bool ok = false;
+    const int k = kind.toInt(&ok);
+    return ok && k >= 0 && k < 4 ? kinds[k] : kind.toString();
+}
+
+// A host query chooses its own columns: a column it left out reads empty.
+QVariant field(const Recordset &rs, const QString &name)
+{
+    return rs.FieldIndex(name) >= 0 ? rs.Value(name) : QVariant();
+}
+
+// Display width of a text in a terminal: CJK characters take two columns.
+int displayWidth(const QString &text)
+{
+    int width = 0;
+    for (const QChar c : text)
+        width += c.unicode() >= 0x1100 ? 2 : 1;
+    return width;
+}
+
+QString pad(const QString &text, int width, bool right)
+{
+    const QString fill(qMax(0, width - displayWidth(text)), u' ');
+    return right ? fill + text : text + fill;
+}
+
+int runList(const QStringList &args)
+{
+    const CommandLine cl(args, {QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("query")},
+                         {QStringLiteral("json")});
+    if (!cl.positional().isEmpty())
+        throw UsageError(QStringLiteral("unexpected argument '%1'").arg(cl.positional().first()));
+    for (const QString &option : {QStringLiteral("from"), QStringLiteral("to")}) {
+        if (cl.has(option) && !PzState::parseDate(cl.value(option)).isValid())
+            throw UsageError(QStringLiteral("--%1: '%2' is not a date (yyyy-MM-dd)").arg(option, cl.value(option)));
+    }
+
+    if (!CompanionRegistry::isRegistered(kGaugeProgId))
+        CompanionRegistry::registerFactory(kGaugeProgId, [] { return std::make_shared<TerminalGauge>(); });
+    std::shared_ptr<Connection> connection = cl.openConnection();
+
+    CPreview preview;
+    preview.setGetDb(connection);
+    if (cl.has(QStringLiteral("from")))
+        preview.setDateStart(cl.value(QStringLiteral("from")));
+    if (cl.has(QStringLiteral("to")))
+        preview.setDateEnd(cl.value(QStringLiteral("to")));
+    // Without a query the default list (with the printed flag), not the
+    // fallback the facade would use for a host that never set one.
+    if (!cl.has(QStringLiteral("query")))
+        preview.setRecordString(QString());
+    preview.Opendata(cl.value(QStringLiteral("query")));
+    const std::shared_ptr<PrtPzcls> controller = CPreview::controller();
+    if (!controller || !controller->state().DataOpen)
+        return 1; // the empty-selection message has been shown
+
+    Recordset rs = controller->list().records().Clone();
+    QTextStream out(stdout);
+    const bool json = cl.has(QStringLiteral("json"));
+    QJsonArray rows;
+    QList<QStringList> table;
+    int position = 0;
+    for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
+        ++position;
+        const QVariant date = field(rs, QStringLiteral("凭证录入日期"));
+        const QString day = date.toString().left(10);
+        const QVariant total = field(rs, QStringLiteral("凭证合计数"));
+        const QVariant printed = field(rs, QStringLiteral("是否打印"));
+        if (json) {
+            QJsonObject row;
+            row.insert(QStringLiteral("position"), position);
+            row.insert(QStringLiteral("serial"), field(rs, QStringLiteral("凭证连续编号")).toLongLong());
+            row.insert(QStringLiteral("number"), field(rs, QStringLiteral("Bh")).toString());
+            row.insert(QStringLiteral("kind"), kindText(field(rs, QStringLiteral("收付转记类型"))));
+            row.insert(QStringLiteral("date"), day);
+            row.insert(QStringLiteral("total"), total.isNull() ? QJsonValue() : QJsonValue(total.toDouble()));
+            row.insert(QStringLiteral("printed"), printed.isNull() ? QJsonValue() : QJsonValue(printed.toInt() != 0));
+            rows.append(row);
+        } else {
+            const QString printedText = printed.isNull() ? QString()
+                : printed.toInt() != 0                   ? QStringLiteral("是")
+                                                         : QStringLiteral("否");
+            table.append(QStringList{QString::number(position), field(rs, QStringLiteral("凭证连续编号")).toString(),
+                          field(rs, QStringLiteral("Bh")).toString(), kindText(field(rs, QStringLiteral("收付转记类型"))),
+                          day, total.isNull() ? QString() : QString::number(total.toDouble(), 'f', 2),
+                          printedText});
+        }
+    }
+    if (json) {
+        out << QJsonDocument(rows).toJson(QJsonDocument::Indented);
+        return 0;
+    }
+    const QStringList heading{QStringLiteral("position"), QStringLiteral("serial"), QStringLiteral("number"),
+                              QStringLiteral("kind"),     QStringLiteral("date"),   QStringLiteral("total"),
+                              QStringLiteral("printed")};
+    const QList<bool> right{true, true, false, false, false, true, false};
+    QList<int> widths;
+    for (int c = 0; c < heading.size(); ++c) {
+        int w = displayWidth(heading[c]);
+        for (const QStringList &row : table)
+            w = qMax(w, displayWidth(row[c]));
+        widths.append(w);
+    }
+    auto line = [&](const QStringList &cells) {
+        QStringList padded;
+        for (int c = 0; c < cells.size(); ++c)
+            padded.append(pad(cells[c], widths[c], right[c]));
+        out << padded.join(QStringLiteral("  ")).trimmed() << '\n';
+    };
+    line(heading);
+    for (const QStringList &row : table)
+        line(row);
+    out << QStringLiteral("%1 vouchers\n").arg(table.size());
+    return 0;
+}
+
+} // namespace
+
+KORVADA_COMMAND(list, "list (--db PATH | --odbc STRING) [--from DATE] [--to DATE] [--query TEXT] [--json]",
+                "lists the selected vouchers (position, serial, number, kind, date, total, printed)", runList);
