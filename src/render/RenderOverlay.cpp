@@ -1,0 +1,432 @@
+#include "render/RenderOverlay.h"
+
+#include "common/Prompt.h"
+#include "data/Connection.h"
+#include "data/LineAssembly.h"
+#include "data/PzState.h"
+#include "data/VoucherList.h"
+#include "gridprint/PicturePrintObject.h"
+#include "gridprint/PrinterError.h"
+#include "gridprint/PrtCls.h"
+#include "overlay/OverlayPanels.h"
+#include "render/LongVoucher.h"
+#include "render/NormalRenderer.h"
+#include "render/PreviewSurface.h"
+#include "render/RenderOverlayLayout.h"
+#include "render/RenderOverlayQueries.h"
+
+#include <algorithm>
+
+namespace korvada {
+
+namespace {
+
+const QString kFont = QStringLiteral("宋体");
+
+// Each item goes on after a failed statement or read, leaving a partly drawn
+// page; only a fault of the printer itself ends the page, so that the job is
+// abandoned instead of marking vouchers that never printed.
+template<typename F>
+void step(F &&f)
+{
+    try {
+        f();
+    } catch (const PrinterError &) {
+        throw;
+    } catch (const std::exception &) {
+    }
+}
+
+// The account column's size as the grid's cell format carries it: the decimal
+// text of a single-precision value ("4.95", not 4.9500000000000002).
+QString singleText(double value)
+{
+    return QString::number(float(value), 'g', 7);
+}
+
+} // namespace
+
+struct OverlayRenderer::Page
+{
+    PzState &state;
+    VoucherList &list;
+    LineAssembly &lines;
+    PrtCls &grid;
+    PrintObject &target;
+    OverlayPanels &panels;
+    RenderOverlayLayout layout;
+    VoucherKey voucher;
+    bool preview = true;
+    double R = 1;
+    double L = 0;
+    double T = 0;
+    int accent = 0;
+    QString title;
+    int page = 0; // 0: a one-page voucher
+    int pages = 0;
+    int lineCount = 0; // raw line count, for the payment's page filter
+    Recordset rows;
+
+    Page(PzState &s, VoucherList &l, LineAssembly &a, PrtCls &g, PrintObject &t, OverlayPanels &p,
+         RenderOverlayLayout lay)
+        : state(s), list(l), lines(a), grid(g), target(t), panels(p), layout(lay)
+    {
+    }
+
+    double P(int n) const { return panels.twips(OverlayPanels::Panel(layout.panel()), n); }
+    RenderOverlayLayout::Position position() const
+    {
+        return [this](int n) { return P(n); };
+    }
+    // Width of `text` in 宋体 at s × R points, on the target (already scaled).
+    double width(double points, const QString &text) const
+    {
+        target.setFontname(kFont);
+        target.setFontsize(points * R);
+        return target.TextWidth(text);
+    }
+    void text(double points, int color, double x, double y, const QString &s) const
+    {
+        RenderText::DrawText(target, kFont, points * R, color, x, y, s);
+    }
+};
+
+OverlayRenderer::OverlayRenderer(PicturePrintObject &picture, PrintedMarks &marks, OverlayPanels &panels)
+    : m_picture(picture), m_marks(marks), m_panels(panels), m_surface(&PreviewSurface::headless())
+{
+}
+
+OverlayRenderer::OverlayRenderer(NormalRenderer &normal) : OverlayRenderer(normal, OverlayPanels::shared()) {}
+
+OverlayRenderer::OverlayRenderer(NormalRenderer &normal, OverlayPanels &panels)
+    : OverlayRenderer(normal.picture(), normal.printedMarks(), panels)
+{
+}
+
+void OverlayRenderer::setSurface(PreviewSurface *surface)
+{
+    m_surface = surface ? surface : &PreviewSurface::headless();
+}
+
+void OverlayRenderer::saveSummarySettings(PzState &state, LineAssembly &lines)
+{
+    LineOptions o = lines.options();
+    o.Hzpz = state.Hzpz;
+    o.DyLx = state.DyLx;
+    o.Bhlx = state.Bhlx;
+    o.Xyzjlx = state.Xyzjlx;
+    o.SFKmdm = state.SFKmdm;
+    o.JZKmdm = state.JZKmdm;
+    if (state.Hzpz) {
+        o.Hzjs = std::max(1, state.Hzjs());
+        o.Hzkm = state.Hzkm();
+    }
+    if (!(o == lines.options()))
+        lines.setOptions(o);
+    if (!state.Hzpz && !m_controls)
+        return;
+    const SummaryControls none;
+    if (lines.SaveSummarySettings(m_controls ? *m_controls : none)) {
+        state.setHzjs(lines.options().Hzjs);
+        state.setHzkm(lines.options().Hzkm);
+    }
+}
+
+void OverlayRenderer::placePicture(PzState &state)
+{
+    PzShared &shared = PzState::shared();
+    const std::optional<PreviewSurface::Room> room = m_surface->room();
+    const double k = room ? room->twipsPerPixel / 15 : 1;
+    const double rate = state.Rate() > 0 ? state.Rate() : 1;
+    PicturePrintObject &pic = m_picture;
+    pic.Cls();
+    pic.setHeight(7350 * rate * k);
+    pic.setWidth(14545 * rate * k);
+    if (shared.layoutPending && room) {
+        shared.layoutPending = false;
+        if (pic.Height() > room->scaleHeight)
+            pic.setTop(room->toolbarBottom - (state.Topnum + 500 * k) * rate);
+        else
+            pic.setTop(room->toolbarBottom + (room->scaleHeight - room->toolbarBottom - pic.Height()) / 2);
+        if (pic.Width() > room->scaleWidth)
+            pic.setLeft(30 * k - (state.Leftnum + 280 * k) * rate);
+        else
+            pic.setLeft((room->scaleWidth - pic.Width()) / 2);
+    }
+}
+
+void OverlayRenderer::RenderOverlay(PzState &state, VoucherList &list, LineAssembly &lines, PrtCls &grid, int code,
+                                    int recordNumber)
+{
+    if (!list.isOpen() || list.count() <= 0)
+        return;
+    state.OutOfRange = false;
+    step([&] { saveSummarySettings(state, lines); });
+    const VoucherList::MoveKind move = list.position(code, recordNumber, state);
+    if (move == VoucherList::MoveKind::Search && !list.hasCurrent()) {
+        const PzShared &shared = PzState::shared();
+        Prompt::instance().information(shared.tr(QStringLiteral("提示")), shared.tr(QStringLiteral("对不起没有找到！")));
+        return;
+    }
+    const bool current = list.hasCurrent();
+
+    PrintObject *target = state.PrtObject;
+    const bool preview = target == nullptr;
+    if (preview)
+        target = &m_picture;
+    VoucherKey voucher;
+    if (current)
+        step([&] { voucher = VoucherKey::fromRecord(list.records()); });
+    if (preview) {
+        bool printed = false;
+        if (current)
+            step([&] {
+                if (list.records().FieldIndex(QStringLiteral("是否打印")) >= 0)
+                    printed = list.value(QStringLiteral("是否打印")).toInt() != 0;
+            });
+        m_surface->setPrintedMark(printed);
+    } else {
+        target->Print(QStringLiteral("\r"));
+        // Marked printed when the document has ended successfully.
+        if (current)
+            m_marks.add(voucher.day, voucher.serial);
+    }
+
+    m_surface->hideShadow();
+    if (preview)
+        placePicture(state);
+    m_surface->picturePlaced(m_picture.Left(), m_picture.Top(), m_picture.Width(), m_picture.Height());
+    const PzShared &shared = PzState::shared();
+    m_surface->setPageLabels(shared.pageWordDi + QString::number(state.CurrentRecord) + shared.pageWordYe,
+                             shared.pageWordGong + QString::number(state.TotalRecord) + shared.pageWordYe);
+    if (!current) {
+        if (preview)
+            m_picture.Refresh();
+        return;
+    }
+
+    int rawKind = -1;
+    step([&] { rawKind = list.value(QStringLiteral("收付转记类型")).toInt(); });
+    step([&] { state.Xyzjlx = lines.LookupXyzjlx(voucher); });
+    int rawCount = voucher.entryCount;
+    step([&] {
+        LineOptions o = lines.options();
+        if (o.Xyzjlx != state.Xyzjlx) {
+            o.Xyzjlx = state.Xyzjlx;
+            lines.setOptions(o);
+        }
+        const PreparedVoucher prepared = lines.PrepareVoucher(true, rawKind, voucher);
+        state.Rmbzjs = prepared.Rmbzjs;
+        state.Wbjzs = prepared.Wbjzs;
+        rawCount = prepared.lineCount;
+    });
+    if (rawKind < 0 || rawKind > 3) {
+        if (preview)
+            m_picture.Refresh();
+        return;
+    }
+
+    int kind = rawKind;
+    int lines_ = rawCount;
+    if (state.DyLx == 1) {
+        kind = 3;
+        // A receipt's or payment's cash line becomes an entry line; the
+        // summarised table of a general layout already holds it.
+        if ((rawKind == 0 || rawKind == 1) && !state.Hzpz)
+            lines_ = rawCount + 1;
+    }
+
+    if (lines_ > LongVoucher::LinesPerPage) {
+        if (state.PageNo <= 1)
+            state.MorePages = true;
+        state.LineCount = lines_;
+        state.PageCount = LongVoucher::pageCount(lines_);
+        state.PageNo = LongVoucher::pageAfterMove(move, state.PageNo, state.PageCount);
+        RenderOverlayPage(*target, state, list, lines, grid, rawCount, state.PageCount, state.PageNo, rawKind,
+                          voucher.serial);
+        state.OverFiveRecord();
+    } else {
+        state.Wbpz = kind;
+        Page p(state, list, lines, grid, *target, m_panels, RenderOverlayLayout::make(kind, state.Dygs() != 0, false));
+        p.voucher = voucher;
+        p.preview = preview;
+        p.lineCount = rawCount;
+        if (openEntries(p)) {
+            drawHeading(p);
+            drawTables(p);
+        }
+        p.rows.Close();
+    }
+    if (preview)
+        m_picture.Refresh();
+}
+
+void OverlayRenderer::RenderOverlayPage(PrintObject &target, PzState &state, VoucherList &list, LineAssembly &lines,
+                                        PrtCls &grid, int lineCount, int pageCount, int page, int kind, qint64 serial)
+{
+    if (!list.isOpen() || list.count() <= 0 || !list.hasCurrent())
+        return;
+    int k = kind;
+    int count = lineCount;
+    if (state.DyLx == 1) {
+        k = 3;
+        if (kind == 0 || kind == 1)
+            count = lineCount + 1;
+    }
+    state.Wbpz = k;
+    step([&] { saveSummarySettings(state, lines); });
+
+    Page p(state, list, lines, grid, target, m_panels, RenderOverlayLayout::make(k, state.Dygs() != 0, true));
+    step([&] { p.voucher = VoucherKey::fromRecord(list.records()); });
+    p.voucher.serial = serial;
+    p.preview = &target == static_cast<PrintObject *>(&m_picture) || state.PrtObject == nullptr;
+    p.page = page;
+    p.pages = pageCount;
+    p.lineCount = count;
+    if (openEntries(p)) {
+        drawHeading(p);
+        drawTables(p);
+    }
+    p.rows.Close();
+}
+
+bool OverlayRenderer::openEntries(Page &p)
+{
+    const PzShared &shared = PzState::shared();
+    p.R = p.state.Rate() > 0 ? p.state.Rate() : 1;
+    p.L = shared.windowLeft;
+    p.T = shared.windowTop;
+    p.accent = p.state.SFdyds ? 0 : shared.accentColor(p.layout.kind);
+    if (p.layout.kind == 2)
+        p.title = QStringLiteral("转  帐  凭  证");
+    else
+        p.title = p.state.Rmbzjs;
+    step([&] {
+        const bool codes = p.layout.cashLayout() ? p.state.SFKmdm : p.state.JZKmdm;
+        const LineStatement st = RenderOverlayQueries(p.lines).entries(p.layout, p.voucher, p.state.Hzpz, codes,
+                                                                        p.page, p.lineCount);
+        p.rows = p.lines.connection().Open(st.text, st.params);
+    });
+    return p.rows.isOpen() && p.rows.RecordCount() > 0;
+}
+
+void OverlayRenderer::drawHeading(Page &p)
+{
+    const RenderOverlayLayout &l = p.layout;
+    const Recordset &v = p.list.records();
+    const double R = p.R;
+    const double L = p.L;
+    const double T = p.T;
+
+    if (!l.cashLayout())
+        step([&] {
+            // The title keeps the transfer/general colour on the printer too.
+            const int color = p.state.SFdyds ? 0 : PzState::shared().ColorTransfer;
+            const double w = p.width(15, p.title);
+            p.text(15, color, L * R + p.P(0) * R + 500 * R + (9000 * R - w) / 2, T * R + p.P(1) * R + 1000 * R,
+                   p.title);
+        });
+    if (l.cashLayout())
+        step([&] {
+            const double x = L * R + p.P(0) * R + p.width(11, l.accountLabel()) + 500 * R;
+            p.text(9, 0, x, T * R + p.P(1) * R + 1750 * R,
+                   v.Text(QStringLiteral("收付代码")) + u' ' + v.Text(QStringLiteral("收付科目")));
+        });
+    step([&] {
+        const QString date = p.voucher.day.toString(QStringLiteral("yyyy   MM  dd  "));
+        const double w = p.width(11, date);
+        p.text(11, p.preview ? p.accent : 0, L * R + p.P(6) * R + 500 * R + (9000 * R - w) / 2,
+               T * R + p.P(7) * R + 1400 * R, date);
+    });
+    step([&] { p.text(9, 0, L * R + p.P(4) * R, T * R + p.P(5) * R + 1400 * R, p.state.Dwdm); });
+    if (p.page == 0 || p.page == p.pages)
+        step([&] {
+            const QString count = RenderText::attachmentText(v.Value(QStringLiteral("附件")));
+            if (!count.isEmpty())
+                p.text(l.attachmentSize(), 0, L * R + p.P(10) * R + 500 * R + 9060 * R, T * R + p.P(11) * R + 3500 * R,
+                       count);
+        });
+    step([&] {
+        const double wn = 500 * R + 9000 * R - p.width(11, l.numberMeasureLabel())
+            + p.width(9, QStringLiteral("凭证编号:   "));
+        const double x = L * R + p.P(8) * R + wn;
+        const QString bh = v.Text(QStringLiteral("Bh"));
+        p.text(9, 0, x, T * R + p.P(9) * R + 1750 * R,
+               p.page == 0 ? bh : LongVoucher::pageNumberText(bh, p.page, p.pages));
+        p.text(9, 0, x, T * R + p.P(9) * R + 1150 * R, v.Text(QStringLiteral("凭证连续编号")));
+    });
+}
+
+void OverlayRenderer::drawTables(Page &p)
+{
+    const RenderOverlayLayout &l = p.layout;
+    const RenderOverlayLayout::Position P = p.position();
+    PrtCls &g = p.grid;
+    const double R = p.R;
+    const double L = p.L;
+    const double T = p.T;
+    const int zhs = p.state.Zhs;
+    const int A = p.accent;
+
+    // Entry lines: five rows without rules or heading, positioned by the panel.
+    double base = 0;
+    step([&] {
+        const QString c = QString::number(l.lastColumn());
+        g.PrintSetup(1, 5, 0, l.lastColumn(), P(22), l.defaultWidth(P), 30, p.state.ZhsDistance() + 60, 60, R,
+                     PrtCls::True);
+        g.PrintBorder(2, A, A, PrtCls::False, PrtCls::False, PrtCls::True, PrtCls::True);
+        g.Colwidth(l.columnWidths(P));
+        g.TinMoveLeftRight(l.columnNudges(P));
+        g.CellRowStartRowEndColStartColEndFontSizeColorAlignPosition(
+            {QStringLiteral("ROWSTART0ROWEND4COLSTART0COLEND1FONT宋体SIZE9COLOR0ALIGN0POSITION30"),
+             QStringLiteral("ROWSTART0ROWEND4COLSTART2COLEND2FONT宋体SIZE") + singleText(RenderText::AccountFontSize())
+                 + QStringLiteral("COLOR0ALIGN0POSITION30"),
+             QStringLiteral("ROWSTART0ROWEND4COLSTART3COLEND") + c + QStringLiteral("FONT宋体SIZE10COLOR0ALIGN1POSITION30")});
+        g.PrintWrapSetup(PrtCls::True, PrtCls::False, 15, zhs);
+        g.PrintData(&p.target, T * R + P(21) + P(23) + 2600, L * R + P(20) + 500, p.rows, 150, 150, kFont,
+                    PrtCls::False);
+    });
+    base = g.Ly() / R;
+
+    // Totals row (a running total on continued pages).
+    step([&] {
+        const LineStatement st =
+            RenderOverlayQueries(p.lines).totals(l, p.voucher, p.state.Hzpz, p.page, p.lineCount);
+        Recordset totals = p.lines.connection().Open(st.text, st.params);
+        const QString c = QString::number(l.lastTotalColumn());
+        g.PrintSetup(1, 1, 0, l.lastTotalColumn(), 300, l.totalDefaultWidth(P), 30, 20, 60, R, PrtCls::True);
+        g.PrintBorder(2, A, A, PrtCls::False, PrtCls::True, PrtCls::True, PrtCls::True);
+        g.Colwidth(l.totalWidths(P));
+        g.TinMoveLeftRight(l.totalNudges(P));
+        const QString label = l.accentTotalLabel()
+            ? QStringLiteral("ROWSTART0ROWEND0COLSTART0COLEND0FONT宋体SIZE12COLOR") + QString::number(A)
+                + QStringLiteral("ALIGN1POSITION30")
+            : QStringLiteral("ROWSTART0ROWEND0COLSTART0COLEND0FONT宋体SIZE10COLOR0ALIGN1POSITION30");
+        g.CellRowStartRowEndColStartColEndFontSizeColorAlignPosition(
+            {label, QStringLiteral("ROWSTART0ROWEND0COLSTART1COLEND") + c
+                        + QStringLiteral("FONT宋体SIZE10COLOR0ALIGN1POSITION30")});
+        g.PrintWrapSetup(PrtCls::False, PrtCls::False, 15, zhs);
+        g.PrintData(&p.target, P(17) + base, L * R + P(20) + P(16) + 500, totals, 10, 10, kFont, PrtCls::False);
+    });
+
+    // Signature names below the totals row.
+    const Recordset &v = p.list.records();
+    const double ly = g.Ly();
+    double wc = 3000 * R;
+    step([&] { wc = p.target.TextWidth(QStringLiteral("复核:")) + 3000 * R; });
+    step([&] {
+        const double x = L * R + p.P(12) * R + wc;
+        const double y = p.P(13) * R + ly + 60 * R;
+        p.text(11, 0, x, y, v.Text(QStringLiteral("复核")));
+        p.text(11, 0, x - 1500 * R, y, p.state.Kjzg);
+    });
+    step([&] {
+        const double wp = p.target.TextWidth(QStringLiteral("制单:")) + wc + l.preparerGap() * R;
+        QString preparer = v.Text(QStringLiteral("制单"));
+        if (p.state.Sfdyfkqs)
+            preparer += QStringLiteral("            签收:");
+        p.text(11, 0, L * R + p.P(14) * R + wp, p.P(15) * R + ly + 60 * R, preparer);
+    });
+}
+
+} // namespace korvada
