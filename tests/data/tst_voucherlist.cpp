@@ -1,3 +1,4 @@
+#include "TSqlGate.h"
 #include "TestDatabase.h"
 #include "common/Error.h"
 #include "common/Prompt.h"
@@ -99,6 +100,18 @@ private slots:
         QString withPrinted = fallback;
         withPrinted.replace(QStringLiteral("凭证合计数 FROM"), QStringLiteral("凭证合计数,是否打印 FROM"));
         QCOMPARE(list.listQuery(*tsql, state), withPrinted);
+    }
+
+    void serverTextsParse()
+    {
+        const auto tsql = SqlDialect::create(SqlDialect::Kind::TSql);
+        VoucherList list;
+        list.setRecordString(QStringLiteral("FROM [05凭证相关内容]  with(nolock) where 凭证连续编号>12"), *tsql,
+                             novemberState());
+        KORVADA_TSQL_GATE((QStringList{list.RecordString(), list.listQuery(*tsql, novemberState()),
+                                       VoucherList::dateRangeQuery(*tsql, VoucherList::fallbackColumnList(),
+                                                                   QDate(2026, 11, 1), QDate(2026, 11, 30)),
+                                       tsql->settingQuery(QStringLiteral("折行数"))}));
     }
 
     void keepAsIsSkipsThePrefixOnce()
