@@ -3,11 +3,16 @@
 #include "gridprint/PrinterError.h"
 
 #include <QFile>
+#include <QPrintEngine>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPen>
 #include <QPrinter>
 #include <QPrinterInfo>
+
+#ifndef KORVADA_NO_CUPS
+#include <cups/cups.h>
+#endif
 
 namespace korvada {
 
@@ -27,6 +32,26 @@ QPrinter::PaperSource paperSourceFor(int bin, bool &known)
     known = false;
     return QPrinter::Auto;
 }
+// Qt's private key for extra job options (name, value, name, value …).
+const auto CupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+// The queue's default orientation as the scheduler keeps it ("4" landscape).
+QByteArray queueOrientation(const QString &queue)
+{
+#ifdef KORVADA_NO_CUPS
+    Q_UNUSED(queue);
+    return {};
+#else
+    const QByteArray name = queue.toLocal8Bit();
+    cups_dest_t *dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.constData(), nullptr);
+    if (!dest)
+        return {};
+    const char *value = cupsGetOption("orientation-requested", dest->num_options, dest->options);
+    const QByteArray result(value ? value : "");
+    cupsFreeDests(1, dest);
+    return result;
+#endif
+}
 } // namespace
 
 PrinterPrintObject::PrinterPrintObject(const QString &queueName)
@@ -41,6 +66,14 @@ PrinterPrintObject::PrinterPrintObject(const QString &queueName)
     const QPageSize size = info.defaultPageSize();
     if (size.isValid())
         m_printer->setPageSize(size);
+    // Qt turns landscape pages itself; a scheduler default of landscape would
+    // turn the job a second time. Take the default over and ask for the page
+    // as Qt laid it out.
+    const QByteArray orientation = queueOrientation(info.printerName());
+    if (orientation == "4" || orientation == "5")
+        m_printer->setPageOrientation(QPageLayout::Landscape);
+    m_printer->printEngine()->setProperty(CupsOptionsKey,
+                                          QStringList{QStringLiteral("orientation-requested"), QStringLiteral("3")});
 }
 
 PrinterPrintObject::PrinterPrintObject(PdfTag, const QString &fileName)

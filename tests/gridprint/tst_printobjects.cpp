@@ -14,6 +14,7 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -63,6 +64,7 @@ private slots:
     void pdfPaperSettings();
     void killDocLeavesNoFile();
     void cupsQueuePrintsPdf();
+    void cupsLandscapeDefaultNotTurnedTwice();
 
 private:
     std::shared_ptr<ScriptedPrompt> m_prompt;
@@ -262,6 +264,44 @@ void TestPrintObjects::cupsQueuePrintsPdf()
     QVERIFY2(QFileInfo::exists(out), qPrintable(out));
     for (const QString &t : voucherTexts)
         QVERIFY2(text.contains(t), qPrintable(t + QStringLiteral(" missing in: ") + text));
+}
+
+void TestPrintObjects::cupsLandscapeDefaultNotTurnedTwice()
+{
+    const QString server = qEnvironmentVariable("CUPS_SERVER");
+    if (server.isEmpty() || !server.startsWith(u'/'))
+        QSKIP("CUPS_SERVER is not set to a private scheduler socket (scripts/test.sh starts one with "
+              "scripts/cups-test-server.sh)");
+    // a queue of its own, so that other tests printing meanwhile keep their defaults
+    const QString queue = QStringLiteral("korvada-grid-landscape");
+    const QString out = QFileInfo(server).dir().absoluteFilePath(QStringLiteral("../out/grid-landscape.pdf"));
+    QFile::remove(out);
+    const QString added = run(QStringLiteral("lpadmin"),
+                              {QStringLiteral("-p"), queue, QStringLiteral("-E"), QStringLiteral("-v"),
+                               QStringLiteral("file://") + QFileInfo(out).absoluteFilePath(), QStringLiteral("-P"),
+                               QStringLiteral("/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd")});
+    QVERIFY2(!added.startsWith(u'<'), qPrintable(added));
+    const QString turned = run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), queue, QStringLiteral("-o"),
+                                                            QStringLiteral("orientation-requested-default=4")});
+    QVERIFY2(!turned.startsWith(u'<'), qPrintable(turned));
+    const auto removeQueue = qScopeGuard([&queue] { run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), queue}); });
+
+    PrinterPrintObject printer(queue);
+    QCOMPARE(printer.Orientation(), PrinterPrintObject::Landscape);
+    QVERIFY(printer.Width() > printer.Height());
+    printer.setCurrentX(1440);
+    printer.setCurrentY(1440);
+    printer.Print(QStringLiteral("左上角"));
+    printer.EndDoc();
+
+    QString info;
+    for (QDeadlineTimer wait(60000); !wait.hasExpired(); QThread::msleep(100)) {
+        if (QFileInfo(out).size() > 0 && run(QStringLiteral("pdftotext"), {out, QStringLiteral("-")}).contains(u'左'))
+            break;
+    }
+    info = run(QStringLiteral("pdfinfo"), {out});
+    // Qt lays the landscape page onto the paper itself; the scheduler must not turn it again
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page rot:\\s+0\\b"))), qPrintable(info));
 }
 
 QTEST_MAIN(TestPrintObjects)
