@@ -52,7 +52,8 @@ public:
 
     // Draws the table with its top-left corner at (LeftMag, Top). Errors end
     // the table with a message; the lists are emptied in every case.
-    // NotWrapNumberDistance is accepted for the callers' sake and unused.
+    // NotWrapNumberDistance is accepted for the callers' sake and unused;
+    // Bold is any non-zero value, as the host converts it to a boolean on the call.
     void PrintData(PrintObject *PrintTag, double Top, double LeftMag, Recordset &DBRE, double NotwrapDistance,
                    double NotWrapNumberDistance, const QString &Font, int Bold);
 
