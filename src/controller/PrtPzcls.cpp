@@ -9,6 +9,8 @@
 #include "data/LineAssembly.h"
 #include "data/SqlDialect.h"
 #include "gridprint/PrtCls.h"
+#include "overlay/OverlayPanels.h"
+#include "overlay/OverlayStore.h"
 
 #include <exception>
 
@@ -170,7 +172,12 @@ void PrtPzcls::preparePrinterSettings()
 
 void PrtPzcls::prepareOverlaySettings()
 {
-    // The overlay format table is not kept yet; nothing to prepare.
+    Connection *db = connection();
+    if (!db)
+        return;
+    OverlayStore store(*db, OverlayPanels::shared());
+    store.setPrintFormat(m_state.Dygs());
+    store.EnsureOverlayTable();
 }
 
 void PrtPzcls::applyStoredPrinterSettings(int printType)
