@@ -7,6 +7,7 @@
 #include "data/LineAssembly.h"
 #include "gridprint/PrinterPrintObject.h"
 #include "render/NormalRenderer.h"
+#include "render/RenderOverlay.h"
 
 namespace korvada {
 
@@ -22,12 +23,12 @@ struct CancelledDocument
 class PrintingScope
 {
 public:
-    PrintingScope(PzState &state, PrintObject *printer) : m_state(state)
+    PrintingScope(PzState &state, PrintObject *printer, bool overlay) : m_state(state)
     {
         m_rate = state.Rate();
         m_target = state.PrtObject;
         m_pztd = state.Pztd;
-        state.Pztd = false;
+        state.Pztd = overlay;
         state.setRate(m_rate * PrintScale);
         state.PrtObject = printer;
     }
@@ -66,10 +67,14 @@ PrintLoop::PrintLoop(NormalRenderer &renderer, PrinterPrintObject &printer) : m_
 {
 }
 
-void PrintLoop::installRenderer(NormalRenderer &renderer)
+void PrintLoop::installRenderer(NormalRenderer &renderer, OverlayRenderer *overlay)
 {
-    PrtPzcls::process().drawHandler = [&renderer](PrtPzcls &c, int code, int recordNumber) {
+    PrtPzcls::process().drawHandler = [&renderer, overlay](PrtPzcls &c, int code, int recordNumber) {
         LineAssembly *lines = c.lines();
+        if (c.state().Pztd && overlay && lines) {
+            overlay->RenderOverlay(c.state(), c.list(), *lines, c.grid(), code, recordNumber);
+            return;
+        }
         if (c.state().Pztd || !lines) {
             c.list().position(code, recordNumber, c.state());
             return;
@@ -116,7 +121,7 @@ PrintLoop::Outcome PrintLoop::PrintDq(PrtPzcls &c)
     m_pages = 1;
     m_renderer.printedMarks().discard();
     try {
-        PrintingScope scope(s, &m_printer);
+        PrintingScope scope(s, &m_printer, m_overlay);
         const int current = s.CurrentRecord;
         c.Draw(0, current);
         if (s.MorePages) {
@@ -182,11 +187,14 @@ PrintLoop::Outcome PrintLoop::PrintLxdy(PrtPzcls &c)
     const PzState &from = c.state();
     PrtPzcls second(&from.settings());
     PzState &to = second.state();
-    to.Sfdyfkcn = from.Sfdyfkcn;
-    to.Sfdyfkqs = from.Sfdyfkqs;
-    to.sfDyjz = from.sfDyjz;
-    to.SFdyds = from.SFdyds;
-    to.Pztd = false;
+    // An overlay run keeps the second controller's own signature and colour options.
+    if (!m_overlay) {
+        to.Sfdyfkcn = from.Sfdyfkcn;
+        to.Sfdyfkqs = from.Sfdyfkqs;
+        to.sfDyjz = from.sfDyjz;
+        to.SFdyds = from.SFdyds;
+    }
+    to.Pztd = m_overlay;
     to.setDygs(from.Dygs());
     to.Mxdm = from.Mxdm;
     to.setZzws(from.Zzws());

@@ -6,6 +6,7 @@
 namespace korvada {
 
 class NormalRenderer;
+class OverlayRenderer;
 class PrinterPrintObject;
 class PrtPzcls;
 
@@ -36,6 +37,10 @@ public:
     PrintLoop(NormalRenderer &renderer, PrinterPrintObject &printer);
 
     void setProgress(Progress progress) { m_progress = std::move(progress); }
+    // Overlay printing (套打): the loops draw with the overlay renderer
+    // (Pztd) and a continuous run copies only the overlay's options.
+    void setOverlay(bool overlay) { m_overlay = overlay; }
+    bool overlay() const { return m_overlay; }
 
     // The current voucher from the page on screen to its last page.
     Outcome PrintDq(PrtPzcls &controller);
@@ -51,8 +56,9 @@ public:
     // Pages of the last document.
     int pages() const { return m_pages; }
 
-    // Routes every normal-mode draw of the process's controllers to `renderer`.
-    static void installRenderer(NormalRenderer &renderer);
+    // Routes every normal-mode draw of the process's controllers to `renderer`
+    // and, when given, every overlay-mode draw to `overlay`.
+    static void installRenderer(NormalRenderer &renderer, OverlayRenderer *overlay = nullptr);
 
     // The process's printer and renderer for the facade's print members:
     // set by the host (or the command-line tool); without a printer the
@@ -74,6 +80,7 @@ private:
     PrinterPrintObject &m_printer;
     Progress m_progress;
     int m_pages = 0;
+    bool m_overlay = false;
 };
 
 } // namespace korvada
