@@ -1,0 +1,190 @@
+#include "Command.h"
+
+#include "common/Error.h"
+#include "common/Prompt.h"
+#include "common/SettingsStore.h"
+#include "data/Connection.h"
+#include "data/PzState.h"
+#include "overlay/OverlayPanels.h"
+#include "overlay/OverlayStore.h"
+
+#include <QTextStream>
+
+using namespace korvada;
+
+namespace {
+
+// Captions of the 48 boxes as the editor's panels show them (receipt/payment, transfer/general).
+QString caption(int n, bool transferGeneral)
+{
+    static const char *const rows[] = {"科目/凭证类型", "当前记录", "单位名称", "日期", "编号",
+                                       "附件",          "复核",     "制单",     "合计", "累计"};
+    if (n < 20) {
+        QString row = QString::fromUtf8(rows[n / 2]);
+        if (n < 2)
+            row = transferGeneral ? QStringLiteral("凭证类型") : QStringLiteral("科目");
+        return row + (n % 2 == 0 ? QStringLiteral(" X") : QStringLiteral(" Y"));
+    }
+    static const char *const spacing[] = {"左边距", "上边距", "行间距", "中间距"};
+    if (n < 24)
+        return QString::fromUtf8(spacing[n - 20]);
+    static const char *const columns[] = {"第一列", "第二列", "第三列", "第四列", "第五列", "第六列", "第七列"};
+    if (n < 29)
+        return QStringLiteral("列间距 ") + QString::fromUtf8(columns[n - 24]);
+    if (n < 34)
+        return QStringLiteral("列移动距离 ") + QString::fromUtf8(columns[n - 29]);
+    if (n < 41)
+        return QStringLiteral("外币 列间距 ") + QString::fromUtf8(columns[n - 34]);
+    return QStringLiteral("外币 列移动距离 ") + QString::fromUtf8(columns[n - 41]);
+}
+
+// The boxes the panel hides: 累计 always, the fifth and seventh columns on receipts/payments.
+bool hidden(int n, bool transferGeneral)
+{
+    if (n == 18 || n == 19)
+        return true;
+    return !transferGeneral && (n == 28 || n == 33 || n == 40 || n == 47);
+}
+
+int runOverlay(const QStringList &args)
+{
+    const CommandLine cl(args, {QStringLiteral("format"), QStringLiteral("unit")},
+                         {QStringLiteral("transfer"), QStringLiteral("foreign"), QStringLiteral("default"),
+                          QStringLiteral("all")});
+    const QStringList pos = cl.positional();
+    if (pos.isEmpty())
+        throw UsageError(QStringLiteral("name an action: show, set, save, use or list"));
+    const QString action = pos.first();
+    const bool tg = cl.has(QStringLiteral("transfer"));
+    const QString format = cl.value(QStringLiteral("format")).trimmed();
+
+    std::unique_ptr<Connection> db = cl.openConnection();
+    PzState state;
+    state.loadWindowOptions(); // the user's overlay unit and print format
+    if (cl.has(QStringLiteral("foreign")))
+        state.setDygs(3);
+    OverlayPanels &panels = OverlayPanels::shared();
+    if (cl.has(QStringLiteral("unit"))) {
+        const QString unit = cl.value(QStringLiteral("unit"));
+        if (unit != QLatin1String("mm") && unit != QLatin1String("twips"))
+            throw UsageError(QStringLiteral("--unit: 'mm' or 'twips', not '%1'").arg(unit));
+        // For this run only: the unit the values are shown and given in.
+        PzState::shared().overlayUnitFlag = unit == QLatin1String("mm") ? 1 : 0;
+    }
+
+    OverlayStore store(*db, panels);
+    store.setPrintFormat(state.Dygs());
+    store.EnsureOverlayTable();
+    const OverlayPanels::Panel panel = tg ? OverlayPanels::TransferGeneral : OverlayPanels::ReceiptPayment;
+    const QString group = (state.Dygs() == 3 ? QStringLiteral("外币") : QString())
+        + (tg ? QStringLiteral("记帐") : QStringLiteral("收付"));
+    QTextStream out(stdout);
+
+    if (action == QLatin1String("list")) {
+        if (pos.size() != 1)
+            throw UsageError(QStringLiteral("list takes no further argument"));
+        QStringList names;
+        store.ListOverlayFormats(names, !tg);
+        for (const QString &name : names)
+            out << name << '\n';
+        return 0;
+    }
+
+    // The in-use values of the group, or a named format's.
+    if (!store.LoadOverlayFormat(tg, QString()))
+        return 1;
+    if (!format.isEmpty()) {
+        QStringList names;
+        store.ListOverlayFormats(names, !tg);
+        if (!names.contains(format))
+            throw Error(QStringLiteral("No overlay format '%1' for %2").arg(format, group));
+        if (!store.LoadOverlayFormat(tg, format))
+            return 1;
+    }
+
+    if (action == QLatin1String("show")) {
+        if (pos.size() != 1)
+            throw UsageError(QStringLiteral("show takes no further argument"));
+        out << QStringLiteral("%1 %2 (%3)\n")
+                   .arg(group, format.isEmpty() ? QStringLiteral("在用") : format,
+                        panels.millimetres() ? QStringLiteral("mm") : QStringLiteral("twips"));
+        for (int n = 0; n < OverlayPanels::Size; ++n) {
+            if (hidden(n, tg) && !cl.has(QStringLiteral("all")))
+                continue;
+            out << QStringLiteral("%1  %2  %3\n").arg(n, 2).arg(panels.text(panel, n), 8).arg(caption(n, tg));
+        }
+        return 0;
+    }
+
+    if (action == QLatin1String("set")) {
+        if (pos.size() < 2)
+            throw UsageError(QStringLiteral("set takes N=VALUE pairs, for example 17=250"));
+        for (const QString &pair : pos.mid(1)) {
+            const qsizetype eq = pair.indexOf(u'=');
+            bool okIndex = false;
+            bool okValue = false;
+            const int n = eq > 0 ? pair.left(eq).toInt(&okIndex) : -1;
+            pair.mid(eq + 1).toDouble(&okValue);
+            if (eq <= 0 || !okIndex || n < 0 || n >= OverlayPanels::Size || !okValue)
+                throw UsageError(QStringLiteral("'%1' is not N=VALUE with N from 0 to 47 and a number").arg(pair));
+            panels.setText(panel, n, pair.mid(eq + 1));
+        }
+        // Written to the named format when one is given, else to the in-use row;
+        // --default answers the question about the default row with Yes.
+        auto prompt = std::make_shared<ScriptedPrompt>();
+        prompt->answers = {cl.has(QStringLiteral("default")) ? Prompt::Answer::Yes : Prompt::Answer::No};
+        bool saved = false;
+        {
+            ScopedPrompt guard(prompt);
+            saved = store.SaveOverlayFormat(tg, format);
+        }
+        for (const ScriptedPrompt::Entry &e : prompt->log)
+            if (!e.isQuestion)
+                Prompt::instance().message(e.icon, e.caption, e.text);
+        if (!saved)
+            return 1;
+        QString target = OverlayStore::defaultRowName(tg, state.Dygs() == 3) + format;
+        if (format.isEmpty()) {
+            target = OverlayStore::inUseRowName(tg, state.Dygs() == 3);
+            if (cl.has(QStringLiteral("default")))
+                target += QStringLiteral(" and ") + OverlayStore::defaultRowName(tg, state.Dygs() == 3);
+        }
+        out << QStringLiteral("saved to %1\n").arg(target);
+        return 0;
+    }
+
+    if (action == QLatin1String("save")) {
+        if (pos.size() != 2)
+            throw UsageError(QStringLiteral("save takes the name of the format"));
+        if (!store.SaveOverlayFormat(tg, pos.at(1)))
+            return 1;
+        out << QStringLiteral("saved as %1\n").arg(OverlayStore::defaultRowName(tg, state.Dygs() == 3) + pos.at(1).trimmed());
+        return 0;
+    }
+
+    if (action == QLatin1String("use")) {
+        // A named format becomes the in-use one, as choosing it and saving does in the editor.
+        if (pos.size() != 1 || format.isEmpty())
+            throw UsageError(QStringLiteral("use takes --format NAME"));
+        auto prompt = std::make_shared<ScriptedPrompt>();
+        prompt->answers = {cl.has(QStringLiteral("default")) ? Prompt::Answer::Yes : Prompt::Answer::No};
+        ScopedPrompt guard(prompt);
+        if (!store.SaveOverlayFormat(tg, QString()))
+            return 1;
+        const QString key = tg ? QStringLiteral("JzTdgs") : QStringLiteral("SfTdgs");
+        state.settings().setValue(state.optionApp(), PzState::optionSection(), key,
+                                  QStringLiteral("当前设置:\r") + format);
+        out << QStringLiteral("%1 is now in use for %2\n").arg(format, group);
+        return 0;
+    }
+
+    throw UsageError(QStringLiteral("unknown action '%1': show, set, save, use or list").arg(action));
+}
+
+} // namespace
+
+KORVADA_COMMAND(overlay,
+                "overlay (show [--all] | set N=VALUE... [--default] | save NAME | use --format NAME | list) "
+                "(--db PATH | --odbc STRING) [--transfer] [--foreign] [--format NAME] [--unit mm|twips]",
+                "shows and calibrates the overlay positions (套打) of receipt/payment or transfer/general vouchers",
+                runOverlay);
