@@ -12,6 +12,8 @@
 #include "render/NormalQueries.h"
 #include "render/PreviewSurface.h"
 
+#include <QElapsedTimer>
+
 #include <cmath>
 
 namespace korvada {
@@ -230,6 +232,8 @@ void NormalRenderer::RenderNormal(PzState &state, VoucherList &list, LineAssembl
 
     int kind = -1;
     step([&] { kind = list.value(QStringLiteral("收付转记类型")).toInt(); });
+    QElapsedTimer dbTimer;
+    dbTimer.start();
     step([&] { state.Xyzjlx = lines.LookupXyzjlx(voucher); });
     if (state.Bhlx == 8)
         ++m_statements;
@@ -247,6 +251,7 @@ void NormalRenderer::RenderNormal(PzState &state, VoucherList &list, LineAssembl
     });
     if (state.Hzpz)
         m_statements += 3;
+    m_dbNanoseconds += dbTimer.nsecsElapsed();
     const PzShared &shared = PzState::shared();
     m_surface->setPageLabels(shared.pageWordDi + QString::number(state.CurrentRecord) + shared.pageWordYe,
                              shared.pageWordGong + QString::number(state.TotalRecord) + shared.pageWordYe);
@@ -302,7 +307,10 @@ void NormalRenderer::drawPage(Page &p)
         const LineStatement st = p.page == 0 ? queries.onePageLines(p.layout, p.voucher, p.state.Hzpz)
                                              : queries.pageLines(p.layout, p.voucher, p.state.Hzpz, p.page, p.lineCount);
         ++m_statements;
+        QElapsedTimer timer;
+        timer.start();
         p.rows = db.Open(st.text, st.params);
+        m_dbNanoseconds += timer.nsecsElapsed();
     });
     if (!p.rows.isOpen() || p.rows.RecordCount() <= 0)
         return;
@@ -422,7 +430,10 @@ void NormalRenderer::drawSkeleton(Page &p)
             ? queries.onePageTotals(l, p.voucher)
             : queries.pageTotals(l, p.voucher, p.state.Hzpz, p.page, p.lineCount);
         ++m_statements;
+        QElapsedTimer timer;
+        timer.start();
         Recordset totals = p.lines.connection().Open(st.text, st.params);
+        m_dbNanoseconds += timer.nsecsElapsed();
         const QString t = QString::number(l.lastTotalColumn);
         g.PrintSetup(1, 1, 0, l.lastTotalColumn, 300, 1800, 30, 20, 30, rate, 0);
         g.PrintBorder(2, C, C, 0, -1, -1, -1);

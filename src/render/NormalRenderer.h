@@ -61,8 +61,9 @@ public:
     // ends the printer document commits them (EndDoc) or discards them (KillDoc).
     PrintedMarks &printedMarks() { return m_marks; }
 
-    // Statements the renderer ran (for the benchmark's statements per page).
+    // Statements the renderer ran and the time they took (the benchmark's figures).
     qint64 statementCount() const { return m_statements; }
+    qint64 databaseNanoseconds() const { return m_dbNanoseconds; }
 
 private:
     struct Page;
@@ -77,6 +78,7 @@ private:
     const SummaryControls *m_controls = nullptr;
     PrintedMarks m_marks;
     qint64 m_statements = 0;
+    qint64 m_dbNanoseconds = 0;
 };
 
 } // namespace korvada

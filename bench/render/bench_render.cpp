@@ -1,0 +1,178 @@
+// Continuous printing of a generated month to PDF, end to end with the SQL,
+// and the preview redraw: prints the figures (no pass/fail).
+//   bench_render [COUNT ...]      default: 2000 10000
+#include "common/Prompt.h"
+#include "common/SettingsStore.h"
+#include "controller/PrintLoop.h"
+#include "controller/PrtPzcls.h"
+#include "data/Connection.h"
+#include "data/DemoGenerator.h"
+#include "data/PzState.h"
+#include "gridprint/PrinterPrintObject.h"
+#include "render/NormalQueries.h"
+#include "render/NormalRenderer.h"
+#include "data/LineAssembly.h"
+#include "data/VoucherList.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+using namespace korvada;
+
+namespace {
+
+double cpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// Peak resident memory since the last reset, in MB.
+double peakMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    return -1;
+}
+
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+std::unique_ptr<PrtPzcls> controllerFor(SettingsStore &store)
+{
+    auto c = std::make_unique<PrtPzcls>(&store);
+    PzState &s = c->state();
+    s.setDateStart(QDate(2026, 11, 1));
+    s.setDateEnd(QDate(2026, 11, 30));
+    s.Leftnum = 800;
+    c->setRecordString(QString());
+    return c;
+}
+
+void run(int count, const QString &dir)
+{
+    const QString dbPath = dir + QStringLiteral("/bench-%1.sqlite").arg(count);
+    DemoGenerator::Options options;
+    options.voucherCount = count;
+    DemoGenerator::createFile(dbPath, options, true);
+
+    SettingsStore store(dir + QStringLiteral("/settings"));
+    std::shared_ptr<Connection> db = Connection::openSqlite(dbPath, Connection::SqliteMode::MustExist,
+                                                            QStringLiteral("BENCH"));
+    PrtPzcls::process().connection = db;
+    NormalRenderer renderer;
+    PrintLoop::installRenderer(renderer);
+
+    // Continuous printing to PDF.
+    const QString pdf = dir + QStringLiteral("/bench-%1.pdf").arg(count);
+    {
+        auto c = controllerFor(store);
+        auto printer = PrinterPrintObject::toPdf(pdf);
+        printer->setOrientation(PrinterPrintObject::Landscape);
+        c->state().setRate(1.12);
+        c->state().PrtObject = printer.get();
+        PrintLoop loop(renderer, *printer);
+        resetPeak();
+        const qint64 statementsBefore = renderer.statementCount();
+        const qint64 dbBefore = renderer.databaseNanoseconds();
+        QElapsedTimer wall;
+        wall.start();
+        const double cpu0 = cpuSeconds();
+        loop.printAll(*c);
+        const double cpu = cpuSeconds() - cpu0;
+        const double seconds = wall.nsecsElapsed() / 1e9;
+        const int pages = loop.pages();
+        // One list query and one marking transaction for the document besides the page statements.
+        const double statements = double(renderer.statementCount() - statementsBefore + 1 + count + 2) / pages;
+        const double dbUs = (renderer.databaseNanoseconds() - dbBefore) / 1e3 / count;
+        std::printf("%6d vouchers, %6d pages: %7.0f pages/s wall (%.2f s), %7.0f pages/s cpu (%.2f s); "
+                    "%.2f statements/page (incl. marks); page queries %.0f us/voucher; peak %.1f MB; PDF %.0f bytes/page\n",
+                    count, pages, pages / seconds, seconds, pages / cpu, cpu, statements, dbUs, peakMb(),
+                    double(QFileInfo(pdf).size()) / pages);
+        c->state().PrtObject = nullptr;
+    }
+
+    // The page statements alone, voucher by voucher, in CPU time.
+    {
+        auto c = controllerFor(store);
+        c->OpenList(false);
+        Recordset list = c->list().records().Clone();
+        LineAssembly &lines = *c->lines();
+        const NormalQueries q(lines);
+        double cpuLines = 0, cpuTotals = 0, cpuRaw = 0;
+        int n = 0;
+        for (list.MoveFirst(); !list.Eof(); list.MoveNext()) {
+            const VoucherKey v = VoucherKey::fromRecord(list);
+            const int kind = list.Value(QStringLiteral("收付转记类型")).toInt();
+            const NormalLayout l = NormalLayout::make(kind, false, false, QString(), QString());
+            const LineStatement a = q.onePageLines(l, v, false);
+            const LineStatement b = q.onePageTotals(l, v);
+            double t0 = cpuSeconds();
+            Recordset r1 = db->Open(a.text, a.params);
+            double t1 = cpuSeconds();
+            Recordset r2 = db->Open(b.text, b.params);
+            double t2 = cpuSeconds();
+            Recordset r3 = db->Open(QStringLiteral("select * from [04会计凭证] where 凭证连续编号=?"), {v.serial});
+            double t3 = cpuSeconds();
+            cpuLines += t1 - t0;
+            cpuTotals += t2 - t1;
+            cpuRaw += t3 - t2;
+            ++n;
+        }
+        std::printf("%6d vouchers: lines query %.0f us, totals query %.0f us per voucher (cpu); plain select of the entries %.0f us\n",
+                    count, cpuLines / n * 1e6, cpuTotals / n * 1e6, cpuRaw / n * 1e6);
+    }
+
+    // Preview redraws of one page, queries included.
+    {
+        auto c = controllerFor(store);
+        c->state().setRate(1);
+        c->OpenList(false);
+        std::vector<double> ms;
+        for (int i = 0; i < 300; ++i) {
+            QElapsedTimer t;
+            t.start();
+            c->Draw(0, 1 + i % std::min(count, 50));
+            ms.push_back(t.nsecsElapsed() / 1e6);
+        }
+        std::sort(ms.begin(), ms.end());
+        std::printf("%6d vouchers: preview redraw median %.3f ms, 90%% %.3f ms\n", count, ms[ms.size() / 2],
+                    ms[ms.size() * 9 / 10]);
+    }
+    PrtPzcls::process().drawHandler = nullptr;
+    PrtPzcls::process().connection.reset();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    Prompt::install(std::make_shared<HeadlessPrompt>());
+    QTemporaryDir dir;
+    QList<int> counts;
+    for (int i = 1; i < argc; ++i)
+        counts.append(QString::fromLocal8Bit(argv[i]).toInt());
+    if (counts.isEmpty())
+        counts = {2000, 10000};
+    for (int n : counts)
+        run(n, dir.path());
+    return 0;
+}

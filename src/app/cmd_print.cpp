@@ -1,0 +1,263 @@
+#include "cmd_print.h"
+
+#include "common/Error.h"
+#include "common/SettingsStore.h"
+#include "controller/PrintLoop.h"
+#include "controller/PrtPzcls.h"
+#include "data/Connection.h"
+#include "data/PzState.h"
+#include "gridprint/PrinterPrintObject.h"
+#include "render/NormalRenderer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace korvada {
+
+namespace {
+
+std::atomic<bool> g_interrupted{false};
+
+extern "C" void onInterrupt(int)
+{
+    g_interrupted.store(true);
+}
+
+double positiveNumber(const CommandLine &cl, const QString &option, double low, double high)
+{
+    bool ok = false;
+    const double v = cl.value(option).toDouble(&ok);
+    if (!ok || v < low || v > high)
+        throw UsageError(QStringLiteral("--%1: '%2' is not a number from %3 to %4")
+                             .arg(option, cl.value(option))
+                             .arg(low)
+                             .arg(high));
+    return v;
+}
+
+} // namespace
+
+QStringList PrintRun::valueOptions()
+{
+    return {QStringLiteral("from"),         QStringLiteral("to"),   QStringLiteral("query"),
+            QStringLiteral("account-font"), QStringLiteral("zoom"), QStringLiteral("summarise")};
+}
+
+QStringList PrintRun::flagOptions()
+{
+    return {QStringLiteral("foreign"),         QStringLiteral("general-layout"),  QStringLiteral("to-account"),
+            QStringLiteral("mono"),            QStringLiteral("caption-entered"), QStringLiteral("caption-receipt"),
+            QStringLiteral("caption-cashier"), QStringLiteral("no-detail-codes"), QStringLiteral("no-writeoff"),
+            QStringLiteral("short-dimensions")};
+}
+
+QStringList PrintRun::normalised(const QStringList &args)
+{
+    QStringList out = args;
+    for (QString &a : out) {
+        if (a == QLatin1String("--"))
+            break;
+        if (a == QLatin1String("--summarise"))
+            a = QStringLiteral("--summarise=on");
+    }
+    return out;
+}
+
+PrintRun::PrintRun(const CommandLine &cl)
+{
+    for (const QString &option : {QStringLiteral("from"), QStringLiteral("to")}) {
+        if (cl.has(option) && !PzState::parseDate(cl.value(option)).isValid())
+            throw UsageError(QStringLiteral("--%1: '%2' is not a date (yyyy-MM-dd)").arg(option, cl.value(option)));
+    }
+    if (cl.has(QStringLiteral("zoom")))
+        zoom = positiveNumber(cl, QStringLiteral("zoom"), 0.1, 4);
+
+    // The user's settings are the defaults; this run's choices go to a copy.
+    settingsCopy = std::make_unique<QTemporaryDir>();
+    if (!settingsCopy->isValid())
+        throw Error(QStringLiteral("No temporary folder for the settings of the run"), settingsCopy->errorString());
+    const QDir user(SettingsStore::instance().directory());
+    for (const QFileInfo &f : user.entryInfoList(QDir::Files))
+        QFile::copy(f.absoluteFilePath(), settingsCopy->filePath(f.fileName()));
+    store = std::make_unique<SettingsStore>(settingsCopy->path());
+
+    connection = cl.openConnection();
+    PrtPzcls::process().connection = connection;
+    controller = std::make_unique<PrtPzcls>(store.get());
+    PzState &s = controller->state();
+    s.loadWindowOptions();
+
+    if (cl.has(QStringLiteral("foreign")))
+        s.setDygs(3);
+    if (cl.has(QStringLiteral("general-layout")))
+        s.DyLx = 1;
+    if (cl.has(QStringLiteral("summarise"))) {
+        s.Hzpz = true;
+        const QString level = cl.value(QStringLiteral("summarise"));
+        if (!level.isEmpty() && level != QLatin1String("on"))
+            s.setHzjs(int(positiveNumber(cl, QStringLiteral("summarise"), 1, 99)));
+    }
+    if (cl.has(QStringLiteral("to-account")))
+        s.setHzkm(true);
+    if (cl.has(QStringLiteral("mono")))
+        s.SFdyds = true;
+    if (cl.has(QStringLiteral("caption-entered")))
+        s.sfDyjz = true;
+    if (cl.has(QStringLiteral("caption-receipt")))
+        s.Sfdyfkqs = true;
+    if (cl.has(QStringLiteral("caption-cashier")))
+        s.Sfdyfkcn = true;
+    if (cl.has(QStringLiteral("no-detail-codes")))
+        s.Mxdm = true;
+    if (cl.has(QStringLiteral("no-writeoff")))
+        s.Dyhxlx = true;
+    if (cl.has(QStringLiteral("short-dimensions")))
+        s.Dyhsjc = true;
+    if (cl.has(QStringLiteral("account-font")))
+        PzState::shared().fontRatio = positiveNumber(cl, QStringLiteral("account-font"), 10, 400);
+    s.applyAccentColours();
+
+    if (cl.has(QStringLiteral("from")))
+        s.setDateStart(PzState::parseDate(cl.value(QStringLiteral("from"))));
+    if (cl.has(QStringLiteral("to")))
+        s.setDateEnd(PzState::parseDate(cl.value(QStringLiteral("to"))));
+    s.setRate(zoom);
+    controller->setRecordString(cl.value(QStringLiteral("query")));
+}
+
+PrintRun::~PrintRun()
+{
+    controller.reset();
+    if (PrtPzcls::process().connection == connection)
+        PrtPzcls::process().connection.reset();
+}
+
+TerminalProgress::TerminalProgress(QString what) : m_what(std::move(what)), m_tty(isatty(STDERR_FILENO) == 1) {}
+
+void TerminalProgress::show(int done, int total, int pages)
+{
+    if (!m_tty || total <= 0)
+        return;
+    const int percent = done * 100 / total;
+    if (percent == m_lastPercent && done != total)
+        return;
+    m_lastPercent = percent;
+    constexpr int Width = 30;
+    const int filled = done * Width / total;
+    const QString bar = QString(filled, u'#') + QString(Width - filled, u'-');
+    const QString line = QStringLiteral("\r%1 [%2] %3% %4/%5 vouchers, %6 pages")
+                             .arg(m_what, bar)
+                             .arg(percent, 3)
+                             .arg(done)
+                             .arg(total)
+                             .arg(pages);
+    std::fputs(line.toUtf8().constData(), stderr);
+    std::fflush(stderr);
+}
+
+void TerminalProgress::finish()
+{
+    if (m_tty && m_lastPercent >= 0)
+        std::fputs("\n", stderr);
+    m_lastPercent = -1;
+}
+
+InterruptGuard::InterruptGuard()
+{
+    g_interrupted.store(false);
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+}
+
+InterruptGuard::~InterruptGuard()
+{
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+}
+
+bool InterruptGuard::interrupted()
+{
+    return g_interrupted.load();
+}
+
+} // namespace korvada
+
+using namespace korvada;
+
+namespace {
+
+int runPrint(const QStringList &args)
+{
+    const CommandLine cl(PrintRun::normalised(args),
+                         PrintRun::valueOptions() + QStringList{QStringLiteral("pdf"), QStringLiteral("printer")},
+                         PrintRun::flagOptions());
+    if (!cl.positional().isEmpty())
+        throw UsageError(QStringLiteral("unexpected argument '%1'").arg(cl.positional().first()));
+    if (cl.has(QStringLiteral("pdf")) == cl.has(QStringLiteral("printer")))
+        throw UsageError(QStringLiteral("name the output with either --pdf FILE or --printer QUEUE"));
+
+    PrintRun run(cl);
+    std::unique_ptr<PrinterPrintObject> printer;
+    if (cl.has(QStringLiteral("pdf"))) {
+        printer = PrinterPrintObject::toPdf(cl.value(QStringLiteral("pdf")));
+        // The foreign-currency form is wider than a portrait A4 sheet.
+        printer->setOrientation(PrinterPrintObject::Landscape);
+    } else {
+        const QString queue = cl.value(QStringLiteral("printer"));
+        if (!queue.isEmpty() && !PrinterPrintObject::printerNames().contains(queue))
+            throw Error(QStringLiteral("No printer queue '%1'").arg(queue),
+                        PrinterPrintObject::printerNames().join(QStringLiteral(", ")));
+        printer = std::make_unique<PrinterPrintObject>(queue);
+    }
+
+    NormalRenderer renderer;
+    PrintLoop::installRenderer(renderer);
+    PrintLoop loop(renderer, *printer);
+    TerminalProgress progress(QStringLiteral("printing"));
+    InterruptGuard interrupt;
+    loop.setProgress([&](int done, int total, int pages) {
+        progress.show(done, total, pages);
+        return !InterruptGuard::interrupted();
+    });
+
+    PzState &s = run.controller->state();
+    s.Pztd = false;
+    s.setRate(run.zoom * 1.12);
+    s.PrtObject = printer.get();
+    const PrintLoop::Outcome outcome = loop.printAll(*run.controller);
+    progress.finish();
+    s.PrtObject = nullptr;
+    PrtPzcls::process().drawHandler = nullptr;
+
+    QTextStream out(stdout);
+    switch (outcome) {
+    case PrintLoop::Outcome::Empty:
+        return 1; // the empty-selection message has been shown
+    case PrintLoop::Outcome::Cancelled:
+        std::fputs("cancelled: nothing printed, no voucher marked printed\n", stderr);
+        return 130;
+    case PrintLoop::Outcome::Printed:
+        break;
+    }
+    out << QStringLiteral("%1 vouchers, %2 pages printed to %3\n")
+               .arg(s.TotalRecord)
+               .arg(loop.pages())
+               .arg(cl.has(QStringLiteral("pdf")) ? cl.value(QStringLiteral("pdf")) : printer->DeviceName());
+    return 0;
+}
+
+} // namespace
+
+KORVADA_COMMAND(print,
+                "print (--db PATH | --odbc STRING) [--from DATE] [--to DATE] [--query TEXT] (--pdf FILE | --printer QUEUE) "
+                "[--foreign] [--general-layout] [--summarise[=LEVEL]] [--to-account] [--mono] [--caption-entered] "
+                "[--caption-receipt] [--caption-cashier] [--no-detail-codes] [--no-writeoff] [--short-dimensions] "
+                "[--account-font=PERCENT] [--zoom=RATE]",
+                "prints every page of the selected vouchers in the ruled form and marks them printed", runPrint);

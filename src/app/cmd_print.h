@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Command.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace korvada {
+
+class Connection;
+class PrtPzcls;
+class SettingsStore;
+
+// What `print` and `render` share: the database, the date range, the list
+// query and the print-format options, which start from the user's settings
+// as the preview window loads them. Options given on the command line apply
+// to this run only: the run works on a private copy of the settings store.
+struct PrintRun
+{
+    static QStringList valueOptions();
+    static QStringList flagOptions();
+    // "--summarise" may stand alone (one level) or carry "=LEVEL".
+    static QStringList normalised(const QStringList &args);
+
+    // Parses the shared options and prepares a controller with its list
+    // query (not yet opened). Throws UsageError or korvada::Error.
+    explicit PrintRun(const CommandLine &cl);
+    ~PrintRun();
+
+    std::shared_ptr<Connection> connection;
+    std::unique_ptr<QTemporaryDir> settingsCopy;
+    std::unique_ptr<SettingsStore> store;
+    std::unique_ptr<PrtPzcls> controller;
+    double zoom = 1;
+};
+
+// A progress bar on stderr when it is a terminal.
+class TerminalProgress
+{
+public:
+    explicit TerminalProgress(QString what);
+    void show(int done, int total, int pages);
+    void finish();
+
+private:
+    QString m_what;
+    bool m_tty = false;
+    int m_lastPercent = -1;
+};
+
+// Ctrl-C asks the running job to stop (the print job is then abandoned).
+class InterruptGuard
+{
+public:
+    InterruptGuard();
+    ~InterruptGuard();
+    static bool interrupted();
+};
+
+} // namespace korvada
