@@ -1,0 +1,213 @@
+#include "common/Prompt.h"
+#include "common/SettingsStore.h"
+#include "controller/PrintLoop.h"
+#include "controller/PrtPzcls.h"
+#include "data/Connection.h"
+#include "data/PzState.h"
+#include "gridprint/PrinterError.h"
+#include "gridprint/PrinterPrintObject.h"
+#include "render/NormalRenderer.h"
+#include "support/TestDatabase.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace korvada;
+
+namespace {
+
+const QString Day = QStringLiteral("2026-11-05");
+
+// A voucher of `lines` entry lines: a transfer (kind 2), lines alternating debit and credit.
+void addTransfer(Connection &db, int serial, int lines)
+{
+    db.Execute(QStringLiteral("insert into [05凭证相关内容A] (工作年月,凭证连续编号,凭证编号,复核,制单,附件,凭证录入日期,"
+                              "收付转记类型,分录条数) values ('2026-11',?,?,'李四','王五',1,?,2,?)"),
+               {serial, QStringLiteral("转%1").arg(serial, 4, 10, QLatin1Char('0')), Day, lines});
+    for (int i = 1; i <= lines; ++i)
+        db.Execute(QStringLiteral("insert into [04会计凭证A] (凭证连续编号,分录顺序号,凭证录入日期,收付转记类型,摘要,科目代码,"
+                                  "科目名称,借方金额,贷方金额) values (?,?,?,2,?,'5001','生产成本',?,?)"),
+                   {serial, i, Day, QStringLiteral("摘要%1-%2").arg(serial).arg(i), i % 2 ? 1000.0 * i : 0.0,
+                    i % 2 ? 0.0 : 1000.0 * i});
+}
+
+int pdfPages(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {pdf});
+    p.waitForFinished();
+    for (const QByteArray &line : p.readAllStandardOutput().split('\n'))
+        if (line.startsWith("Pages:"))
+            return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+// The text of each page (pdftotext separates pages with a form feed).
+QStringList pdfPageTexts(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished();
+    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(u'\f');
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+} // namespace
+
+class TestPrintLoop : public QObject
+{
+    Q_OBJECT
+
+    struct Fixture
+    {
+        QTemporaryDir dir;
+        SettingsStore store{dir.filePath(QStringLiteral("settings"))};
+        test::TestDatabase db;
+        std::shared_ptr<Connection> connection;
+        std::unique_ptr<PrtPzcls> controller;
+        NormalRenderer renderer;
+        std::unique_ptr<PrinterPrintObject> printer;
+        QString pdf;
+
+        explicit Fixture(const QList<int> &lineCounts, const QString &pdfPath = QString())
+        {
+            int serial = 1;
+            for (int n : lineCounts)
+                addTransfer(db.connection(), serial++, n);
+            connection = db.openAnother(QStringLiteral("TESTWS"));
+            PrtPzcls::process().connection = connection;
+            controller = std::make_unique<PrtPzcls>(&store);
+            PzState &s = controller->state();
+            s.setDateStart(QDate(2026, 11, 1));
+            s.setDateEnd(QDate(2026, 11, 30));
+            s.setRate(1);
+            controller->setRecordString(QString());
+            pdf = pdfPath.isEmpty() ? dir.filePath(QStringLiteral("out.pdf")) : pdfPath;
+            printer = PrinterPrintObject::toPdf(pdf);
+            printer->setOrientation(PrinterPrintObject::Landscape);
+            PrintLoop::installRenderer(renderer);
+        }
+        ~Fixture()
+        {
+            PrtPzcls::process().drawHandler = nullptr;
+            controller.reset();
+            PrtPzcls::process().connection.reset();
+        }
+        int printed() const
+        {
+            return db.openAnother(QStringLiteral("CHECK"))
+                ->scalar(QStringLiteral("select count(*) from [05凭证相关内容A] where 是否打印=-1"))
+                .toInt();
+        }
+    };
+
+private slots:
+    void initTestCase() { Prompt::install(std::make_shared<ScriptedPrompt>()); }
+
+    void continuousPageCount_data()
+    {
+        QTest::addColumn<QList<int>>("lines");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("1, 2 and 1 pages") << QList<int>{4, 7, 2} << 4;
+        QTest::newRow("one voucher of 3 pages") << QList<int>{12} << 3;
+        QTest::newRow("exactly five lines") << QList<int>{5, 10} << 3;
+        QTest::newRow("long voucher last") << QList<int>{1, 11} << 4;
+    }
+    void continuousPageCount()
+    {
+        QFETCH(QList<int>, lines);
+        QFETCH(int, pages);
+        Fixture f(lines);
+        PrintLoop loop(f.renderer, *f.printer);
+        QCOMPARE(loop.PrintLxdy(*f.controller), PrintLoop::Outcome::Printed);
+        QCOMPARE(loop.pages(), pages);
+        QCOMPARE(pdfPages(f.pdf), pages);
+        // every page holds a form (no blank page anywhere)
+        const QStringList texts = pdfPageTexts(f.pdf);
+        QCOMPARE(texts.size(), pages);
+        for (const QString &t : texts)
+            QVERIFY2(t.contains(QStringLiteral("当前记录")) && t.contains(QStringLiteral("制单")), qPrintable(t));
+        // the process-wide controller is left as it was
+        QCOMPARE(f.controller->state().Rate(), 1.0);
+        QVERIFY(f.controller->state().PrtObject == nullptr);
+        QCOMPARE(f.printed(), lines.size());
+    }
+
+    void pdfTextEndToEnd()
+    {
+        Fixture f({2, 7});
+        PrintLoop loop(f.renderer, *f.printer);
+        loop.PrintLxdy(*f.controller);
+        const QStringList pages = pdfPageTexts(f.pdf);
+        QCOMPARE(pages.size(), 3);
+        QVERIFY2(pages[0].contains(QStringLiteral("2026年11月05日")), qPrintable(pages[0]));
+        QVERIFY(pages[0].contains(QStringLiteral("摘要1-1")));
+        QVERIFY(pages[0].contains(QStringLiteral("1,000.00")));
+        // voucher 2, page 1: lines 1-5 and their running total (debits 1+3+5, credits 2+4 thousand)
+        QVERIFY2(pages[1].contains(QStringLiteral("转0002 1/2")), qPrintable(pages[1]));
+        QVERIFY(pages[1].contains(QStringLiteral("摘要2-5")) && !pages[1].contains(QStringLiteral("摘要2-6")));
+        QVERIFY(pages[1].contains(QStringLiteral("9,000.00")) && pages[1].contains(QStringLiteral("6,000.00")));
+        // page 2: lines 6-7 and the total of all seven (debits 16, credits 12 thousand)
+        QVERIFY(pages[2].contains(QStringLiteral("转0002 2/2")));
+        QVERIFY(pages[2].contains(QStringLiteral("摘要2-7")) && !pages[2].contains(QStringLiteral("摘要2-5")));
+        QVERIFY(pages[2].contains(QStringLiteral("16,000.00")) && pages[2].contains(QStringLiteral("12,000.00")));
+        QVERIFY(pages[2].contains(QStringLiteral("合 计")) || pages[2].contains(QStringLiteral("合  计")));
+    }
+
+    void cancelledDocumentMarksNothing()
+    {
+        Fixture f({4, 7, 2});
+        PrintLoop loop(f.renderer, *f.printer);
+        loop.setProgress([](int, int, int pages) { return pages < 2; });
+        QCOMPARE(loop.PrintLxdy(*f.controller), PrintLoop::Outcome::Cancelled);
+        QCOMPARE(f.printed(), 0);
+        QVERIFY(!QFile::exists(f.pdf));
+        QVERIFY(f.renderer.printedMarks().isEmpty());
+    }
+
+    void failedDocumentMarksNothing()
+    {
+        Fixture f({4, 2}, QStringLiteral("/nonexistent-folder/out.pdf"));
+        PrintLoop loop(f.renderer, *f.printer);
+        QVERIFY_THROWS_EXCEPTION(PrinterError, loop.PrintLxdy(*f.controller));
+        QCOMPARE(f.printed(), 0);
+    }
+
+    void printDqFromSecondPage()
+    {
+        Fixture f({12, 2});
+        PrtPzcls &c = *f.controller;
+        QVERIFY(c.OpenList(false)); // the preview shows voucher 1, page 1
+        c.state().PageNo = 2;
+        c.Draw(2, 1); // the preview's next page
+        PrintLoop loop(f.renderer, *f.printer);
+        QCOMPARE(loop.PrintDq(c), PrintLoop::Outcome::Printed);
+        const QStringList pages = pdfPageTexts(f.pdf);
+        QCOMPARE(pages.size(), 2);
+        QVERIFY(pages[0].contains(QStringLiteral("转0001 2/3")));
+        QVERIFY(pages[1].contains(QStringLiteral("转0001 3/3")));
+        QCOMPARE(c.state().PageNo, 1);
+        QVERIFY(!c.state().MorePages);
+        QCOMPARE(f.printed(), 1);
+    }
+
+    void dydqyPrintsOnePage()
+    {
+        Fixture f({2, 3});
+        PrtPzcls &c = *f.controller;
+        QVERIFY(c.OpenList(false));
+        PrintLoop loop(f.renderer, *f.printer);
+        loop.Dydqy(c, 2);
+        const QStringList pages = pdfPageTexts(f.pdf);
+        QCOMPARE(pages.size(), 1);
+        QVERIFY(pages[0].contains(QStringLiteral("转0002")));
+        QCOMPARE(f.printed(), 1);
+        QCOMPARE(c.state().Rate(), 1.0);
+    }
+};
+
+QTEST_MAIN(TestPrintLoop)
+#include "tst_printloop.moc"
