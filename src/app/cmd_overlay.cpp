@@ -3,11 +3,20 @@
 #include "common/Error.h"
 #include "common/Prompt.h"
 #include "common/SettingsStore.h"
+#include "controller/PrtPzcls.h"
 #include "data/Connection.h"
+#include "data/LineAssembly.h"
 #include "data/PzState.h"
+#include "gridprint/PicturePrintObject.h"
 #include "overlay/OverlayPanels.h"
 #include "overlay/OverlayStore.h"
+#include "render/NormalRenderer.h"
+#include "render/RenderOverlay.h"
 
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 using namespace korvada;
@@ -46,19 +55,104 @@ bool hidden(int n, bool transferGeneral)
     return !transferGeneral && (n == 28 || n == 33 || n == 40 || n == 47);
 }
 
+// The ruled form of one voucher page with the overlay data drawn over it in
+// red: where each item lands on stationery at the current positions.
+int runPreview(const CommandLine &cl, const std::shared_ptr<Connection> &db)
+{
+    const QString file = cl.value(QStringLiteral("png"));
+    if (file.isEmpty())
+        throw UsageError(QStringLiteral("preview takes --png FILE"));
+    const int record = cl.intValue(QStringLiteral("record"), 1);
+    const int page = cl.intValue(QStringLiteral("page"), 1);
+    if (record < 1 || page < 1)
+        throw UsageError(QStringLiteral("--record and --page count from 1"));
+
+    // The run's scale goes to a copy of the settings, not to the user's.
+    QTemporaryDir settingsCopy;
+    const QDir user(SettingsStore::instance().directory());
+    for (const QFileInfo &f : user.entryInfoList(QDir::Files))
+        QFile::copy(f.absoluteFilePath(), settingsCopy.filePath(f.fileName()));
+    SettingsStore store(settingsCopy.path());
+
+    PrtPzcls::process().connection = db;
+    PrtPzcls::process().drawHandler = nullptr;
+    PrtPzcls c(&store);
+    PzState &s = c.state();
+    s.loadWindowOptions();
+    if (cl.has(QStringLiteral("foreign")))
+        s.setDygs(3);
+    bool ok = false;
+    const double zoom = cl.value(QStringLiteral("zoom"), QStringLiteral("1.5")).toDouble(&ok);
+    if (!ok || zoom < 0.5 || zoom > 4)
+        throw UsageError(QStringLiteral("--zoom: a number from 0.5 to 4"));
+    s.setRate(zoom);
+    for (const QString &option : {QStringLiteral("from"), QStringLiteral("to")}) {
+        if (!cl.has(option))
+            continue;
+        const QDate day = PzState::parseDate(cl.value(option));
+        if (!day.isValid())
+            throw UsageError(QStringLiteral("--%1: '%2' is not a date (yyyy-MM-dd)").arg(option, cl.value(option)));
+        if (option == QLatin1String("from"))
+            s.setDateStart(day);
+        else
+            s.setDateEnd(day);
+    }
+    c.setRecordString(cl.value(QStringLiteral("query")));
+    OverlayStore overlayStore(*db, OverlayPanels::shared());
+    overlayStore.setPrintFormat(s.Dygs());
+    overlayStore.EnsureOverlayTable();
+    if (!c.OpenList(false) || !c.lines())
+        return 1;
+
+    NormalRenderer normal;
+    OverlayRenderer overlay(normal);
+    s.PageNo = page;
+    normal.RenderNormal(s, c.list(), *c.lines(), c.grid(), 0, record);
+    QImage form = normal.picture().image().convertToFormat(QImage::Format_RGB32);
+    s.PageNo = page;
+    overlay.RenderOverlay(s, c.list(), *c.lines(), c.grid(), 0, record);
+    const QImage data = normal.picture().image().convertToFormat(QImage::Format_RGB32);
+    PrtPzcls::process().connection.reset();
+
+    // Every inked pixel of the data page becomes red over the form.
+    const int h = std::min(form.height(), data.height());
+    const int w = std::min(form.width(), data.width());
+    for (int y = 0; y < h; ++y) {
+        const QRgb *in = reinterpret_cast<const QRgb *>(data.constScanLine(y));
+        QRgb *outLine = reinterpret_cast<QRgb *>(form.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int ink = 255 - qGray(in[x]);
+            if (ink > 40)
+                outLine[x] = qRgb(std::min(255, 80 + ink), 0, 0);
+        }
+    }
+    if (!form.save(file))
+        throw Error(QStringLiteral("The image cannot be written"), file);
+    QTextStream(stdout) << QStringLiteral("voucher %1, page %2: form and overlay data (red) in %3\n")
+                               .arg(s.CurrentRecord)
+                               .arg(std::max(1, s.PageNo))
+                               .arg(file);
+    return 0;
+}
+
 int runOverlay(const QStringList &args)
 {
-    const CommandLine cl(args, {QStringLiteral("format"), QStringLiteral("unit")},
+    const CommandLine cl(args,
+                         {QStringLiteral("format"), QStringLiteral("unit"), QStringLiteral("png"), QStringLiteral("record"),
+                          QStringLiteral("page"), QStringLiteral("zoom"), QStringLiteral("query"), QStringLiteral("from"),
+                          QStringLiteral("to")},
                          {QStringLiteral("transfer"), QStringLiteral("foreign"), QStringLiteral("default"),
                           QStringLiteral("all")});
     const QStringList pos = cl.positional();
     if (pos.isEmpty())
-        throw UsageError(QStringLiteral("name an action: show, set, save, use or list"));
+        throw UsageError(QStringLiteral("name an action: show, set, save, use, list or preview"));
     const QString action = pos.first();
     const bool tg = cl.has(QStringLiteral("transfer"));
     const QString format = cl.value(QStringLiteral("format")).trimmed();
 
-    std::unique_ptr<Connection> db = cl.openConnection();
+    std::shared_ptr<Connection> db = cl.openConnection();
+    if (action == QLatin1String("preview"))
+        return runPreview(cl, db);
     PzState state;
     state.loadWindowOptions(); // the user's overlay unit and print format
     if (cl.has(QStringLiteral("foreign")))
@@ -178,13 +272,14 @@ int runOverlay(const QStringList &args)
         return 0;
     }
 
-    throw UsageError(QStringLiteral("unknown action '%1': show, set, save, use or list").arg(action));
+    throw UsageError(QStringLiteral("unknown action '%1': show, set, save, use, list or preview").arg(action));
 }
 
 } // namespace
 
 KORVADA_COMMAND(overlay,
-                "overlay (show [--all] | set N=VALUE... [--default] | save NAME | use --format NAME | list) "
+                "overlay (show [--all] | set N=VALUE... [--default] | save NAME | use --format NAME | list | "
+                "preview --png FILE [--record N] [--page Q] [--zoom RATE] [--from DATE] [--to DATE] [--query TEXT]) "
                 "(--db PATH | --odbc STRING) [--transfer] [--foreign] [--format NAME] [--unit mm|twips]",
                 "shows and calibrates the overlay positions (套打) of receipt/payment or transfer/general vouchers",
                 runOverlay);
