@@ -7,7 +7,10 @@
 #include "data/Connection.h"
 #include "data/PzState.h"
 #include "gridprint/PrinterPrintObject.h"
+#include "overlay/OverlayPanels.h"
+#include "overlay/OverlayStore.h"
 #include "render/NormalRenderer.h"
+#include "render/RenderOverlay.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,7 +58,7 @@ QStringList PrintRun::flagOptions()
     return {QStringLiteral("foreign"),         QStringLiteral("general-layout"),  QStringLiteral("to-account"),
             QStringLiteral("mono"),            QStringLiteral("caption-entered"), QStringLiteral("caption-receipt"),
             QStringLiteral("caption-cashier"), QStringLiteral("no-detail-codes"), QStringLiteral("no-writeoff"),
-            QStringLiteral("short-dimensions")};
+            QStringLiteral("short-dimensions"), QStringLiteral("overlay")};
 }
 
 QStringList PrintRun::normalised(const QStringList &args)
@@ -218,8 +221,11 @@ int runPrint(const QStringList &args)
     }
 
     NormalRenderer renderer;
-    PrintLoop::installRenderer(renderer);
+    OverlayRenderer overlay(renderer);
+    PrintLoop::installRenderer(renderer, &overlay);
     PrintLoop loop(renderer, *printer);
+    const bool overlayMode = cl.has(QStringLiteral("overlay"));
+    loop.setOverlay(overlayMode);
     TerminalProgress progress(QStringLiteral("printing"));
     InterruptGuard interrupt;
     loop.setProgress([&](int done, int total, int pages) {
@@ -228,7 +234,13 @@ int runPrint(const QStringList &args)
     });
 
     PzState &s = run.controller->state();
-    s.Pztd = false;
+    s.Pztd = overlayMode;
+    if (overlayMode) {
+        // The positions in use, as opening the vouchers loads them.
+        OverlayStore store(*run.connection, OverlayPanels::shared());
+        store.setPrintFormat(s.Dygs());
+        store.EnsureOverlayTable();
+    }
     s.setRate(run.zoom * 1.12);
     s.PrtObject = printer.get();
     const PrintLoop::Outcome outcome = loop.printAll(*run.controller);
@@ -259,5 +271,5 @@ KORVADA_COMMAND(print,
                 "print (--db PATH | --odbc STRING) [--from DATE] [--to DATE] [--query TEXT] (--pdf FILE | --printer QUEUE) "
                 "[--foreign] [--general-layout] [--summarise[=LEVEL]] [--to-account] [--mono] [--caption-entered] "
                 "[--caption-receipt] [--caption-cashier] [--no-detail-codes] [--no-writeoff] [--short-dimensions] "
-                "[--account-font=PERCENT] [--zoom=RATE]",
+                "[--account-font=PERCENT] [--zoom=RATE] [--overlay]",
                 "prints every page of the selected vouchers in the ruled form and marks them printed", runPrint);

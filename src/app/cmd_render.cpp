@@ -5,7 +5,10 @@
 #include "controller/PrtPzcls.h"
 #include "data/PzState.h"
 #include "gridprint/PicturePrintObject.h"
+#include "overlay/OverlayPanels.h"
+#include "overlay/OverlayStore.h"
 #include "render/NormalRenderer.h"
+#include "render/RenderOverlay.h"
 
 #include <QDir>
 #include <QImage>
@@ -31,10 +34,16 @@ int runRender(const QStringList &args)
 
     PrintRun run(cl);
     NormalRenderer renderer;
-    PrintLoop::installRenderer(renderer);
+    OverlayRenderer overlay(renderer);
+    PrintLoop::installRenderer(renderer, &overlay);
     PrtPzcls &c = *run.controller;
     PzState &s = c.state();
-    s.Pztd = false;
+    s.Pztd = cl.has(QStringLiteral("overlay"));
+    if (s.Pztd) {
+        OverlayStore store(*run.connection, OverlayPanels::shared());
+        store.setPrintFormat(s.Dygs());
+        store.EnsureOverlayTable();
+    }
     s.PrtObject = nullptr;
     if (!c.OpenList(false)) {
         PrtPzcls::process().drawHandler = nullptr;
