@@ -4,6 +4,7 @@
 #include "controller/Companions.h"
 #include "controller/Languagecls.h"
 #include "controller/PreviewWindowHost.h"
+#include "controller/PrintLoop.h"
 #include "controller/PrtPzcls.h"
 #include "controller/ThreadPriorityGuard.h"
 #include "data/PzState.h"
@@ -19,6 +20,26 @@ std::shared_ptr<PrtPzcls> &theController()
     static std::shared_ptr<PrtPzcls> controller;
     return controller;
 }
+
+// The print loop on the process's printer and ruled-form renderer, which the
+// host (or the command-line tool) provides through PrintLoop::process().
+struct NormalPrinting
+{
+    std::shared_ptr<PrinterPrintObject> printer;
+    std::unique_ptr<PrintLoop> loop;
+
+    explicit NormalPrinting(const char *member)
+    {
+        PrintLoop::Process &p = PrintLoop::process();
+        if (p.printer)
+            printer = p.printer();
+        if (!p.renderer || !printer)
+            throw Error(QStringLiteral("没有可用的打印机"), QString::fromLatin1(member));
+        if (!PrtPzcls::process().drawHandler)
+            PrintLoop::installRenderer(*p.renderer);
+        loop = std::make_unique<PrintLoop>(*p.renderer, *printer);
+    }
+};
 
 } // namespace
 
@@ -118,8 +139,10 @@ void CPreview::PrintZcdyset(bool Sfshowprint, QObject *frm)
 
 void CPreview::PrintLxdy()
 {
-    require("PrintLxdy");
-    throw Error(QStringLiteral("连续打印尚不可用"), QStringLiteral("CPreview::PrintLxdy"));
+    PrtPzcls &c = require("PrintLxdy");
+    // A failed job is abandoned with nothing marked printed, and the host learns of it.
+    NormalPrinting printing("CPreview::PrintLxdy");
+    printing.loop->PrintLxdy(c);
 }
 
 void CPreview::PrintTdlxdy()
@@ -136,15 +159,16 @@ void CPreview::PrintTddq()
 
 void CPreview::PrintDq()
 {
-    require("PrintDq");
-    throw Error(QStringLiteral("打印尚不可用"), QStringLiteral("CPreview::PrintDq"));
+    PrtPzcls &c = require("PrintDq");
+    NormalPrinting printing("CPreview::PrintDq");
+    printing.loop->PrintDq(c);
 }
 
 void CPreview::Dydqy(int Pzlxbh)
 {
-    (void)Pzlxbh;
-    require("Dydqy");
-    throw Error(QStringLiteral("打印尚不可用"), QStringLiteral("CPreview::Dydqy"));
+    PrtPzcls &c = require("Dydqy");
+    NormalPrinting printing("CPreview::Dydqy");
+    printing.loop->Dydqy(c, Pzlxbh);
 }
 
 void CPreview::setTd(bool value)
