@@ -52,7 +52,7 @@ void addVoucher(Connection &db, int serial, const QString &bh, int kind, const Q
 }
 
 // 1 receipt (bank + 3 credits), 2 payment of 分录条数 2, 3 general of 12 lines,
-// 4 transfer without attachments, 5 receipt of 5 credit lines.
+// 4 transfer without attachments, 5 receipt of 5 credit lines, 6 receipt of 4 credits to different accounts.
 void fillVouchers(Connection &db)
 {
     addVoucher(db, 1, QStringLiteral("0001"), 0,
@@ -79,6 +79,10 @@ void fillVouchers(Connection &db)
     for (int i = 1; i <= 5; ++i)
         receipt.append({QStringLiteral("收款%1").arg(i), QStringLiteral("6001"), QStringLiteral("主营业务收入"), 0, 3});
     addVoucher(db, 5, QStringLiteral("0005"), 0, receipt, 5, 0);
+    QList<Entry> four{{QStringLiteral("收银行"), QStringLiteral("1002"), QStringLiteral("银行存款"), 10, 0}};
+    for (int i = 1; i <= 4; ++i)
+        four.append({QStringLiteral("收入%1").arg(i), QStringLiteral("600%1").arg(i), QStringLiteral("收入%1").arg(i), 0, 2.5});
+    addVoucher(db, 6, QStringLiteral("0006"), 0, four, 4, 0);
 }
 
 double twips(double v)
@@ -424,6 +428,59 @@ private slots:
         f.state.PageNo = 2;
         f.draw(2, 5);
         QCOMPARE(f.summaries(QStringLiteral("收")), QStringList({"收款5"}));
+    }
+
+    void summarisedReceiptReadsTheLineTable()
+    {
+        Fixture f;
+        f.state.Hzpz = true;
+        f.draw(0, 1);
+        // 收一 and 收二 share the first-level account but not the detail: three lines stay.
+        QCOMPARE(f.summaries(QStringLiteral("收")), QStringList({"收一", "收二", "收三"}));
+        QVERIFY(f.text(QStringLiteral("600.00")));
+        QVERIFY(f.text(QStringLiteral("1002 银行存款")));
+    }
+
+    // The data-only pages of a voucher are as many as its ruled-form pages
+    // (the fixture's accounts group alike in both when summarised).
+    void asManyPagesAsTheRuledForm_data()
+    {
+        QTest::addColumn<int>("dyLx");
+        QTest::addColumn<bool>("hzpz");
+        QTest::addColumn<int>("dygs");
+        QTest::newRow("plain") << 0 << false << 0;
+        QTest::newRow("general layout") << 1 << false << 0;
+        QTest::newRow("summarised") << 0 << true << 0;
+        QTest::newRow("summarised general layout") << 1 << true << 0;
+        QTest::newRow("foreign") << 0 << false << 3;
+    }
+    void asManyPagesAsTheRuledForm()
+    {
+        QFETCH(int, dyLx);
+        QFETCH(bool, hzpz);
+        QFETCH(int, dygs);
+        Fixture f;
+        f.state.DyLx = dyLx;
+        f.state.Hzpz = hzpz;
+        f.state.setDygs(dygs);
+        for (int i = 1; i <= f.state.TotalRecord; ++i) {
+            int pages[2] = {0, 0};
+            for (int mode = 0; mode < 2; ++mode) {
+                f.state.PageNo = 1;
+                f.state.PageCount = 1;
+                f.state.MorePages = false;
+                f.state.PrtObject = &f.target;
+                if (mode == 0)
+                    f.normal.RenderNormal(f.state, f.list, *f.lines, f.grid, 0, i);
+                else
+                    f.renderer.RenderOverlay(f.state, f.list, *f.lines, f.grid, 0, i);
+                pages[mode] = f.state.MorePages ? f.state.PageCount : 1;
+            }
+            QVERIFY2(pages[0] == pages[1], qPrintable(QStringLiteral("voucher %1: ruled %2, overlay %3")
+                                                          .arg(i)
+                                                          .arg(pages[0])
+                                                          .arg(pages[1])));
+        }
     }
 
     // ---- positioning and the print object
