@@ -14,7 +14,8 @@ fi
 export KORVADA_CUPS_DIR="${KORVADA_CUPS_DIR:-$(mktemp -d /tmp/korvada-cups.XXXXXX)}"
 if [ -x scripts/cups-test-server.sh ]; then
   scripts/cups-test-server.sh start "$KORVADA_CUPS_DIR"
-  trap 'scripts/cups-test-server.sh stop "$KORVADA_CUPS_DIR"' EXIT
+  root="$PWD"
+  trap '"$root/scripts/cups-test-server.sh" stop "$KORVADA_CUPS_DIR"' EXIT
   export CUPS_SERVER="$KORVADA_CUPS_DIR/run/cups.sock"
 fi
 cd build
