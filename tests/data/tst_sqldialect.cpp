@@ -6,6 +6,8 @@
 #include "common/Error.h"
 #include "data/SqlDialect.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace korvada;
@@ -76,6 +78,14 @@ private slots:
             QStringLiteral("select ") + t.moneyText(QStringLiteral("借方金额")) + QStringLiteral(" as [借 方] FROM [04会计凭证] as a ")
                 + t.nolock() + QStringLiteral(" where ") + t.compareDate(QStringLiteral("凭证录入日期"), QStringLiteral(">="), day),
         }));
+    }
+
+    void serverSchemaScriptParses()
+    {
+        QFile f(qEnvironmentVariable("KORVADA_SOURCE_DIR") + QStringLiteral("/sql/host-schema.sql"));
+        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()));
+        static const QRegularExpression go(QStringLiteral("^\\s*GO\\s*$"), QRegularExpression::MultilineOption);
+        KORVADA_TSQL_GATE(QString::fromUtf8(f.readAll()).split(go, Qt::SkipEmptyParts));
     }
 
     void gateRejectsBrokenText()
