@@ -135,6 +135,13 @@ void run(int count, const QString &dir)
             cpuRaw += t3 - t2;
             ++n;
         }
+        // How SQLite finds a voucher's entries.
+        list.MoveFirst();
+        const LineStatement plan = q.onePageLines(NormalLayout::make(2, false, false, QString(), QString()),
+                                                  VoucherKey::fromRecord(list), false);
+        Recordset rows = db->Open(QStringLiteral("EXPLAIN QUERY PLAN ") + plan.text, plan.params);
+        for (rows.MoveFirst(); !rows.Eof(); rows.MoveNext())
+            std::printf("  plan: %s\n", qPrintable(rows.Text(rows.FieldCount() - 1)));
         std::printf("%6d vouchers: lines query %.0f us, totals query %.0f us per voucher (cpu); plain select of the entries %.0f us\n",
                     count, cpuLines / n * 1e6, cpuTotals / n * 1e6, cpuRaw / n * 1e6);
     }
