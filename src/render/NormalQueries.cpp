@@ -1,6 +1,7 @@
 #include "render/NormalQueries.h"
 
 #include "data/Connection.h"
+#include "data/LineDialect.h"
 #include "data/SqlDialect.h"
 #include "render/LongVoucher.h"
 
@@ -15,19 +16,19 @@ const QString kTotal = QStringLiteral("'合 计'");
 QString NormalQueries::entryTable(bool aliasA) const
 {
     return QStringLiteral(" FROM [04会计凭证] ") + (aliasA ? QStringLiteral("as a ") : QString())
-        + m_lines.connection().dialect().nolock() + QStringLiteral(" WHERE ");
+        + m_lines.dialect().sql().nolock() + QStringLiteral(" WHERE ");
 }
 
 QString NormalQueries::concat(const QString &a, const QString &b) const
 {
-    return m_lines.connection().dialect().concat({a, b});
+    return m_lines.dialect().sql().concat({a, b});
 }
 
 QString NormalQueries::sumOfMoneyTexts(const QString &column) const
 {
     // TempTable holds formatted money texts ("1,234.50", '' for zero): read
     // them back as numbers; a sum of zero prints 0.00, as the server does.
-    if (m_lines.connection().dialect().isTSql())
+    if (m_lines.dialect().sql().isTSql())
         return QStringLiteral("convert(nvarchar(50),sum(cast(") + column + QStringLiteral(" as money)),1)");
     return QStringLiteral("money1(sum(cast(replace(") + column + QStringLiteral(",',','') as real)))");
 }
