@@ -7,7 +7,7 @@ namespace korvada {
 
 void PrintedMarks::add(const QDate &day, qint64 serial)
 {
-    const QString key = day.toString(Qt::ISODate) + u'/' + QString::number(serial);
+    const quint64 key = (quint64(day.toJulianDay()) << 40) ^ quint64(serial);
     if (m_seen.contains(key))
         return;
     m_seen.insert(key);

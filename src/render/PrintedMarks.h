@@ -37,7 +37,7 @@ public:
 
 private:
     QList<Voucher> m_list;
-    QSet<QString> m_seen;
+    QSet<quint64> m_seen; // day and serial; a long voucher is drawn once a page
 };
 
 } // namespace korvada
