@@ -128,8 +128,16 @@ void PrtCls::clearLists()
 const CellFormat *PrtCls::styleFor(int row, int col)
 {
     for (const QString &text : std::as_const(m_cellFormats)) {
-        if (!CellFormat::parse(text, m_format))
+        const auto known = m_parsedFormats.constFind(text);
+        if (known != m_parsedFormats.cend()) {
+            m_format = *known;
+        } else if (CellFormat::parse(text, m_format)) {
+            if (m_parsedFormats.size() >= 512)
+                m_parsedFormats.clear();
+            m_parsedFormats.insert(text, m_format);
+        } else {
             Prompt::instance().information(caption(), cellFormatMessage());
+        }
         if (m_format.contains(row, col))
             return &m_format;
     }

@@ -2,6 +2,7 @@
 
 #include "gridprint/CellFormat.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -143,6 +144,9 @@ private:
     QStringList m_nudges;
 
     CellFormat m_format; // the last string parsed, kept across tables
+    // Strings that parsed, by text: a string that parses yields the same values
+    // every time, so each is cut only once (a failing one is parsed, and reported, per cell).
+    QHash<QString, CellFormat> m_parsedFormats;
 
     int m_lx = 0;
     int m_ly = 0;
