@@ -11,6 +11,7 @@
 #include "render/LongVoucher.h"
 #include "render/NormalQueries.h"
 #include "render/PreviewSurface.h"
+#include "render/RenderCommon.h"
 
 #include <QElapsedTimer>
 
@@ -140,60 +141,12 @@ void NormalRenderer::setSurface(PreviewSurface *surface)
     m_surface = surface ? surface : &PreviewSurface::headless();
 }
 
-void NormalRenderer::saveSummarySettings(PzState &state, LineAssembly &lines)
-{
-    LineOptions o = lines.options();
-    o.Hzpz = state.Hzpz;
-    o.DyLx = state.DyLx;
-    o.Bhlx = state.Bhlx;
-    o.Xyzjlx = state.Xyzjlx;
-    o.SFKmdm = state.SFKmdm;
-    o.JZKmdm = state.JZKmdm;
-    // The summary options live in the settings store; read them only when they count.
-    if (state.Hzpz) {
-        o.Hzjs = std::max(1, state.Hzjs());
-        o.Hzkm = state.Hzkm();
-    }
-    if (!(o == lines.options()))
-        lines.setOptions(o);
-    if (!state.Hzpz && !m_controls)
-        return;
-    const SummaryControls none;
-    if (lines.SaveSummarySettings(m_controls ? *m_controls : none)) {
-        state.setHzjs(lines.options().Hzjs);
-        state.setHzkm(lines.options().Hzkm);
-    }
-}
-
-void NormalRenderer::placePicture(PzState &state)
-{
-    PzShared &shared = PzState::shared();
-    const std::optional<PreviewSurface::Room> room = m_surface->room();
-    const double k = room ? room->twipsPerPixel / 15 : 1;
-    const double rate = state.Rate() > 0 ? state.Rate() : 1;
-    PicturePrintObject &pic = *m_picture;
-    pic.Cls();
-    pic.setHeight(7350 * rate * k);
-    pic.setWidth(14545 * rate * k);
-    if (shared.layoutPending && room) {
-        shared.layoutPending = false;
-        if (pic.Height() > room->scaleHeight)
-            pic.setTop(room->toolbarBottom - (state.Topnum + 500 * k) * rate);
-        else
-            pic.setTop(room->toolbarBottom + (room->scaleHeight - room->toolbarBottom - pic.Height()) / 2);
-        if (pic.Width() > room->scaleWidth)
-            pic.setLeft(30 * k - (state.Leftnum + 280 * k) * rate);
-        else
-            pic.setLeft((room->scaleWidth - pic.Width()) / 2);
-    }
-}
-
 void NormalRenderer::RenderNormal(PzState &state, VoucherList &list, LineAssembly &lines, PrtCls &grid, int code,
                                   int recordNumber)
 {
     if (!list.isOpen() || list.count() <= 0)
         return;
-    step([&] { saveSummarySettings(state, lines); });
+    step([&] { RenderCommon::saveSummarySettings(state, lines, m_controls); });
     state.OutOfRange = false;
     const VoucherList::MoveKind move = list.position(code, recordNumber, state);
 
@@ -222,7 +175,7 @@ void NormalRenderer::RenderNormal(PzState &state, VoucherList &list, LineAssembl
 
     m_surface->hideShadow();
     if (onPicture)
-        placePicture(state);
+        RenderCommon::placePicture(state, *m_picture, *m_surface);
     m_surface->picturePlaced(m_picture->Left(), m_picture->Top(), m_picture->Width(), m_picture->Height());
     if (!current) {
         if (onPicture)
@@ -288,7 +241,7 @@ void NormalRenderer::RenderNormal(PzState &state, VoucherList &list, LineAssembl
         state.PageCount = LongVoucher::pageCount(lineTotal);
         state.PageNo = LongVoucher::pageAfterMove(move, state.PageNo, state.PageCount);
         target->Print(QStringLiteral("\r"));
-        step([&] { saveSummarySettings(state, lines); });
+        step([&] { RenderCommon::saveSummarySettings(state, lines, m_controls); });
         page.page = state.PageNo;
         page.pages = state.PageCount;
     }

@@ -67,8 +67,6 @@ public:
 
 private:
     struct Page;
-    void saveSummarySettings(PzState &state, LineAssembly &lines);
-    void placePicture(PzState &state);
     void drawPage(Page &page);
     void drawSkeleton(Page &page);
 

@@ -12,6 +12,7 @@
 #include "render/LongVoucher.h"
 #include "render/NormalRenderer.h"
 #include "render/PreviewSurface.h"
+#include "render/RenderCommon.h"
 #include "render/RenderOverlayLayout.h"
 #include "render/RenderOverlayQueries.h"
 
@@ -108,60 +109,13 @@ void OverlayRenderer::setSurface(PreviewSurface *surface)
     m_surface = surface ? surface : &PreviewSurface::headless();
 }
 
-void OverlayRenderer::saveSummarySettings(PzState &state, LineAssembly &lines)
-{
-    LineOptions o = lines.options();
-    o.Hzpz = state.Hzpz;
-    o.DyLx = state.DyLx;
-    o.Bhlx = state.Bhlx;
-    o.Xyzjlx = state.Xyzjlx;
-    o.SFKmdm = state.SFKmdm;
-    o.JZKmdm = state.JZKmdm;
-    if (state.Hzpz) {
-        o.Hzjs = std::max(1, state.Hzjs());
-        o.Hzkm = state.Hzkm();
-    }
-    if (!(o == lines.options()))
-        lines.setOptions(o);
-    if (!state.Hzpz && !m_controls)
-        return;
-    const SummaryControls none;
-    if (lines.SaveSummarySettings(m_controls ? *m_controls : none)) {
-        state.setHzjs(lines.options().Hzjs);
-        state.setHzkm(lines.options().Hzkm);
-    }
-}
-
-void OverlayRenderer::placePicture(PzState &state)
-{
-    PzShared &shared = PzState::shared();
-    const std::optional<PreviewSurface::Room> room = m_surface->room();
-    const double k = room ? room->twipsPerPixel / 15 : 1;
-    const double rate = state.Rate() > 0 ? state.Rate() : 1;
-    PicturePrintObject &pic = m_picture;
-    pic.Cls();
-    pic.setHeight(7350 * rate * k);
-    pic.setWidth(14545 * rate * k);
-    if (shared.layoutPending && room) {
-        shared.layoutPending = false;
-        if (pic.Height() > room->scaleHeight)
-            pic.setTop(room->toolbarBottom - (state.Topnum + 500 * k) * rate);
-        else
-            pic.setTop(room->toolbarBottom + (room->scaleHeight - room->toolbarBottom - pic.Height()) / 2);
-        if (pic.Width() > room->scaleWidth)
-            pic.setLeft(30 * k - (state.Leftnum + 280 * k) * rate);
-        else
-            pic.setLeft((room->scaleWidth - pic.Width()) / 2);
-    }
-}
-
 void OverlayRenderer::RenderOverlay(PzState &state, VoucherList &list, LineAssembly &lines, PrtCls &grid, int code,
                                     int recordNumber)
 {
     if (!list.isOpen() || list.count() <= 0)
         return;
     state.OutOfRange = false;
-    step([&] { saveSummarySettings(state, lines); });
+    step([&] { RenderCommon::saveSummarySettings(state, lines, m_controls); });
     const VoucherList::MoveKind move = list.position(code, recordNumber, state);
     if (move == VoucherList::MoveKind::Search && !list.hasCurrent()) {
         const PzShared &shared = PzState::shared();
@@ -194,7 +148,7 @@ void OverlayRenderer::RenderOverlay(PzState &state, VoucherList &list, LineAssem
 
     m_surface->hideShadow();
     if (preview)
-        placePicture(state);
+        RenderCommon::placePicture(state, m_picture, *m_surface);
     m_surface->picturePlaced(m_picture.Left(), m_picture.Top(), m_picture.Width(), m_picture.Height());
     const PzShared &shared = PzState::shared();
     m_surface->setPageLabels(shared.pageWordDi + QString::number(state.CurrentRecord) + shared.pageWordYe,
@@ -274,7 +228,7 @@ void OverlayRenderer::RenderOverlayPage(PrintObject &target, PzState &state, Vou
             count = lineCount + 1;
     }
     state.Wbpz = k;
-    step([&] { saveSummarySettings(state, lines); });
+    step([&] { RenderCommon::saveSummarySettings(state, lines, m_controls); });
 
     Page p(state, list, lines, grid, target, m_panels, RenderOverlayLayout::make(k, state.Dygs() != 0, true));
     step([&] { p.voucher = VoucherKey::fromRecord(list.records()); });

@@ -50,8 +50,6 @@ public:
 
 private:
     struct Page;
-    void saveSummarySettings(PzState &state, LineAssembly &lines);
-    void placePicture(PzState &state);
     void drawHeading(Page &p);
     bool openEntries(Page &p);
     void drawTables(Page &p);
