@@ -1,6 +1,5 @@
 #include "gridprint/TextFit.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace korvada {
@@ -24,32 +23,20 @@ TextFit TextFit::fit(const QString &text, double fitWidth, const std::function<d
     else
         start = (length - 1 == 0 || length == 0) ? 1 : length - 1;
 
-    // The first prefix of at least `start` characters that reaches the width.
-    // A prefix never gets narrower when a character is added, so bisection
-    // finds the same prefix as measuring each longer one in turn, with a
-    // logarithmic instead of a linear number of measurements.
-    int lo = start;
-    int hi = length;
-    int first = length + 1;
-    while (lo <= hi) {
-        const int mid = lo + (hi - lo) / 2;
-        if (textWidth(text.left(mid)) >= fitWidth) {
-            first = mid;
-            hi = mid - 1;
-        } else {
-            lo = mid + 1;
+    // Every longer prefix is measured in turn, not bisected: a prefix can
+    // measure narrower than a shorter one (a surrogate pair cut in half, a
+    // ligature, shaping), and the first prefix that reaches the width decides.
+    QString candidate = text.left(start - 1);
+    int i = start;
+    for (; i <= length; ++i) {
+        candidate += text.at(i - 1);
+        if (textWidth(candidate) >= fitWidth) {
+            result.more = true;
+            break;
         }
+        result.fitted = candidate;
     }
-    if (first <= length) {
-        result.more = true;
-        if (first > start)
-            result.fitted = text.left(first - 1);
-        result.consumed = first - 1;
-    } else {
-        if (length >= start)
-            result.fitted = text;
-        result.consumed = std::max(length, start - 1);
-    }
+    result.consumed = i - 1;
     return result;
 }
 

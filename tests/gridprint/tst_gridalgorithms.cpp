@@ -167,12 +167,21 @@ void TestGridAlgorithms::parseCellFormat()
 }
 
 namespace {
-// ASCII letters are half as wide as "中"; "W" is wider than "中".
+// ASCII letters are half as wide as "中"; "W" is wider than "中"; a combining
+// mark takes no room. A surrogate pair cut in half measures as a wide box, so
+// adding its second half makes the prefix narrower.
 double fakeWidth(const QString &s)
 {
     double w = 0;
-    for (const QChar c : s)
-        w += c == u'W' ? 150 : (c.unicode() < 128 ? 50 : 100);
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (c.isHighSurrogate())
+            w += i + 1 < s.size() && s.at(i + 1).isLowSurrogate() ? 100 : 300;
+        else if (c.isLowSurrogate() || c == QChar(0x0301))
+            w += 0;
+        else
+            w += c == u'W' ? 150 : (c.unicode() < 128 ? 50 : 100);
+    }
     return w;
 }
 } // namespace
@@ -195,6 +204,16 @@ void TestGridAlgorithms::fit_data()
     QTest::newRow("wide prefix trusted") << "WWWW" << 300.0 << "" << 1 << true;
     QTest::newRow("zero width column") << "abc" << -30.0 << "" << 0 << true;
     QTest::newRow("zero fit width") << "a" << 0.0 << "" << 0 << true;
+    // The first prefix that reaches the width decides, even when a longer one
+    // measures narrower again.
+    QTest::newRow("half surrogate pair at the start position")
+        << QStringLiteral("a\U00020000bc") << 300.0 << "" << 1 << true;
+    QTest::newRow("half surrogate pair after the start position")
+        << QStringLiteral("abcd\U00020000e") << 350.0 << "abcd" << 4 << true;
+    QTest::newRow("surrogate pair fits whole") << QStringLiteral("a\U00020000") << 1000.0
+                                               << QStringLiteral("a\U00020000") << 3 << false;
+    QTest::newRow("combining mark adds nothing") << QStringLiteral("abe\u0301cd") << 200.0
+                                                 << QStringLiteral("abe\u0301") << 4 << true;
 }
 
 void TestGridAlgorithms::fit()

@@ -6,6 +6,7 @@
 #include "gridprint/PrinterPrintObject.h"
 #include "gridprint/PrtCls.h"
 #include "gridprint/RecordingPrintObject.h"
+#include "gridprint/TextFit.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <cmath>
 
 using namespace korvada;
 
@@ -59,6 +61,8 @@ private slots:
     void songAliases_data();
     void songAliases();
     void sameMeasureOnEveryTarget();
+    void fitMeasuresEveryPrefix_data();
+    void fitMeasuresEveryPrefix();
     void pictureGeometry();
     void pdfTextAndPositions();
     void pdfPaperSettings();
@@ -122,6 +126,69 @@ void TestPrintObjects::sameMeasureOnEveryTarget()
     const double small = rec.TextWidth(QStringLiteral("应付职工薪酬"));
     rec.setFontsize(5);
     QVERIFY(small < rec.TextWidth(QStringLiteral("应付职工薪酬")));
+}
+
+namespace {
+// Cutting a text as the table drawing does it, one character after another
+// from the guessed start; the result the cut must always agree with.
+TextFit fitCharacterByCharacter(const QString &text, double fitWidth, const PrintObject &po)
+{
+    TextFit r;
+    const int length = int(text.size());
+    const double g = std::trunc(fitWidth / po.TextWidth(QStringLiteral("中"))) - 1;
+    const int start = g < length ? (g > 0 ? int(g) : 1) : (length <= 1 ? 1 : length - 1);
+    QString c = text.left(start - 1);
+    int i = start;
+    for (; i <= length; ++i) {
+        c += text.at(i - 1);
+        if (po.TextWidth(c) >= fitWidth) {
+            r.more = true;
+            break;
+        }
+        r.fitted = c;
+    }
+    r.consumed = i - 1;
+    return r;
+}
+} // namespace
+
+void TestPrintObjects::fitMeasuresEveryPrefix_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("chinese") << QStringLiteral("支付本月职工工资及社会保险费用和住房公积金");
+    QTest::newRow("amount") << QStringLiteral("1,234,567.89");
+    QTest::newRow("mixed widths") << QStringLiteral("收到A公司货款 数量:12.50 单价:3.2 单据:PZ-0001 张三");
+    QTest::newRow("wide latin") << QStringLiteral("WWWMMM中iiilll中WWW");
+    QTest::newRow("ligature letters") << QStringLiteral("office efficiency ffi fl");
+    QTest::newRow("combining marks") << QStringLiteral("cafe\u0301 re\u0301sume\u0301 中文");
+    QTest::newRow("zero-width characters") << QStringLiteral("银行\u200b存款\u200d工行\ufeff城西");
+    QTest::newRow("surrogate pairs") << QStringLiteral("\U00020000a\U00020001中\U0001F600b\U00020002");
+    // A lone half of a pair measures wider than the whole pair: prefix widths go back down.
+    QTest::newRow("emoji sequence") << QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467 family");
+    QTest::newRow("blanks") << QStringLiteral("  a  中  b  ");
+    QTest::newRow("empty") << QString();
+}
+
+// Whatever the text, the font size and the width, the cut equals measuring
+// each longer prefix in turn, even where a prefix measures narrower than a
+// shorter one.
+void TestPrintObjects::fitMeasuresEveryPrefix()
+{
+    QFETCH(QString, text);
+    PicturePrintObject pic;
+    for (const double size : {4.95, 9.0, 10.0, 11.2}) {
+        pic.setFontsize(size);
+        const auto width = [&pic](const QString &s) { return pic.TextWidth(s); };
+        const double whole = pic.TextWidth(text);
+        for (double f = -60; f <= whole + 300; f += 17) {
+            const TextFit got = TextFit::fit(text, f, width);
+            const TextFit want = fitCharacterByCharacter(text, f, pic);
+            const QByteArray where = QStringLiteral("size %1, width %2").arg(size).arg(f).toUtf8();
+            QVERIFY2(got.fitted == want.fitted, where + " fitted " + got.fitted.toUtf8() + " != " + want.fitted.toUtf8());
+            QVERIFY2(got.consumed == want.consumed, where);
+            QVERIFY2(got.more == want.more, where);
+        }
+    }
 }
 
 void TestPrintObjects::pictureGeometry()
