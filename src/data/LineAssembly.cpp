@@ -2,12 +2,16 @@
 
 #include "common/Error.h"
 #include "common/Prompt.h"
+#include "common/SettingsStore.h"
 #include "data/Connection.h"
 #include "data/LineDialect.h"
 #include "data/Recordset.h"
 #include "data/SqlDialect.h"
 
 #include <QDateTime>
+
+#include <algorithm>
+#include <cmath>
 
 namespace korvada {
 
@@ -95,12 +99,9 @@ bool LineAssembly::SaveSummarySettings(const SummaryControls &controls)
     const std::optional<QString> levels = controls.levelsText();
     const std::optional<bool> toAccount = controls.toAccount();
     if (levels) {
-        // Val-like: the leading integer of the text; below 1 reads back as 1.
-        bool ok = false;
-        int value = levels->trimmed().toInt(&ok);
-        if (!ok)
-            value = int(levels->trimmed().toDouble(&ok));
-        m_options.Hzjs = std::max(1, ok ? value : 0);
+        // The whole part of the text's leading number ("2级" is 2); below 1 reads back as 1.
+        const double value = SettingsStore::numericValue(*levels);
+        m_options.Hzjs = value < 1 || !std::isfinite(value) ? 1 : int(std::min(value, 32767.0));
     }
     if (toAccount)
         m_options.Hzkm = *toAccount;

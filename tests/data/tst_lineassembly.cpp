@@ -673,6 +673,9 @@ void tst_LineAssembly::saveSummarySettings_data()
     QTest::newRow("zero reads as one") << QStringLiteral("0") << false << 1;
     QTest::newRow("negative") << QStringLiteral("-3") << true << 1;
     QTest::newRow("not a number") << QStringLiteral("abc") << false << 1;
+    QTest::newRow("number before text") << QStringLiteral("2级") << true << 2;
+    QTest::newRow("blanks around") << QStringLiteral(" 4 ") << false << 4;
+    QTest::newRow("fraction cut") << QStringLiteral("2.9") << true << 2;
 }
 
 void tst_LineAssembly::saveSummarySettings()
