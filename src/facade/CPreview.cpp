@@ -8,8 +8,12 @@
 #include "controller/PrtPzcls.h"
 #include "controller/ThreadPriorityGuard.h"
 #include "data/PzState.h"
+#include "render/NormalRenderer.h"
+#include "render/RenderOverlay.h"
 
 #include <exception>
+#include <utility>
+#include <vector>
 
 namespace korvada {
 
@@ -21,14 +25,29 @@ std::shared_ptr<PrtPzcls> &theController()
     return controller;
 }
 
-// The print loop on the process's printer and ruled-form renderer, which the
-// host (or the command-line tool) provides through PrintLoop::process().
-struct NormalPrinting
+// The overlay renderer beside a ruled-form renderer of the process: it shares
+// that renderer's picture and printed marks, so the loop's document commits
+// the vouchers of both modes. Both stay alive for the process, since an
+// installed draw handler keeps pointing at them.
+OverlayRenderer &overlayFor(const std::shared_ptr<NormalRenderer> &renderer)
+{
+    static std::vector<std::pair<std::shared_ptr<NormalRenderer>, std::unique_ptr<OverlayRenderer>>> made;
+    for (const auto &m : made)
+        if (m.first == renderer)
+            return *m.second;
+    made.emplace_back(renderer, std::make_unique<OverlayRenderer>(*renderer));
+    return *made.back().second;
+}
+
+// The print loop on the process's printer and renderers, which the host (or
+// the command-line tool) provides through PrintLoop::process(); `overlay`
+// prints the data only (套打).
+struct Printing
 {
     std::shared_ptr<PrinterPrintObject> printer;
     std::unique_ptr<PrintLoop> loop;
 
-    explicit NormalPrinting(const char *member)
+    Printing(const char *member, bool overlay)
     {
         PrintLoop::Process &p = PrintLoop::process();
         if (p.printer)
@@ -36,8 +55,9 @@ struct NormalPrinting
         if (!p.renderer || !printer)
             throw Error(QStringLiteral("没有可用的打印机"), QString::fromLatin1(member));
         if (!PrtPzcls::process().drawHandler)
-            PrintLoop::installRenderer(*p.renderer);
+            PrintLoop::installRenderer(*p.renderer, &overlayFor(p.renderer));
         loop = std::make_unique<PrintLoop>(*p.renderer, *printer);
+        loop->setOverlay(overlay);
     }
 };
 
@@ -141,33 +161,35 @@ void CPreview::PrintLxdy()
 {
     PrtPzcls &c = require("PrintLxdy");
     // A failed job is abandoned with nothing marked printed, and the host learns of it.
-    NormalPrinting printing("CPreview::PrintLxdy");
+    Printing printing("CPreview::PrintLxdy", false);
     printing.loop->PrintLxdy(c);
 }
 
 void CPreview::PrintTdlxdy()
 {
-    require("PrintTdlxdy");
-    throw Error(QStringLiteral("套打连续打印尚不可用"), QStringLiteral("CPreview::PrintTdlxdy"));
+    PrtPzcls &c = require("PrintTdlxdy");
+    Printing printing("CPreview::PrintTdlxdy", true);
+    printing.loop->PrintLxdy(c);
 }
 
 void CPreview::PrintTddq()
 {
-    require("PrintTddq");
-    throw Error(QStringLiteral("套打尚不可用"), QStringLiteral("CPreview::PrintTddq"));
+    PrtPzcls &c = require("PrintTddq");
+    Printing printing("CPreview::PrintTddq", true);
+    printing.loop->PrintDq(c);
 }
 
 void CPreview::PrintDq()
 {
     PrtPzcls &c = require("PrintDq");
-    NormalPrinting printing("CPreview::PrintDq");
+    Printing printing("CPreview::PrintDq", false);
     printing.loop->PrintDq(c);
 }
 
 void CPreview::Dydqy(int Pzlxbh)
 {
     PrtPzcls &c = require("Dydqy");
-    NormalPrinting printing("CPreview::Dydqy");
+    Printing printing("CPreview::Dydqy", false);
     printing.loop->Dydqy(c, Pzlxbh);
 }
 

@@ -58,6 +58,9 @@ QString OverlaySql::addColumn(int n)
 
 QString OverlaySql::selectRow(const SqlDialect &dialect, const QString &condition)
 {
+    if (dialect.isTSql())
+        return QStringLiteral("selecT top 1 套打类型,") + columnNames() + QStringLiteral(" FROM ") + kTable
+            + QStringLiteral(" ") + dialect.nolock() + QStringLiteral(" WHERE ") + condition;
     return dialect.selectTop1(QStringLiteral("套打类型,") + columnNames(),
                               QStringLiteral("FROM ") + kTable + QStringLiteral(" ") + dialect.nolock()
                                   + QStringLiteral(" WHERE ") + condition);
@@ -66,7 +69,7 @@ QString OverlaySql::selectRow(const SqlDialect &dialect, const QString &conditio
 QString OverlaySql::selectNamedRow(const SqlDialect &dialect)
 {
     return QStringLiteral("select 套打类型,") + columnNames() + QStringLiteral(" from ") + kTable
-        + QStringLiteral(" ") + dialect.nolock() + QStringLiteral(" where 套打类型=?");
+        + QStringLiteral("  ") + dialect.nolock() + QStringLiteral(" where 套打类型=?");
 }
 
 QString OverlaySql::update(const QString &assignments, const QString &condition)
@@ -77,15 +80,18 @@ QString OverlaySql::update(const QString &assignments, const QString &condition)
 
 QString OverlaySql::listNames(const SqlDialect &dialect, const QString &prefix)
 {
-    QStringList excluded;
-    for (const char *fixed : {"收付默认", "记帐默认", "收付在用", "记帐在用", "外币收付默认", "外币记帐默认",
-                              "外币收付在用", "外币记帐在用"}) {
-        excluded << QStringLiteral("套打类型<>") + dialect.literal(QString::fromUtf8(fixed));
-    }
+    // The server has always received this text with these joiners and blanks.
+    const auto ne = [&](const char *fixed) {
+        return QStringLiteral("套打类型<>") + dialect.literal(QString::fromUtf8(fixed));
+    };
+    const QString excluded = ne("收付默认") + QStringLiteral(" AND ") + ne("记帐默认") + QStringLiteral(" AND ")
+        + ne("收付在用") + QStringLiteral("  AND ") + ne("记帐在用") + QStringLiteral(" and ") + ne("外币收付默认")
+        + QStringLiteral(" AND ") + ne("外币记帐默认") + QStringLiteral(" AND ") + ne("外币收付在用")
+        + QStringLiteral("  AND ") + ne("外币记帐在用");
     return QStringLiteral("select ") + dialect.function(QStringLiteral("right"))
         + QStringLiteral("(套打类型,len(套打类型)-%1) from ").arg(prefix.size()) + kTable + QStringLiteral(" ")
-        + dialect.nolock() + QStringLiteral(" where ") + excluded.join(QStringLiteral(" AND "))
-        + QStringLiteral(" and 套打类型 like ") + dialect.literal(prefix + QStringLiteral("%"));
+        + dialect.nolock() + QStringLiteral(" where ") + excluded + QStringLiteral(" and 套打类型 like ")
+        + dialect.literal(prefix + QStringLiteral("%"));
 }
 
 QString OverlaySql::fixedRowCondition(const SqlDialect &dialect, const QString &rowName)

@@ -219,17 +219,32 @@ private slots:
         QCOMPARE(OverlaySql::insertFixedRow(*tsql, QStringLiteral("收付默认"), QStringLiteral("1,2")),
                  QStringLiteral("INsert into dbo.[101凭证套打设置] (套打类型,") + cols
                      + QStringLiteral(") VALUES ('收付默认',1,2)"));
+        QStringList defs;
+        for (int n = 0; n < 48; ++n)
+            defs << QStringLiteral("A_%1 INT").arg(n);
+        QCOMPARE(OverlaySql::createTable(*tsql),
+                 QStringLiteral("Create Table DBO.[101凭证套打设置] (套打类型 nvarchar(20),") + defs.join(u',')
+                     + QStringLiteral(")"));
+        QCOMPARE(OverlaySql::insertNamedRow(QStringLiteral("1,2")),
+                 QStringLiteral("INsert into [101凭证套打设置] (套打类型,") + cols + QStringLiteral(") VALUES (?,1,2)"));
         const QString select = OverlaySql::selectRow(*tsql, OverlaySql::fixedRowCondition(*tsql, QStringLiteral("记帐在用")));
-        QVERIFY2(select.simplified().compare(QStringLiteral("select TOP 1 套打类型,") + cols
-                                                 + QStringLiteral(" FROM [101凭证套打设置] with(nolock) WHERE 套打类型='记帐在用'"),
-                                             Qt::CaseInsensitive)
-                     == 0,
-                 qPrintable(select));
-        QCOMPARE(OverlaySql::listNames(*tsql, QStringLiteral("外币记帐默认")).simplified(),
-                 QStringLiteral("select right(套打类型,len(套打类型)-6) from [101凭证套打设置] with(nolock) where "
-                                "套打类型<>'收付默认' AND 套打类型<>'记帐默认' AND 套打类型<>'收付在用' AND "
-                                "套打类型<>'记帐在用' AND 套打类型<>'外币收付默认' AND 套打类型<>'外币记帐默认' AND "
-                                "套打类型<>'外币收付在用' AND 套打类型<>'外币记帐在用' and 套打类型 like '外币记帐默认%'"));
+        QCOMPARE(select, QStringLiteral("selecT top 1 套打类型,") + cols
+                             + QStringLiteral(" FROM [101凭证套打设置]  with(nolock) WHERE 套打类型='记帐在用'"));
+        QCOMPARE(OverlaySql::selectNamedRow(*tsql),
+                 QStringLiteral("select 套打类型,") + cols + QStringLiteral(" from [101凭证套打设置]   with(nolock) where 套打类型=?"));
+        QCOMPARE(OverlaySql::update(QStringLiteral("SET A_0=1,A_1=2"),
+                                    OverlaySql::fixedRowCondition(*tsql, QStringLiteral("收付在用"))),
+                 QStringLiteral("UPDATE [101凭证套打设置] SET A_0=1,A_1=2 WHERE 套打类型='收付在用'"));
+        const QString fixedRows = QStringLiteral(
+            " where 套打类型<>'收付默认' AND 套打类型<>'记帐默认' AND 套打类型<>'收付在用'  AND 套打类型<>'记帐在用' and "
+            "套打类型<>'外币收付默认' AND 套打类型<>'外币记帐默认' AND 套打类型<>'外币收付在用'  AND 套打类型<>'外币记帐在用' and "
+            "套打类型 like ");
+        QCOMPARE(OverlaySql::listNames(*tsql, QStringLiteral("外币记帐默认")),
+                 QStringLiteral("select right(套打类型,len(套打类型)-6) from [101凭证套打设置]  with(nolock)") + fixedRows
+                     + QStringLiteral("'外币记帐默认%'"));
+        QCOMPARE(OverlaySql::listNames(*tsql, QStringLiteral("收付默认")),
+                 QStringLiteral("select right(套打类型,len(套打类型)-4) from [101凭证套打设置]  with(nolock)") + fixedRows
+                     + QStringLiteral("'收付默认%'"));
 
         QStringList values;
         for (int n = 0; n < 48; ++n)

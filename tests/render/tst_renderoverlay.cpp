@@ -366,6 +366,82 @@ private slots:
         QCOMPARE(f.text(QStringLiteral("2026   11  05  "))->color, 0);
     }
 
+    // At scale R and window offsets L, T the heading items sit at
+    // L·R + P(x)·R + a·R, T·R + P(y)·R + b·R; the initial boxes 0 … 19 hold
+    // their own numbers, so P(n) = n. R = 2, L = 100, T = 50.
+    void headingItemsScaleWithRateAndOffsets_data()
+    {
+        QTest::addColumn<int>("record");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("x"); // -1: depends on text widths, not checked
+        QTest::addColumn<double>("y");
+        QTest::addColumn<double>("size");
+        QTest::newRow("company") << 4 << "测试公司" << 100.0 * 2 + 4 * 2 << 50.0 * 2 + 5 * 2 + 1400 * 2 << 18.0;
+        QTest::newRow("title") << 4 << "转  帐  凭  证" << -1.0 << 50.0 * 2 + 1 * 2 + 1000 * 2 << 30.0;
+        QTest::newRow("date") << 4 << "2026   11  05  " << -1.0 << 50.0 * 2 + 7 * 2 + 1400 * 2 << 22.0;
+        QTest::newRow("number") << 4 << "0004" << -1.0 << 50.0 * 2 + 9 * 2 + 1750 * 2 << 18.0;
+        QTest::newRow("serial") << 4 << "4" << -1.0 << 50.0 * 2 + 9 * 2 + 1150 * 2 << 18.0;
+        QTest::newRow("header account") << 1 << "1002 银行存款" << -1.0 << 50.0 * 2 + 1 * 2 + 1750 * 2 << 18.0;
+        QTest::newRow("attachments") << 1 << "2" << 100.0 * 2 + 10 * 2 + 500 * 2 + 9060 * 2
+                                     << 50.0 * 2 + 11 * 2 + 3500 * 2 << 18.0;
+    }
+    void headingItemsScaleWithRateAndOffsets()
+    {
+        QFETCH(int, record);
+        QFETCH(QString, text);
+        QFETCH(double, x);
+        QFETCH(double, y);
+        QFETCH(double, size);
+        Fixture f;
+        PzShared &sh = PzState::shared();
+        sh.windowLeft = 100;
+        sh.windowTop = 50;
+        f.state.setRate(2);
+        f.draw(0, record);
+        sh.windowLeft = 0;
+        sh.windowTop = 0;
+        const auto t = f.text(text);
+        QVERIFY2(t, qPrintable(f.target.printedTexts().join(u'|')));
+        if (x >= 0)
+            QCOMPARE(t->x, x);
+        QCOMPARE(t->y, y);
+        QCOMPARE(t->size, size);
+    }
+
+    // The entry table's top is T·R + P(21) + P(23) + 2600 before the grid
+    // scales it: 50 more of T at R = 2 moves the lines as far as 100 more of
+    // P(21) or P(23). The signatures' P(13) is scaled by R.
+    void tableAndSignaturesFollowTheirBoxes()
+    {
+        Fixture f;
+        f.state.setRate(2);
+        const auto firstLineY = [&f] { return f.summary(QStringLiteral("转一"))->y; };
+        f.draw(0, 4);
+        const double base = firstLineY();
+        const double checkerY = f.text(QStringLiteral("李四"))->y;
+
+        f.panels.setText(OverlayPanels::TransferGeneral, 21, QStringLiteral("121"));
+        f.draw(0, 4);
+        const double byP21 = firstLineY() - base;
+        f.panels.setText(OverlayPanels::TransferGeneral, 21, QStringLiteral("21"));
+        f.panels.setText(OverlayPanels::TransferGeneral, 23, QStringLiteral("123"));
+        f.draw(0, 4);
+        const double byP23 = firstLineY() - base;
+        f.panels.setText(OverlayPanels::TransferGeneral, 23, QStringLiteral("23"));
+        PzState::shared().windowTop = 50;
+        f.draw(0, 4);
+        PzState::shared().windowTop = 0;
+        const double byT = firstLineY() - base;
+        QVERIFY(byP21 > 0);
+        QCOMPARE(byP23, byP21);
+        QCOMPARE(byT, byP21);
+
+        f.panels.setText(OverlayPanels::TransferGeneral, 13, QStringLiteral("23"));
+        f.draw(0, 4);
+        QCOMPARE(f.text(QStringLiteral("李四"))->y - checkerY, 20.0);
+        QCOMPARE(f.summary(QStringLiteral("转一"))->y, base);
+    }
+
     // ---- continued vouchers
 
     void threePageGeneralVoucher()

@@ -1,0 +1,158 @@
+#include "TestDatabase.h"
+#include "common/Prompt.h"
+#include "common/SettingsStore.h"
+#include "controller/Companions.h"
+#include "controller/PrintLoop.h"
+#include "controller/PrtPzcls.h"
+#include "facade/CPreview.h"
+#include "gridprint/PrinterPrintObject.h"
+#include "render/NormalRenderer.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace korvada;
+using korvada::test::TestDatabase;
+
+namespace {
+
+// Transfers of 2026-11-05 with serials 1.. and `lines` entry lines each
+// (summaries 摘要<serial>-<line>).
+void addTransfers(Connection &db, const QList<int> &lineCounts)
+{
+    int serial = 1;
+    for (int lines : lineCounts) {
+        db.Execute(QStringLiteral("insert into [05凭证相关内容A] (工作年月,凭证连续编号,凭证编号,复核,制单,附件,凭证录入日期,"
+                                  "收付转记类型,分录条数) values ('2026-11',?,?,'李四','王五',1,'2026-11-05',2,?)"),
+                   {serial, QStringLiteral("转%1").arg(serial, 4, 10, QLatin1Char('0')), lines});
+        for (int i = 1; i <= lines; ++i)
+            db.Execute(QStringLiteral("insert into [04会计凭证A] (凭证连续编号,分录顺序号,凭证录入日期,收付转记类型,摘要,科目代码,"
+                                      "科目名称,借方金额,贷方金额) values (?,?,'2026-11-05',2,?,'5001','生产成本',?,?)"),
+                       {serial, i, QStringLiteral("摘要%1-%2").arg(serial).arg(i), i % 2 ? 100.0 * i : 0.0,
+                        i % 2 ? 0.0 : 100.0 * i});
+        ++serial;
+    }
+}
+
+// The text of each page (pdftotext separates pages with a form feed).
+QStringList pdfPageTexts(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished();
+    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(u'\f');
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+} // namespace
+
+class TestCPreviewPrinting : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        SettingsStore::install(std::make_shared<SettingsStore>(m_dir.filePath(QStringLiteral("settings"))));
+        CompanionRegistry::unregister(kSessionProgId);
+        Prompt::install(std::make_shared<ScriptedPrompt>());
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext (poppler-utils) is needed to read the printed pages");
+    }
+
+    void cleanup()
+    {
+        PrtPzcls::process().drawHandler = nullptr;
+        PrintLoop::process() = PrintLoop::Process();
+    }
+
+    // The facade's print members in both modes: which pages come out, in
+    // which order, with or without the ruled form, and what is marked printed.
+    void printMembers_data()
+    {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<QStringList>("pages"); // the first and last summary of each page
+        QTest::addColumn<QList<int>>("marked");
+        // Vouchers: 1 of two lines, 2 of seven lines (two pages), 3 of one line.
+        QTest::newRow("PrintTddq, a two-page voucher")
+            << "PrintTddq" << 2 << QStringList{"摘要2-1|摘要2-5", "摘要2-6|摘要2-7"} << QList<int>{2};
+        QTest::newRow("PrintTddq, a one-page voucher") << "PrintTddq" << 3 << QStringList{"摘要3-1|摘要3-1"}
+                                                       << QList<int>{3};
+        QTest::newRow("PrintTdlxdy") << "PrintTdlxdy" << 1
+                                     << QStringList{"摘要1-1|摘要1-2", "摘要2-1|摘要2-5", "摘要2-6|摘要2-7",
+                                                    "摘要3-1|摘要3-1"}
+                                     << QList<int>{1, 2, 3};
+        QTest::newRow("PrintDq prints the ruled form")
+            << "PrintDq" << 2 << QStringList{"摘要2-1|摘要2-5", "摘要2-6|摘要2-7"} << QList<int>{2};
+    }
+    void printMembers()
+    {
+        QFETCH(QString, member);
+        QFETCH(int, current);
+        QFETCH(QStringList, pages);
+        QFETCH(QList<int>, marked);
+        const bool overlay = member.startsWith(QLatin1String("PrintTd"));
+
+        TestDatabase db;
+        addTransfers(db.connection(), {2, 7, 1});
+        const QString pdf = m_dir.filePath(member + QString::number(current) + QStringLiteral(".pdf"));
+        PrintLoop::process().renderer = std::make_shared<NormalRenderer>();
+        PrintLoop::process().printer = [pdf] {
+            std::shared_ptr<PrinterPrintObject> printer = PrinterPrintObject::toPdf(pdf);
+            printer->setOrientation(PrinterPrintObject::Landscape);
+            return printer;
+        };
+
+        CPreview preview;
+        preview.setGetDb(db.openAnother(QStringLiteral("TESTWS")));
+        preview.setDateStart(QStringLiteral("2026-11-01"));
+        preview.setDateEnd(QStringLiteral("2026-11-30"));
+        preview.Opendata();
+        auto c = CPreview::controller();
+        QVERIFY(c);
+        c->Draw(0, current);
+        QCOMPARE(c->state().CurrentRecord, current);
+        const double rate = c->state().Rate();
+
+        if (member == QLatin1String("PrintTddq"))
+            preview.PrintTddq();
+        else if (member == QLatin1String("PrintTdlxdy"))
+            preview.PrintTdlxdy();
+        else
+            preview.PrintDq();
+
+        const QStringList texts = pdfPageTexts(pdf);
+        QCOMPARE(texts.size(), pages.size());
+        for (int i = 0; i < pages.size(); ++i) {
+            const QStringList firstLast = pages.at(i).split(u'|');
+            const QString &t = texts.at(i);
+            QVERIFY2(t.contains(firstLast.at(0)) && t.contains(firstLast.at(1)), qPrintable(t));
+            // The data only on stationery; the ruled form has its labels.
+            QVERIFY2(t.contains(QStringLiteral("当前记录")) != overlay, qPrintable(t));
+        }
+        // The controller is left in the mode it was in.
+        QVERIFY(!c->state().Pztd);
+        QVERIFY(c->state().PrtObject == nullptr);
+        QCOMPARE(c->state().Rate(), rate);
+
+        auto check = db.openAnother(QStringLiteral("CHECK"));
+        for (int serial = 1; serial <= 3; ++serial) {
+            const int printed = check->scalar(QStringLiteral("select 是否打印 from [05凭证相关内容A] where 凭证连续编号=%1")
+                                                  .arg(serial))
+                                    .toInt();
+            QVERIFY2((printed == -1) == marked.contains(serial), qPrintable(QString::number(serial)));
+        }
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QTEST_MAIN(TestCPreviewPrinting)
+#include "tst_cpreviewprinting.moc"
