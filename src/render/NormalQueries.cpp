@@ -24,12 +24,13 @@ QString NormalQueries::concat(const QString &a, const QString &b) const
     return m_lines.dialect().sql().concat({a, b});
 }
 
-QString NormalQueries::sumOfMoneyTexts(const QString &column) const
+QString NormalQueries::sumOfMoneyTexts(const QString &column, bool upperCaseCast) const
 {
     // TempTable holds formatted money texts ("1,234.50", '' for zero): read
     // them back as numbers; a sum of zero prints 0.00, as the server does.
     if (m_lines.dialect().sql().isTSql())
-        return QStringLiteral("convert(nvarchar(50),sum(cast(") + column + QStringLiteral(" as money)),1)");
+        return QStringLiteral("convert(nvarchar(50),sum(cast(") + column
+            + (upperCaseCast ? QStringLiteral(" AS MONEY)),1)") : QStringLiteral(" as money)),1)"));
     return QStringLiteral("money1(sum(cast(replace(") + column + QStringLiteral(",',','') as real)))");
 }
 
@@ -194,8 +195,10 @@ LineStatement NormalQueries::pageTotals(const NormalLayout &l, const VoucherKey 
                 s = QStringLiteral(" select '合 计' as '合计',") + sumOfMoneyTexts(QStringLiteral("[借 方]")) + u','
                     + sumOfMoneyTexts(QStringLiteral("[贷 方]"));
         } else if (cash) {
+            // The receipt's text differs from the payment's in its spacing and case.
             s = QStringLiteral(" select '合 计' as [合计],")
-                + concat(QStringLiteral("' ' "), sumOfMoneyTexts(QStringLiteral("外币金额")))
+                + concat(l.kind == 0 ? QStringLiteral("' ' ") : QStringLiteral("' '"),
+                         sumOfMoneyTexts(QStringLiteral("外币金额"), l.kind == 0))
                 + QStringLiteral(" as '合计:','' as 汇率,") + sumOfMoneyTexts(QStringLiteral("[金 额]"));
         } else {
             s = QStringLiteral(" select '合 计(Total):' as '合计',") + sumOfMoneyTexts(QStringLiteral("[借 方]")) + u','

@@ -35,7 +35,7 @@ private:
     QString rangeFilter(int layoutKind, bool running, int page, int lineCount, const VoucherKey &voucher,
                         QVariantList &params) const;
     // T-SQL "convert(nvarchar(50),sum(cast(col as money)),1)" over the formatted money texts of TempTable.
-    QString sumOfMoneyTexts(const QString &column) const;
+    QString sumOfMoneyTexts(const QString &column, bool upperCaseCast = false) const;
     QString entryTable(bool aliasA) const;
     QString concat(const QString &a, const QString &b) const;
 

@@ -74,11 +74,56 @@ private slots:
         const NormalLayout l = NormalLayout::make(0, true, true, QString(), QString());
         const QString totals = t.q.pageTotals(l, t.v, true, 1, 7).text;
         QVERIFY2(totals.endsWith(QStringLiteral(" WHERE 分录顺序号<>1 and 分录顺序号<=6 and  凭证连续编号=12")), qPrintable(totals));
-        QVERIFY(totals.contains(QStringLiteral("' ' +convert(nvarchar(50),sum(cast(外币金额 as money)),1) as '合计:'")));
+        QVERIFY(totals.contains(QStringLiteral("' ' +convert(nvarchar(50),sum(cast(外币金额 AS MONEY)),1) as '合计:'")));
         const QString lines = t.q.pageLines(l, t.v, false, 1, 7).text;
         QVERIFY2(lines.contains(QStringLiteral(" FROM [04会计凭证] as a  with(nolock) WHERE 分录顺序号>=2 and 分录顺序号<=6 and  "
                                                "凭证连续编号=12")),
                  qPrintable(lines));
+    }
+
+    // The foreign receipt and payment totals differ in spacing and case; the
+    // server gets each text as it always did.
+    void foreignCashTotals_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("longVoucher");
+        QTest::addColumn<bool>("summarised");
+        QTest::addColumn<QString>("expected"); // {WB}/{PAIR}: the plain sum expressions
+        const QString day = QStringLiteral("  and CONVERT(CHAR(10),凭证录入日期,20)='2026-11-05' ");
+        QTest::newRow("receipt one page")
+            << 0 << false << false
+            << QStringLiteral(" select '合 计' as [合计],' ' +{WB} as '合计:','' as 汇率,{PAIR} FROM [04会计凭证]  "
+                              "with(nolock) WHERE 分录顺序号<>1 and 凭证连续编号=12")
+                   + day;
+        QTest::newRow("payment one page")
+            << 1 << false << false
+            << QStringLiteral(" select '合 计' as [合计],' '+{WB} as '合计:','' as 汇率,{PAIR} FROM [04会计凭证]  "
+                              "with(nolock) WHERE 分录顺序号<>8 and  凭证连续编号=12")
+                   + day;
+        QTest::newRow("receipt long summarised")
+            << 0 << true << true
+            << QStringLiteral(" select '合 计' as [合计],' ' +convert(nvarchar(50),sum(cast(外币金额 AS MONEY)),1) as "
+                              "'合计:','' as 汇率,convert(nvarchar(50),sum(cast([金 额] as money)),1) FROM "
+                              "dbo.[##WS1_Pz]  WHERE 分录顺序号<>1 and 分录顺序号<=11 and  凭证连续编号=12");
+        QTest::newRow("payment long summarised")
+            << 1 << true << true
+            << QStringLiteral(" select '合 计' as [合计],' '+convert(nvarchar(50),sum(cast(外币金额 as money)),1) as "
+                              "'合计:','' as 汇率,convert(nvarchar(50),sum(cast([金 额] as money)),1) FROM "
+                              "dbo.[##WS1_Pz]  WHERE 分录顺序号<=10 and 分录顺序号<>8 and  凭证连续编号=12");
+    }
+    void foreignCashTotals()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, longVoucher);
+        QFETCH(bool, summarised);
+        QFETCH(QString, expected);
+        TSql t;
+        const PlainExpressions &p = t.lines.plain();
+        expected.replace(QStringLiteral("{WB}"), kind == 0 ? p.SumWbdfExpr : p.SumWbjfExpr);
+        expected.replace(QStringLiteral("{PAIR}"), kind == 0 ? p.SumDfPair : p.SumJfPair);
+        const NormalLayout l = NormalLayout::make(kind, true, longVoucher, QString(), QString());
+        const QString text = longVoucher ? t.q.pageTotals(l, t.v, summarised, 2, 7).text : t.q.onePageTotals(l, t.v).text;
+        QCOMPARE(text, expected);
     }
 
     void summarisedOnePageGroupsByAccount_data()
