@@ -165,6 +165,33 @@ bool PrtPzcls::printRight()
     return db && VoucherList::printRight(*db);
 }
 
+void PrtPzcls::AddDriverColumn()
+{
+    if (Connection *db = connection())
+        ignoringErrors([&] { db->Execute(QStringLiteral("alter table [100打印机设置] ADD 驱动 NVARCHAR(500)")); });
+}
+
+void PrtPzcls::AddWorkstationColumn(const QString &table)
+{
+    if (Connection *db = connection())
+        ignoringErrors([&] {
+            db->Execute(QStringLiteral("ALTER TABLE ") + db->dialect().quoteIdentifier(table)
+                        + QStringLiteral(" ADD 工作站 NVARCHAR(255) default  ''"));
+        });
+}
+
+void PrtPzcls::DropTempTable()
+{
+    Connection *db = connection();
+    if (!db)
+        return;
+    ignoringErrors([&] {
+        const QString table =
+            m_lines ? m_lines->TempTable() : LineAssembly(*db, LineOptions::fromState(m_state)).TempTable();
+        db->Execute(QStringLiteral("drop table ") + table);
+    });
+}
+
 void PrtPzcls::preparePrinterSettings()
 {
     // Printer settings per print type are not kept yet; nothing to prepare.

@@ -73,6 +73,13 @@ public:
     void CloseDataRecord(); // errors to the caller
     bool printRight();
 
+    // Schema additions of the printer settings; errors ignored (the column
+    // may exist already). `table` is quoted: it only ever names a table.
+    void AddDriverColumn();
+    void AddWorkstationColumn(const QString &table);
+    // Drops this workstation's table of summarised voucher lines; errors ignored.
+    void DropTempTable();
+
     // Mirrors the state's accessors the host and the window use most.
     void setDygs(int value) { m_state.setDygs(value); }
     void setRate(double value) { m_state.setRate(value); }

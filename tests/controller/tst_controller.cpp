@@ -1,4 +1,5 @@
 #include "TestDatabase.h"
+#include "common/Error.h"
 #include "common/SettingsStore.h"
 #include "controller/Companions.h"
 #include "controller/DefaultCompanions.h"
@@ -6,6 +7,8 @@
 #include "controller/Languagecls.h"
 #include "controller/PrtPzcls.h"
 #include "controller/ThreadPriorityGuard.h"
+#include "data/LineAssembly.h"
+#include "data/SqlDialect.h"
 
 #include <QAction>
 #include <QTemporaryDir>
@@ -280,6 +283,50 @@ private slots:
         // A component of the wrong kind is as good as none.
         CompanionRegistry::registerFactory(kGaugeProgId, [] { return std::make_shared<EnvironmentSession>(); });
         QVERIFY(!CompanionRegistry::createAs<ProgressComponent>(kGaugeProgId));
+    }
+
+    // The printer settings' schema additions keep the rows, may run again and
+    // never let a table name leave its brackets.
+    void schemaAdditions()
+    {
+        TestDatabase db;
+        std::shared_ptr<Connection> connection = db.openAnother(QStringLiteral("TESTWS"));
+        connection->Execute(QStringLiteral("drop table if exists [100打印机设置]"));
+        connection->Execute(QStringLiteral("create table [100打印机设置] (打印类型 SMALLINT, 高度 INT)"));
+        connection->Execute(QStringLiteral("insert into [100打印机设置] (打印类型, 高度) values (0, 29700)"));
+        PrtPzcls c;
+        c.setConnection(connection);
+        const auto hasColumn = [&](const QString &table, const QString &column) {
+            return connection->Open(connection->dialect().columnExistsQuery(table, column)).RecordCount() > 0;
+        };
+        for (int round = 0; round < 2; ++round) {
+            c.AddDriverColumn();
+            c.AddWorkstationColumn(QStringLiteral("100打印机设置"));
+            c.AddWorkstationColumn(QStringLiteral("100打印机设置] ADD 注入 INT --"));
+        }
+        QVERIFY(hasColumn(QStringLiteral("100打印机设置"), QStringLiteral("驱动")));
+        QVERIFY(hasColumn(QStringLiteral("100打印机设置"), QStringLiteral("工作站")));
+        QVERIFY(!hasColumn(QStringLiteral("100打印机设置"), QStringLiteral("注入")));
+        QCOMPARE(connection->scalar(QStringLiteral("select count(*) from [100打印机设置] where 高度=29700 and 工作站=''")).toInt(), 1);
+        // A missing table: nothing happens, nothing is thrown.
+        c.AddWorkstationColumn(QStringLiteral("没有这个表"));
+    }
+
+    void dropTempTable()
+    {
+        TestDatabase db;
+        std::shared_ptr<Connection> connection = db.openAnother(QStringLiteral("TESTWS"));
+        PrtPzcls c;
+        c.setConnection(connection);
+        c.DropTempTable(); // no table yet: ignored
+        // Named after the workstation of the environment, as the line tables are.
+        LineOptions o;
+        o.workstation = PzState::shared().workstationName;
+        const QString table = LineAssembly(*connection, o).TempTable();
+        connection->Execute(QStringLiteral("create table ") + table + QStringLiteral("(x INT)"));
+        connection->Execute(QStringLiteral("insert into ") + table + QStringLiteral("(x) values (1)"));
+        c.DropTempTable();
+        QVERIFY_THROWS_EXCEPTION(Error, connection->scalar(QStringLiteral("select count(*) from ") + table));
     }
 
     void priorityGuardNeverFails()
