@@ -321,7 +321,7 @@ void NormalRenderer::drawSkeleton(Page &p)
     step([&] {
         const QString bh = v.Text(QStringLiteral("Bh"));
         const QString number = p.page == 0 ? bh : LongVoucher::pageNumberText(bh, p.page, p.pages);
-        const bool english = l.numberLabel == QLatin1String("编号 No: ");
+        const bool english = l.numberLabel == QStringLiteral("编号 No: ");
         const QString measure = english ? l.numberLabel + bh : QStringLiteral("凭证编号:  ") + number;
         const double labelX = W + 500 - p.width(11, measure);
         p.text(11, C, labelX, 1700, l.numberLabel);

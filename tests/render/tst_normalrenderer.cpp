@@ -214,6 +214,97 @@ private slots:
             QCOMPARE(f.text(QStringLiteral("Explanation"))->y - f.text(QStringLiteral("摘 要"))->y, 200.0);
     }
 
+    // Title, date, number block and the 附/张 column of each layout, at several zooms:
+    // positions and sizes scale with the rate, measured widths are divided by it.
+    void headerGeometry_data()
+    {
+        QTest::addColumn<int>("record");
+        QTest::addColumn<int>("dygs");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<double>("titleSize");
+        QTest::addColumn<double>("formWidth");
+        QTest::addColumn<double>("rightEdge");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("measure");
+        QTest::addColumn<QString>("date");
+        const QString no = QStringLiteral("编号 No: ");
+        const QString bh = QStringLiteral("凭证编号: ");
+        const QString day = QStringLiteral("2026年11月05日");
+        QTest::newRow("transfer local 1") << 1 << 0 << 1.0 << QStringLiteral("转  帐  凭  证") << 15.0 << 9000.0
+                                          << 9560.0 << bh << QStringLiteral("凭证编号:  0001") << day;
+        QTest::newRow("transfer foreign 0.5") << 1 << 3 << 0.5 << QStringLiteral("转  帐  凭  证") << 15.0 << 11500.0
+                                              << 12360.0 << no << QStringLiteral("编号 No: 0001") << day;
+        QTest::newRow("receipt local 1.5") << 2 << 0 << 1.5 << QStringLiteral("收  款  凭  证") << 15.0 << 9000.0
+                                           << 9560.0 << bh << QStringLiteral("凭证编号:  0002") << day;
+        QTest::newRow("receipt foreign 0.8") << 2 << 3 << 0.8 << QStringLiteral("收  款  凭  证") << 15.0 << 11500.0
+                                             << 12360.0 << bh << QStringLiteral("凭证编号:  0002") << day;
+        QTest::newRow("payment long local 0.5") << 3 << 0 << 0.5 << QStringLiteral("付  款  凭  证") << 15.0 << 9000.0
+                                                << 9560.0 << bh << QStringLiteral("凭证编号:  0003 1/2 ") << day;
+        QTest::newRow("general foreign 0.8") << 4 << 3 << 0.8 << QStringLiteral("记   帐   凭   证") << 17.0 << 11800.0
+                                             << 12360.0 << no << QStringLiteral("编号 No: 0004")
+                                             << day + QStringLiteral("(Date)");
+    }
+    void headerGeometry()
+    {
+        QFETCH(int, record);
+        QFETCH(int, dygs);
+        QFETCH(double, rate);
+        QFETCH(QString, title);
+        QFETCH(double, titleSize);
+        QFETCH(double, formWidth);
+        QFETCH(double, rightEdge);
+        QFETCH(QString, label);
+        QFETCH(QString, measure);
+        QFETCH(QString, date);
+        Fixture f;
+        f.state.setDygs(dygs);
+        f.state.setRate(rate);
+        f.state.Leftnum = 100;
+        f.state.Topnum = 200;
+        f.open();
+        f.draw(0, record);
+        const double r = rate;
+        auto X = [&](double x) { return (100 + x) * r; };
+        auto Y = [&](double y) { return (200 + y) * r; };
+        auto centred = [&](double points, const QString &s) {
+            return X(500 + (formWidth - f.widthAt(points * r, s) / r) / 2);
+        };
+
+        const auto t = f.text(title);
+        QVERIFY2(t, qPrintable(f.target.printedTexts().join(u'|')));
+        QCOMPARE(t->size, titleSize * r);
+        QCOMPARE(t->x, centred(titleSize, title));
+        QCOMPARE(t->y, Y(1000));
+        const auto d = f.text(date);
+        QVERIFY2(d, qPrintable(f.target.printedTexts().join(u'|')));
+        QCOMPARE(d->x, centred(11, date));
+        QCOMPARE(d->y, Y(1400));
+
+        const auto l = f.text(label);
+        QVERIFY(l);
+        const double labelX = X(formWidth + 500 - f.widthAt(11 * r, measure) / r);
+        QCOMPARE(l->x, labelX);
+        QCOMPARE(l->y, Y(1700));
+        QCOMPARE(l->size, 11 * r);
+        QCOMPARE(f.text(QStringLiteral("当前记录: "))->x, labelX);
+        const QString number = measure.mid(7); // after "凭证编号:  " or "编号 No: "
+        const auto n = f.text(number);
+        QVERIFY2(n, qPrintable(number));
+        QCOMPARE(n->x, labelX + f.widthAt(9 * r, QStringLiteral("凭证编号:   ")));
+        QCOMPARE(n->y, Y(1750));
+        QCOMPARE(n->size, 9 * r);
+
+        QCOMPARE(f.text(QStringLiteral("附"))->x, X(rightEdge));
+        QCOMPARE(f.text(QStringLiteral("张"))->y, Y(4000));
+
+        // The preview picture keeps 14545 × 7350 twips at the rate.
+        f.state.PrtObject = nullptr;
+        f.renderer.RenderNormal(f.state, f.list, *f.lines, f.grid, 0, record);
+        QCOMPARE(f.renderer.picture().Width(), 14545 * r);
+        QCOMPARE(f.renderer.picture().Height(), 7350 * r);
+    }
+
     void receiptAsGeneralLayout()
     {
         Fixture f;
