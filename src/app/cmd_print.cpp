@@ -206,6 +206,18 @@ int runPrint(const QStringList &args)
     if (cl.has(QStringLiteral("pdf")) == cl.has(QStringLiteral("printer")))
         throw UsageError(QStringLiteral("name the output with either --pdf FILE or --printer QUEUE"));
 
+    if (cl.has(QStringLiteral("pdf"))) {
+        // Checked before the database is touched, so a bad path leaves nothing behind.
+        const QFileInfo pdf(cl.value(QStringLiteral("pdf")));
+        const QFileInfo folder(pdf.absolutePath());
+        if (pdf.fileName().isEmpty() || pdf.isDir())
+            throw UsageError(QStringLiteral("--pdf: '%1' is a folder, not a file").arg(cl.value(QStringLiteral("pdf"))));
+        if (!folder.isDir())
+            throw Error(QStringLiteral("The folder of the PDF does not exist"), folder.filePath());
+        if (!folder.isWritable() || (pdf.exists() && !pdf.isWritable()))
+            throw Error(QStringLiteral("The PDF cannot be written"), pdf.filePath());
+    }
+
     PrintRun run(cl);
     std::unique_ptr<PrinterPrintObject> printer;
     if (cl.has(QStringLiteral("pdf"))) {
