@@ -5,6 +5,7 @@
 #include "data/TSqlFunctions.h"
 
 #include <QAtomicInt>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -130,6 +131,81 @@ QString odbcValue(const QString &value)
     return u'{' + inner + u'}';
 }
 
+// SQLite statements run through the library directly: QSqlQuery costs about
+// two thirds more per statement, and every page of a print run opens two.
+// The values read are those the Qt driver would give.
+QVariant sqliteColumn(sqlite3_stmt *st, int i)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, i));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
+    default:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
+                                          sqlite3_column_bytes(st, i)));
+    }
+}
+
+bool isNullValue(const QVariant &v)
+{
+    if (v.isNull())
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return static_cast<const QString *>(v.constData())->isNull();
+    case QMetaType::QByteArray:
+        return static_cast<const QByteArray *>(v.constData())->isNull();
+    case QMetaType::QDate:
+        return static_cast<const QDate *>(v.constData())->isNull();
+    case QMetaType::QTime:
+        return static_cast<const QTime *>(v.constData())->isNull();
+    case QMetaType::QDateTime:
+        return static_cast<const QDateTime *>(v.constData())->isNull();
+    default:
+        return false;
+    }
+}
+
+int bindText(sqlite3_stmt *st, int i, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return sqlite3_bind_text(st, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+// Binds as the Qt driver does: a null text is NULL, an empty one ''.
+int bindValue(sqlite3_stmt *st, int i, const QVariant &v)
+{
+    if (isNullValue(v))
+        return sqlite3_bind_null(st, i);
+    switch (v.typeId()) {
+    case QMetaType::QByteArray: {
+        const auto *bytes = static_cast<const QByteArray *>(v.constData());
+        return sqlite3_bind_blob(st, i, bytes->constData(), int(bytes->size()), SQLITE_TRANSIENT);
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        return sqlite3_bind_int(st, i, v.toInt());
+    case QMetaType::Double:
+        return sqlite3_bind_double(st, i, v.toDouble());
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(st, i, v.toLongLong());
+    case QMetaType::QDateTime:
+        return bindText(st, i, v.toDateTime().toString(Qt::ISODateWithMs));
+    case QMetaType::QTime:
+        return bindText(st, i, v.toTime().toString(QStringLiteral("hh:mm:ss.zzz")));
+    case QMetaType::QString:
+        return bindText(st, i, *static_cast<const QString *>(v.constData()));
+    default:
+        return bindText(st, i, v.toString());
+    }
+}
+
 } // namespace
 
 struct Connection::Private
@@ -140,6 +216,8 @@ struct Connection::Private
     QString description;
     QStringList secrets; // never shown in a message
     QHash<QString, std::shared_ptr<QSqlQuery>> cache;
+    sqlite3 *raw = nullptr; // SQLite connections run their statements on it
+    QHash<QString, sqlite3_stmt *> rawCache;
 
     QSqlDatabase db() const { return QSqlDatabase::database(qtName, false); }
 
@@ -175,19 +253,22 @@ struct Connection::Private
         return q;
     }
 
-    // Runs a statement; a cached statement that a schema change has spoilt is
-    // prepared afresh once before the failure counts.
+    // Pending statements keep tables locked (DROP fails) and go stale after a schema change.
     void dropCache()
     {
         for (const auto &q : std::as_const(cache))
             q->finish();
         cache.clear();
+        for (sqlite3_stmt *st : std::as_const(rawCache))
+            sqlite3_finalize(st);
+        rawCache.clear();
     }
 
+    // Runs a statement; a cached statement that a schema change has spoilt is
+    // prepared afresh once before the failure counts.
     std::shared_ptr<QSqlQuery> run(const QString &statement, const QVariantList &params)
     {
         requireOpen();
-        // Pending statements keep tables locked (DROP fails) and go stale after a schema change.
         if (isSchemaChange(statement))
             dropCache();
         for (int attempt = 0;; ++attempt) {
@@ -208,6 +289,92 @@ struct Connection::Private
             q->finish();
             cache.remove(statement);
             if (attempt > 0)
+                throw Error(message, statement);
+        }
+    }
+
+    QString rawError() const { return oneLine(QString::fromUtf8(sqlite3_errmsg(raw))); }
+
+    sqlite3_stmt *rawPrepare(const QString &statement, bool keep)
+    {
+        const QByteArray utf8 = statement.toUtf8();
+        sqlite3_stmt *st = nullptr;
+        const char *tail = nullptr;
+        if (sqlite3_prepare_v3(raw, utf8.constData(), int(utf8.size()) + 1, keep ? SQLITE_PREPARE_PERSISTENT : 0, &st,
+                               &tail)
+            != SQLITE_OK) {
+            const QString message = rawError();
+            sqlite3_finalize(st);
+            throw Error(message, statement);
+        }
+        if (tail && !QByteArray(tail).trimmed().isEmpty()) {
+            sqlite3_finalize(st);
+            throw Error(QStringLiteral("Unable to execute multiple statements at a time"), statement);
+        }
+        if (!st)
+            throw Error(QStringLiteral("No query"), statement);
+        return st;
+    }
+
+    // Prepares (or reuses), binds, and hands the statement to `consume`, which
+    // steps it and returns the last step's code. A cached statement that fails
+    // is prepared afresh once before the failure counts.
+    template<typename Consume>
+    void rawRun(const QString &statement, const QVariantList &params, Consume consume)
+    {
+        requireOpen();
+        const bool ddl = isSchemaChange(statement);
+        if (ddl)
+            dropCache();
+        for (int attempt = 0;; ++attempt) {
+            sqlite3_stmt *st = nullptr;
+            bool fromCache = false;
+            if (!ddl && attempt == 0) {
+                st = rawCache.value(statement);
+                fromCache = st != nullptr;
+            }
+            if (!st) {
+                st = rawPrepare(statement, !ddl);
+                if (!ddl) {
+                    if (rawCache.size() >= kMaxCachedStatements)
+                        dropCache();
+                    rawCache.insert(statement, st);
+                }
+            }
+            const auto discard = [&] {
+                if (!ddl)
+                    rawCache.remove(statement);
+                sqlite3_finalize(st);
+            };
+            if (sqlite3_bind_parameter_count(st) != params.size()) {
+                discard();
+                throw Error(QStringLiteral("Parameter count mismatch"), statement);
+            }
+            for (int i = 0; i < params.size(); ++i) {
+                if (bindValue(st, i + 1, params.at(i)) != SQLITE_OK) {
+                    const QString message = rawError();
+                    discard();
+                    throw Error(message, statement);
+                }
+            }
+            int rc;
+            try {
+                rc = consume(st);
+            } catch (...) {
+                sqlite3_reset(st);
+                discard();
+                throw;
+            }
+            if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
+                sqlite3_reset(st);
+                sqlite3_clear_bindings(st);
+                if (ddl)
+                    sqlite3_finalize(st);
+                return;
+            }
+            const QString message = rawError();
+            discard();
+            if (!fromCache)
                 throw Error(message, statement);
         }
     }
@@ -282,6 +449,7 @@ std::unique_ptr<Connection> Connection::openSqlite(const QString &path, SqliteMo
     if (!raw)
         throw Error(QStringLiteral("Cannot open %1: the driver gives no SQLite handle").arg(what));
     TSqlFunctions::registerOn(raw, workstation);
+    c->d->raw = raw;
     try {
         c->scalar(QStringLiteral("select count(*) from sqlite_master"));
         // SQLite writes nothing until the first change; a created database should be one on disk.
@@ -356,6 +524,11 @@ QString Connection::qtConnectionName() const
 
 void Connection::Execute(const QString &statement, const QVariantList &params)
 {
+    if (d->raw) {
+        // One step, as a query that is executed and never read.
+        d->rawRun(statement, params, [](sqlite3_stmt *st) { return sqlite3_step(st); });
+        return;
+    }
     d->run(statement, params)->finish();
 }
 
@@ -387,6 +560,28 @@ void Connection::executeScript(const QString &script)
 
 Recordset Connection::Open(const QString &statement, const QVariantList &params)
 {
+    if (d->raw) {
+        QStringList names;
+        QList<QVariantList> rows;
+        d->rawRun(statement, params, [&](sqlite3_stmt *st) {
+            const int columns = sqlite3_column_count(st);
+            names.clear();
+            names.reserve(columns);
+            for (int i = 0; i < columns; ++i)
+                names.append(QString::fromUtf8(sqlite3_column_name(st, i)).remove(u'"'));
+            rows.clear();
+            int rc;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+                QVariantList row;
+                row.reserve(columns);
+                for (int i = 0; i < columns; ++i)
+                    row.append(sqliteColumn(st, i));
+                rows.append(std::move(row));
+            }
+            return rc;
+        });
+        return Recordset(std::move(names), std::move(rows));
+    }
     const auto query = d->run(statement, params);
     QSqlQuery &q = *query;
     const QSqlRecord record = q.record();
@@ -411,6 +606,15 @@ Recordset Connection::Open(const QString &statement, const QVariantList &params)
 
 QVariant Connection::scalar(const QString &statement, const QVariantList &params)
 {
+    if (d->raw) {
+        QVariant value;
+        d->rawRun(statement, params, [&](sqlite3_stmt *st) {
+            const int rc = sqlite3_step(st);
+            value = rc == SQLITE_ROW && sqlite3_column_count(st) > 0 ? sqliteColumn(st, 0) : QVariant();
+            return rc;
+        });
+        return value;
+    }
     const auto query = d->run(statement, params);
     QSqlQuery &q = *query;
     QVariant value;

@@ -103,6 +103,93 @@ private slots:
         }
     }
 
+    // Values come back with the types the Qt SQLite driver gives, whichever way the statement runs.
+    void valuesKeepTheirTypes_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QVariant>("param");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("isNull");
+        QTest::addColumn<QString>("text");
+        const QVariant none;
+        QTest::newRow("integer") << "9223372036854775807" << none << int(QMetaType::LongLong) << false
+                                 << "9223372036854775807";
+        QTest::newRow("real") << "2.5" << none << int(QMetaType::Double) << false << "2.5";
+        QTest::newRow("text") << "'摘 要'" << none << int(QMetaType::QString) << false << "摘 要";
+        QTest::newRow("null") << "null" << none << int(QMetaType::QString) << true << "";
+        QTest::newRow("blob") << "x'4142'" << none << int(QMetaType::QByteArray) << false << "AB";
+        QTest::newRow("bound null text") << "typeof(?)" << QVariant(QString()) << int(QMetaType::QString) << false
+                                         << "null";
+        QTest::newRow("bound empty text") << "'<'||?||'>'" << QVariant(QStringLiteral("")) << int(QMetaType::QString)
+                                          << false << "<>";
+        QTest::newRow("bound invalid") << "typeof(?)" << QVariant() << int(QMetaType::QString) << false << "null";
+        QTest::newRow("bound bool") << "?" << QVariant(true) << int(QMetaType::LongLong) << false << "1";
+        QTest::newRow("bound int64") << "?+1" << QVariant(qlonglong(1) << 40) << int(QMetaType::LongLong) << false
+                                     << "1099511627777";
+        QTest::newRow("bound double") << "typeof(?)" << QVariant(1.5) << int(QMetaType::QString) << false << "real";
+        QTest::newRow("bound date") << "?" << QVariant(QDate(2026, 11, 3)) << int(QMetaType::QString) << false
+                                    << "2026-11-03";
+        QTest::newRow("bound bytes") << "typeof(?)" << QVariant(QByteArray("x")) << int(QMetaType::QString) << false
+                                     << "blob";
+    }
+
+    void valuesKeepTheirTypes()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QVariant, param);
+        QFETCH(int, type);
+        QFETCH(bool, isNull);
+        QFETCH(QString, text);
+        test::TestDatabase db;
+        const QString statement = QStringLiteral("select ") + expression + QStringLiteral(" as [值 1]");
+        const QVariantList params = expression.contains(u'?') ? QVariantList{param} : QVariantList{};
+        for (int round = 0; round < 2; ++round) { // prepared, then from the cache
+            const Recordset rs = db->Open(statement, params);
+            QCOMPARE(rs.FieldName(0), QStringLiteral("值 1"));
+            QCOMPARE(rs.RecordCount(), 1);
+            const QVariant v = rs.Value(0);
+            QCOMPARE(v.typeId(), type);
+            QCOMPARE(v.isNull(), isNull);
+            QCOMPARE(v.toString(), text);
+            QCOMPARE(db->scalar(statement, params), v);
+        }
+    }
+
+    void refusedStatementsLeaveTheConnectionUsable_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QVariantList>("params");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("two statements") << "select 1; select 2" << QVariantList{} << "multiple statements";
+        QTest::newRow("too few parameters") << "select ?+?" << QVariantList{1} << "Parameter count mismatch";
+        QTest::newRow("too many parameters") << "select ?" << QVariantList{1, 2} << "Parameter count mismatch";
+        QTest::newRow("no statement") << "  " << QVariantList{} << "No query";
+        QTest::newRow("failing function") << "select str(?)" << QVariantList{QStringLiteral("abc")} << "converting";
+    }
+
+    void refusedStatementsLeaveTheConnectionUsable()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QVariantList, params);
+        QFETCH(QString, message);
+        test::TestDatabase db;
+        for (int round = 0; round < 2; ++round) {
+            try {
+                db->Open(statement, params);
+                QFAIL("no error");
+            } catch (const Error &e) {
+                QVERIFY2(e.description().contains(message), qPrintable(e.description()));
+                QCOMPARE(e.context(), statement);
+            }
+        }
+        QCOMPARE(db->scalar(QStringLiteral("select str(?)"), {2}).toString(), QStringLiteral("         2"));
+        // a statement that stopped half-way does not hold the table: it can still be dropped
+        db->Execute(QStringLiteral("create table t1 (a)"));
+        db->Execute(QStringLiteral("insert into t1 values (1),(2)"));
+        QCOMPARE(db->scalar(QStringLiteral("select a from t1 order by a")).toInt(), 1);
+        db->Execute(QStringLiteral("drop table t1"));
+    }
+
     void cachedStatementsSurviveSchemaChanges()
     {
         test::TestDatabase db;
