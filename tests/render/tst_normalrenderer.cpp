@@ -180,13 +180,18 @@ private slots:
         QTest::addColumn<QList<double>>("totalRules");
         QTest::addColumn<QString>("totalLabel");
         QTest::addColumn<QStringList>("english");
+        QTest::addColumn<double>("rate");
         QTest::newRow("local") << 0 << QList<double>{500, 3000, 5900, 7700, 9500} << QList<double>{500, 5900, 7700, 9500}
-                               << QStringLiteral("合 计") << QStringList{};
+                               << QStringLiteral("合 计") << QStringList{} << 1.0;
+        QTest::newRow("local at 0.5") << 0 << QList<double>{500, 3000, 5900, 7700, 9500}
+                                      << QList<double>{500, 5900, 7700, 9500} << QStringLiteral("合 计") << QStringList{}
+                                      << 0.5;
         QTest::newRow("foreign") << 3 << QList<double>{500, 3000, 5900, 7700, 8700, 10500, 12300}
                                  << QList<double>{500, 8700, 10500, 12300} << QStringLiteral("合 计(Total):")
                                  << QStringList{QStringLiteral("Explanation"), QStringLiteral("Leg.Account"),
                                                 QStringLiteral("For.Cur.Amount"), QStringLiteral("Exc.Rat"),
-                                                QStringLiteral("Debit"), QStringLiteral("Credit")};
+                                                QStringLiteral("Debit"), QStringLiteral("Credit")}
+                                 << 1.0;
     }
     void transferLayouts()
     {
@@ -195,12 +200,18 @@ private slots:
         QFETCH(QList<double>, totalRules);
         QFETCH(QString, totalLabel);
         QFETCH(QStringList, english);
+        QFETCH(double, rate);
         Fixture f;
         f.state.setDygs(dygs);
+        f.state.setRate(rate);
         f.open();
         f.draw(0, 1);
-        QCOMPARE(f.verticals(2000), headingRules);
-        QCOMPARE(f.verticals(5600), totalRules); // total row directly below five 600-high rows
+        for (double &x : headingRules)
+            x *= rate;
+        for (double &x : totalRules)
+            x *= rate;
+        QCOMPARE(f.verticals(2000 * rate), headingRules);
+        QCOMPARE(f.verticals(5600 * rate), totalRules); // total row directly below five 600-high rows
         QVERIFY2(f.has(totalLabel), qPrintable(f.target.printedTexts().join(u'|')));
         for (const QString &e : english)
             QVERIFY2(f.has(e), qPrintable(e));
@@ -211,7 +222,7 @@ private slots:
         QVERIFY(f.has(QStringLiteral("转  帐  凭  证")));
         // the English line prints inside the heading cells, 200 below the names
         if (!english.isEmpty())
-            QCOMPARE(f.text(QStringLiteral("Explanation"))->y - f.text(QStringLiteral("摘 要"))->y, 200.0);
+            QCOMPARE(f.text(QStringLiteral("Explanation"))->y - f.text(QStringLiteral("摘 要"))->y, 200.0 * rate);
     }
 
     // Title, date, number block and the 附/张 column of each layout, at several zooms:
