@@ -202,6 +202,9 @@ void TestGridAlgorithms::fit_data()
     QTest::newRow("mixed half and full width") << "ab中文cd" << 330.0 << "ab中文" << 4 << true;
     // The guessed prefix is trusted: nothing fits, yet one character is consumed.
     QTest::newRow("wide prefix trusted") << "WWWW" << 300.0 << "" << 1 << true;
+    // A guess past the end starts one character before it, trusting the rest.
+    QTest::newRow("guess past the end") << "WWWWWWWW" << 900.0 << "" << 6 << true;
+    QTest::newRow("guess past the end, last reaches") << "WWW" << 400.0 << "WW" << 2 << true;
     QTest::newRow("zero width column") << "abc" << -30.0 << "" << 0 << true;
     QTest::newRow("zero fit width") << "a" << 0.0 << "" << 0 << true;
     // The first prefix that reaches the width decides, even when a longer one
