@@ -323,7 +323,7 @@ public:
     void cashBankDetails(Line &l)
     {
         l.settlement = QString::fromUtf8(m_rng.pick(kSettlements));
-        if (l.settlement.toString() != QLatin1String("现金") && m_rng.chance(70))
+        if (l.settlement.toString() != QStringLiteral("现金") && m_rng.chance(70))
             l.bill = QStringLiteral("%1").arg(m_rng.between(10000000, 99999999));
     }
 
