@@ -3,12 +3,14 @@
 #include "common/Error.h"
 
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace korvada {
 
@@ -275,10 +277,100 @@ void fnStr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     resultText(ctx, *s);
 }
 
+// moneyStyle1 on the plain decimal text of a number ("-12.345", from
+// to_chars), without QString round trips: every money column of every line
+// goes through it. Writes the text to `out` (at least 32 chars); returns its
+// length, or -1 when MONEY overflows.
+int moneyChars(const char *begin, const char *end, char *out)
+{
+    const bool negative = begin < end && *begin == '-';
+    if (begin < end && (*begin == '-' || *begin == '+'))
+        ++begin;
+    const char *dot = std::find(begin, end, '.');
+    const char *fracBegin = dot < end ? dot + 1 : end;
+    // Whole digits then four decimals; a leading 0 leaves room for a carry.
+    QVarLengthArray<char, 64> digits;
+    digits.append('0');
+    if (begin == dot)
+        digits.append('0');
+    digits.append(begin, dot - begin);
+    for (int i = 0; i < 4; ++i)
+        digits.append(fracBegin + i < end ? fracBegin[i] : '0');
+    const auto roundUp = [&digits](qsizetype last) {
+        for (qsizetype i = last; i >= 0; --i) {
+            if (digits[i] != '9') {
+                ++digits[i];
+                return;
+            }
+            digits[i] = '0';
+        }
+    };
+    if (end - fracBegin > 4 && fracBegin[4] >= '5')
+        roundUp(digits.size() - 1); // MONEY's four decimals
+    const bool up = digits[digits.size() - 2] >= '5';
+    digits.resize(digits.size() - 2);
+    if (up)
+        roundUp(digits.size() - 1); // then style 1's two
+    qsizetype first = 0;
+    const qsizetype wholeEnd = digits.size() - 2;
+    while (first < wholeEnd - 1 && digits[first] == '0')
+        ++first;
+    const qsizetype whole = wholeEnd - first;
+    if (whole > 15)
+        return -1;
+    const bool zero = std::all_of(digits.cbegin() + first, digits.cend(), [](char c) { return c == '0'; });
+    char *o = out;
+    if (negative && !zero)
+        *o++ = '-';
+    for (qsizetype i = 0; i < whole; ++i) {
+        if (i > 0 && (whole - i) % 3 == 0)
+            *o++ = ',';
+        *o++ = digits[first + i];
+    }
+    *o++ = '.';
+    *o++ = digits[wholeEnd];
+    *o++ = digits[wholeEnd + 1];
+    return int(o - out);
+}
+
+// Numbers (all that the voucher lines hold) take the quick path; texts go the general way.
+bool fastMoney(sqlite3_context *ctx, sqlite3_value *v, bool emptyForZero)
+{
+    char number[400];
+    std::to_chars_result res{};
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        res = std::to_chars(number, number + sizeof number, sqlite3_value_int64(v));
+        break;
+    case SQLITE_FLOAT: {
+        const double x = sqlite3_value_double(v);
+        if (!std::isfinite(x))
+            return false;
+        res = std::to_chars(number, number + sizeof number, x, std::chars_format::fixed);
+        break;
+    }
+    default:
+        return false;
+    }
+    if (res.ec != std::errc())
+        return false;
+    char text[32];
+    const int n = moneyChars(number, res.ptr, text);
+    if (n < 0)
+        return false; // the general path reports the overflow
+    if (emptyForZero && n == 4 && std::memcmp(text, "0.00", 4) == 0)
+        sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);
+    else
+        sqlite3_result_text(ctx, text, n, SQLITE_TRANSIENT);
+    return true;
+}
+
 void fnMoney(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool emptyForZero)
 {
     if (anyNull(argc, argv))
         return sqlite3_result_null(ctx);
+    if (fastMoney(ctx, argv[0], emptyForZero))
+        return;
     try {
         const QVariant v = valueArg(argv[0]);
         resultText(ctx, emptyForZero ? TSqlFunctions::moneyText(v) : TSqlFunctions::moneyStyle1(v));

@@ -46,6 +46,18 @@ private slots:
         QTest::newRow("money text input") << "moneytext('2500.5')" << text("2,500.50");
         QTest::newRow("money null") << "moneytext(null)" << null;
         QTest::newRow("money sum of floats") << "moneytext(0.1+0.2)" << text("0.30");
+        QTest::newRow("money -0.005") << "moneytext(-0.005)" << text("-0.01");
+        QTest::newRow("money carry through the nines") << "moneytext(99999.99995)" << text("100,000.00");
+        QTest::newRow("money largest whole") << "moneytext(999999999999999)" << text("999,999,999,999,999.00");
+        QTest::newRow("money overflow at the limit") << "money1(999999999999999.995)"
+                                                    << text("error: Arithmetic overflow error converting expression to data type money.");
+        QTest::newRow("money overflow integer") << "money1(9223372036854775807)"
+                                                << text("error: Arithmetic overflow error converting expression to data type money.");
+        QTest::newRow("money overflow real") << "money1(-1e300)"
+                                             << text("error: Arithmetic overflow error converting expression to data type money.");
+        QTest::newRow("money infinity") << "money1(1e999)"
+                                        << text("error: Cannot convert a char value to money. The char value has incorrect syntax.");
+        QTest::newRow("money tiny") << "moneytext(5e-324)" << text("");
         QTest::newRow("money1 zero") << "money1(0)" << text("0.00");
         QTest::newRow("money not a number") << "moneytext('abc')"
                                             << text("error: Cannot convert a char value to money. The char value has incorrect syntax.");
