@@ -9,6 +9,13 @@ QString SqliteDialect::nolock() const
     return QString();
 }
 
+QString SqliteDialect::quoteIdentifier(const QString &name) const
+{
+    QString inner = name;
+    inner.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + inner + u'"';
+}
+
 QString SqliteDialect::dayOf(const QString &column) const
 {
     return QStringLiteral("substr(") + column + QStringLiteral(",1,10)");

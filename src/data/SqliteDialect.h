@@ -12,6 +12,8 @@ class SqliteDialect : public SqlDialect
 public:
     Kind kind() const override { return Kind::Sqlite; }
     QString nolock() const override;
+    // Double quotes: SQLite's brackets cannot hold a ']' at all.
+    QString quoteIdentifier(const QString &name) const override;
     QString dayOf(const QString &column) const override;
     QString compareDate(const QString &column, const QString &op, const QDate &day) const override;
     QString concat(const QStringList &parts) const override;

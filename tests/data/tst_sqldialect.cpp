@@ -198,6 +198,20 @@ private slots:
         QVERIFY(open(c, d.tableExistsQuery(QStringLiteral("x' or '1'='1"))).Eof());
     }
 
+    // Workstation names end up inside table names; any character must stay inside the identifier.
+    void outsideNamesStayIdentifiersOnSqlite()
+    {
+        test::TestDatabase db;
+        Connection &c = db.connection();
+        const SqlDialect &d = c.dialect();
+        for (const QString &name : {QStringLiteral("PC]1_Pz"), QStringLiteral("PC\"2_Pz"), QStringLiteral("PC[3]_Pz")}) {
+            c.Execute(QStringLiteral("create temp table ") + d.quoteIdentifier(name) + QStringLiteral(" (a int)"));
+            c.Execute(QStringLiteral("insert into ") + d.quoteIdentifier(name) + QStringLiteral(" values (1)"));
+            QCOMPARE(c.scalar(QStringLiteral("select count(*) from ") + d.quoteIdentifier(name)).toInt(), 1);
+            QCOMPARE(c.scalar(QStringLiteral("select name from sqlite_temp_master where type='table' and name=?"), {name}).toString(), name);
+        }
+    }
+
     void sqliteRendersFunctionsItHas()
     {
         test::TestDatabase db;
