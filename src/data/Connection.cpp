@@ -43,11 +43,19 @@ QString errorText(const QSqlError &e)
     return oneLine(text.isEmpty() ? e.driverText() : text);
 }
 
+// CREATE, DROP or ALTER as the first word. Every statement passes here, so no regular expression.
 bool isSchemaChange(const QString &statement)
 {
-    static const QRegularExpression ddl(QStringLiteral("^\\s*(create|drop|alter)\\b"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    return ddl.match(statement).hasMatch();
+    qsizetype i = 0;
+    while (i < statement.size() && statement.at(i).isSpace())
+        ++i;
+    for (const QLatin1StringView word : {QLatin1StringView("create"), QLatin1StringView("drop"), QLatin1StringView("alter")}) {
+        const qsizetype end = i + word.size();
+        if (QStringView(statement).mid(i, word.size()).compare(word, Qt::CaseInsensitive) == 0
+            && (end == statement.size() || !(statement.at(end).isLetterOrNumber() || statement.at(end) == u'_')))
+            return true;
+    }
+    return false;
 }
 
 // key=value pairs of an ODBC connection string; a value may be {braced}, with '}}' inside.
