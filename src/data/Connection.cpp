@@ -458,6 +458,9 @@ std::unique_ptr<Connection> Connection::openSqlite(const QString &path, SqliteMo
         throw Error(QStringLiteral("Cannot open %1: the driver gives no SQLite handle").arg(what));
     TSqlFunctions::registerOn(raw, workstation);
     c->d->raw = raw;
+    // A double-quoted name is always a name: a missing column must fail, not read as its own text.
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     try {
         c->scalar(QStringLiteral("select count(*) from sqlite_master"));
         // SQLite writes nothing until the first change; a created database should be one on disk.

@@ -164,6 +164,7 @@ private slots:
         QTest::newRow("too few parameters") << "select ?+?" << QVariantList{1} << "Parameter count mismatch";
         QTest::newRow("too many parameters") << "select ?" << QVariantList{1, 2} << "Parameter count mismatch";
         QTest::newRow("no statement") << "  " << QVariantList{} << "No query";
+        QTest::newRow("quoted missing column") << "select \"French\" from Language" << QVariantList{} << "no such column";
         QTest::newRow("failing function") << "select str(?)" << QVariantList{QStringLiteral("abc")} << "converting";
     }
 
