@@ -90,9 +90,9 @@ void PicturePrintObject::drawText(const QPointF &topLeft, const QString &text)
     if (text.isEmpty())
         return;
     QPainter &p = painter();
-    p.setFont(font());
     p.setPen(colorFromBgr(ForeColor()));
-    p.drawText(QPointF(topLeft.x(), topLeft.y() + ascent()), text);
+    for (const QGlyphRun &run : glyphRuns(text))
+        p.drawGlyphRun(topLeft, run);
 }
 
 void PicturePrintObject::drawLine(const QPointF &from, const QPointF &to, int bgr, int widthPixels)

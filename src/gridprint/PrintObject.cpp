@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFontMetricsF>
+#include <QTextLayout>
 #include <cmath>
 
 namespace korvada {
@@ -115,9 +116,40 @@ void PrintObject::Print(const QString &text)
     drawText(QPointF(m_currentX, m_currentY), text);
 }
 
+namespace {
+constexpr qsizetype kMaxWidths = 16384;
+constexpr qsizetype kMaxRuns = 4096;
+} // namespace
+
+const QList<QGlyphRun> &PrintObject::glyphRuns(const QString &text) const
+{
+    WidthKey key{m_fontName, m_font.pixelSize(), m_bold, text};
+    const auto hit = m_runs.constFind(key);
+    if (hit != m_runs.cend())
+        return hit.value();
+    if (m_runs.size() >= kMaxRuns)
+        m_runs.clear();
+    QTextLayout layout(text, m_font);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid())
+        line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    return m_runs.insert(std::move(key), layout.glyphRuns()).value();
+}
+
 double PrintObject::TextWidth(const QString &text) const
 {
-    return metrics().horizontalAdvance(text);
+    WidthKey key{m_fontName, m_font.pixelSize(), m_bold, text};
+    const auto hit = m_widths.constFind(key);
+    if (hit != m_widths.cend())
+        return hit.value();
+    if (m_widths.size() >= kMaxWidths)
+        m_widths.clear();
+    const double width = metrics().horizontalAdvance(text);
+    m_widths.insert(std::move(key), width);
+    return width;
 }
 
 double PrintObject::TextHeight(const QString &) const

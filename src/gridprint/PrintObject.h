@@ -2,6 +2,9 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QHash>
+#include <QList>
 #include <QPointF>
 #include <QString>
 #include <optional>
@@ -56,6 +59,10 @@ public:
     QFont font() const;
     double ascent() const; // of font(), in twips
 
+    // `text` shaped in the current font, positioned for a top-left corner at
+    // (0, 0): targets draw these instead of shaping the same text again.
+    const QList<QGlyphRun> &glyphRuns(const QString &text) const;
+
     static QColor colorFromBgr(int bgr);
     static QFont fontFor(const QString &name, double points, bool bold);
 
@@ -79,6 +86,25 @@ private:
     double m_currentY = 0;
     QFont m_font;
     mutable std::optional<QFontMetricsF> m_metrics; // of m_font, made on first use
+
+    // Text shaping is the dearest part of a page (the fit algorithm measures
+    // every prefix of every cell, and every drawn text is shaped again), and
+    // vouchers repeat their texts; widths and shaped runs are remembered per
+    // font, within a bound so memory stays flat.
+    struct WidthKey
+    {
+        QString family;
+        int pixelSize;
+        bool bold;
+        QString text;
+        bool operator==(const WidthKey &o) const
+        {
+            return pixelSize == o.pixelSize && bold == o.bold && text == o.text && family == o.family;
+        }
+    };
+    friend size_t qHash(const WidthKey &k, size_t seed) { return qHashMulti(seed, k.text, k.pixelSize, k.bold); }
+    mutable QHash<WidthKey, double> m_widths;
+    mutable QHash<WidthKey, QList<QGlyphRun>> m_runs;
 };
 
 } // namespace korvada

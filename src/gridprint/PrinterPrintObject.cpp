@@ -280,9 +280,9 @@ void PrinterPrintObject::drawText(const QPointF &topLeft, const QString &text)
     visible.remove(u'\r').remove(u'\n');
     if (visible.isEmpty())
         return;
-    p.setFont(font());
     p.setPen(colorFromBgr(ForeColor()));
-    p.drawText(QPointF(topLeft.x(), topLeft.y() + ascent()), visible);
+    for (const QGlyphRun &run : glyphRuns(visible))
+        p.drawGlyphRun(topLeft, run);
 }
 
 void PrinterPrintObject::drawLine(const QPointF &from, const QPointF &to, int bgr, int widthPixels)
