@@ -23,19 +23,7 @@ namespace {
 
 const QString kFont = QStringLiteral("宋体");
 
-// The form's steps go on after a failed statement or read, leaving a partly
-// drawn page; only a fault of the printer itself ends the page, so that the
-// job is abandoned instead of marking vouchers that never printed.
-template<typename F>
-void step(F &&f)
-{
-    try {
-        f();
-    } catch (const PrinterError &) {
-        throw;
-    } catch (const std::exception &) {
-    }
-}
+using RenderCommon::step;
 
 } // namespace
 
@@ -150,33 +138,10 @@ void NormalRenderer::RenderNormal(PzState &state, VoucherList &list, LineAssembl
     state.OutOfRange = false;
     const VoucherList::MoveKind move = list.position(code, recordNumber, state);
 
-    PrintObject *target = state.PrtObject;
-    const bool onPicture = target == nullptr;
-    if (onPicture)
-        target = m_picture;
+    const bool onPicture = state.PrtObject == nullptr;
     const bool current = list.hasCurrent();
-
     VoucherKey voucher;
-    if (current)
-        step([&] { voucher = VoucherKey::fromRecord(list.records()); });
-    if (onPicture) {
-        bool printed = false;
-        if (current)
-            step([&] {
-                if (list.records().FieldIndex(QStringLiteral("是否打印")) >= 0)
-                    printed = list.value(QStringLiteral("是否打印")).toInt() != 0;
-            });
-        m_surface->setPrintedMark(printed);
-    } else {
-        target->Print(QStringLiteral("\r"));
-        if (current)
-            m_marks.add(voucher.day, voucher.serial);
-    }
-
-    m_surface->hideShadow();
-    if (onPicture)
-        RenderCommon::placePicture(state, *m_picture, *m_surface);
-    m_surface->picturePlaced(m_picture->Left(), m_picture->Top(), m_picture->Width(), m_picture->Height());
+    PrintObject *target = RenderCommon::chooseTarget(state, list, *m_picture, *m_surface, m_marks, voucher);
     if (!current) {
         if (onPicture)
             m_picture->Refresh();

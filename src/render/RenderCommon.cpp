@@ -2,8 +2,10 @@
 
 #include "data/LineAssembly.h"
 #include "data/PzState.h"
+#include "data/VoucherList.h"
 #include "gridprint/PicturePrintObject.h"
 #include "render/PreviewSurface.h"
+#include "render/PrintedMarks.h"
 
 #include <algorithm>
 #include <optional>
@@ -55,6 +57,37 @@ void placePicture(PzState &state, PicturePrintObject &pic, const PreviewSurface 
         else
             pic.setLeft((room->scaleWidth - pic.Width()) / 2);
     }
+}
+
+PrintObject *chooseTarget(PzState &state, VoucherList &list, PicturePrintObject &picture, PreviewSurface &surface,
+                          PrintedMarks &marks, VoucherKey &voucher)
+{
+    PrintObject *target = state.PrtObject;
+    const bool onPicture = target == nullptr;
+    if (onPicture)
+        target = &picture;
+    const bool current = list.hasCurrent();
+    if (current)
+        step([&] { voucher = VoucherKey::fromRecord(list.records()); });
+    if (onPicture) {
+        bool printed = false;
+        if (current)
+            step([&] {
+                if (list.records().FieldIndex(QStringLiteral("是否打印")) >= 0)
+                    printed = list.value(QStringLiteral("是否打印")).toInt() != 0;
+            });
+        surface.setPrintedMark(printed);
+    } else {
+        target->Print(QStringLiteral("\r"));
+        if (current)
+            marks.add(voucher.day, voucher.serial);
+    }
+
+    surface.hideShadow();
+    if (onPicture)
+        placePicture(state, picture, surface);
+    surface.picturePlaced(picture.Left(), picture.Top(), picture.Width(), picture.Height());
+    return target;
 }
 
 } // namespace korvada::RenderCommon

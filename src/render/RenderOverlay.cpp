@@ -24,19 +24,7 @@ namespace {
 
 const QString kFont = QStringLiteral("宋体");
 
-// Each item goes on after a failed statement or read, leaving a partly drawn
-// page; only a fault of the printer itself ends the page, so that the job is
-// abandoned instead of marking vouchers that never printed.
-template<typename F>
-void step(F &&f)
-{
-    try {
-        f();
-    } catch (const PrinterError &) {
-        throw;
-    } catch (const std::exception &) {
-    }
-}
+using RenderCommon::step;
 
 // The account column's size as the grid's cell format carries it: the decimal
 // text of a single-precision value ("4.95", not 4.9500000000000002).
@@ -124,32 +112,9 @@ void OverlayRenderer::RenderOverlay(PzState &state, VoucherList &list, LineAssem
     }
     const bool current = list.hasCurrent();
 
-    PrintObject *target = state.PrtObject;
-    const bool preview = target == nullptr;
-    if (preview)
-        target = &m_picture;
+    const bool preview = state.PrtObject == nullptr;
     VoucherKey voucher;
-    if (current)
-        step([&] { voucher = VoucherKey::fromRecord(list.records()); });
-    if (preview) {
-        bool printed = false;
-        if (current)
-            step([&] {
-                if (list.records().FieldIndex(QStringLiteral("是否打印")) >= 0)
-                    printed = list.value(QStringLiteral("是否打印")).toInt() != 0;
-            });
-        m_surface->setPrintedMark(printed);
-    } else {
-        target->Print(QStringLiteral("\r"));
-        // Marked printed when the document has ended successfully.
-        if (current)
-            m_marks.add(voucher.day, voucher.serial);
-    }
-
-    m_surface->hideShadow();
-    if (preview)
-        RenderCommon::placePicture(state, m_picture, *m_surface);
-    m_surface->picturePlaced(m_picture.Left(), m_picture.Top(), m_picture.Width(), m_picture.Height());
+    PrintObject *target = RenderCommon::chooseTarget(state, list, m_picture, *m_surface, m_marks, voucher);
     const PzShared &shared = PzState::shared();
     m_surface->setPageLabels(shared.pageWordDi + QString::number(state.CurrentRecord) + shared.pageWordYe,
                              shared.pageWordGong + QString::number(state.TotalRecord) + shared.pageWordYe);
