@@ -175,8 +175,15 @@ int main(int argc, char **argv)
     Prompt::install(std::make_shared<HeadlessPrompt>());
     QTemporaryDir dir;
     QList<int> counts;
-    for (int i = 1; i < argc; ++i)
-        counts.append(QString::fromLocal8Bit(argv[i]).toInt());
+    for (int i = 1; i < argc; ++i) {
+        bool ok = false;
+        const int n = QString::fromLocal8Bit(argv[i]).toInt(&ok);
+        if (!ok || n < 1) {
+            fprintf(stderr, "usage: bench_render [VOUCHERS...]   (default: 2000 10000)\n");
+            return 2;
+        }
+        counts.append(n);
+    }
     if (counts.isEmpty())
         counts = {2000, 10000};
     for (int n : counts)
