@@ -8,6 +8,7 @@
 #include "controller/PrtPzcls.h"
 #include "controller/ThreadPriorityGuard.h"
 #include "data/PzState.h"
+#include "gridprint/PrinterPrintObject.h"
 #include "render/NormalRenderer.h"
 #include "render/RenderOverlay.h"
 
@@ -65,6 +66,16 @@ struct Printing
 
 CPreview::CPreview(QObject *parent) : QObject(parent)
 {
+    // A host that sets up nothing still draws and prints: the ruled-form and
+    // overlay renderers, and the system's default print queue.
+    PrintLoop::Process &printing = PrintLoop::process();
+    if (!printing.renderer)
+        printing.renderer = std::make_shared<NormalRenderer>();
+    if (!printing.printer)
+        printing.printer = [] { return std::make_shared<PrinterPrintObject>(); };
+    if (!PrtPzcls::process().drawHandler)
+        PrintLoop::installRenderer(*printing.renderer, &overlayFor(printing.renderer));
+
     PrtPzcls::Process &p = PrtPzcls::process();
     if (!p.progress)
         p.progress = CompanionRegistry::createAs<ProgressComponent>(kGaugeProgId);

@@ -8,6 +8,8 @@
 #include "gridprint/PrinterPrintObject.h"
 #include "render/NormalRenderer.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -148,6 +150,35 @@ private slots:
                                     .toInt();
             QVERIFY2((printed == -1) == marked.contains(serial), qPrintable(QString::number(serial)));
         }
+    }
+
+    // A host that sets up nothing but the connection: the first voucher is
+    // drawn on Opendata and PrintDq goes to the system's default queue.
+    void hostThatSetsUpNothingPrintsToTheDefaultQueue()
+    {
+        if (qEnvironmentVariableIsEmpty("CUPS_SERVER") || qEnvironmentVariableIsEmpty("KORVADA_CUPS_DIR"))
+            QSKIP("needs the private CUPS scheduler that scripts/test.sh starts");
+        PrintLoop::process() = {};
+        PrtPzcls::process().drawHandler = nullptr;
+
+        TestDatabase db;
+        addTransfers(db.connection(), {2, 7});
+        CPreview preview;
+        preview.setGetDb(db.openAnother(QStringLiteral("TESTWS")));
+        preview.setDateStart(QStringLiteral("2026-11-01"));
+        preview.setDateEnd(QStringLiteral("2026-11-30"));
+        preview.Opendata();
+        auto c = CPreview::controller();
+        QVERIFY(c);
+        QCOMPARE(c->state().CurrentRecord, 1);
+
+        const QString out = qEnvironmentVariable("KORVADA_CUPS_DIR") + QStringLiteral("/out/voucher.pdf");
+        QFile::remove(out);
+        preview.PrintDq();
+        auto check = db.openAnother(QStringLiteral("CHECK"));
+        QCOMPARE(check->scalar(QStringLiteral("select 是否打印 from [05凭证相关内容A] where 凭证连续编号=1")).toInt(), -1);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(out).size() > 0 && pdfPageTexts(out).size() == 1, 20000);
+        QVERIFY(pdfPageTexts(out).constFirst().contains(QStringLiteral("摘要1-2")));
     }
 
 private:
