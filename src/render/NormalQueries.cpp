@@ -99,31 +99,34 @@ LineStatement NormalQueries::onePageLines(const NormalLayout &l, const VoucherKe
     return st;
 }
 
-LineStatement NormalQueries::onePageTotals(const NormalLayout &l, const VoucherKey &v) const
+// The select list of a layout's total row over the entry table (one page and
+// running totals alike).
+QString NormalQueries::totalsSelect(const NormalLayout &l) const
 {
     const PlainExpressions &p = m_lines.plain();
+    if (!l.foreign) {
+        QString s = QStringLiteral(" select '合 计' as '合计',");
+        if (l.kind == 0)
+            return s + p.SumDfExpr + QStringLiteral(" AS [金 额]");
+        if (l.kind == 1)
+            return s + p.SumJfExpr + QStringLiteral(" AS [金 额]");
+        return s + p.SumJfExpr + QStringLiteral(" AS [借 方],") + p.SumDfExpr + QStringLiteral(" AS [贷 方]");
+    }
+    if (l.kind == 0)
+        return QStringLiteral(" select '合 计' as [合计],") + concat(QStringLiteral("' ' "), p.SumWbdfExpr)
+            + QStringLiteral(" as '合计:','' as 汇率,") + p.SumDfPair;
+    if (l.kind == 1)
+        return QStringLiteral(" select '合 计' as [合计],") + concat(QStringLiteral("' '"), p.SumWbjfExpr)
+            + QStringLiteral(" as '合计:','' as 汇率,") + p.SumJfPair;
+    return QStringLiteral(" select '合 计(Total):' as '合计',") + p.SumJfExpr + QStringLiteral(" AS [借 方],")
+        + p.SumDfExpr + QStringLiteral(" AS [贷 方]");
+}
+
+LineStatement NormalQueries::onePageTotals(const NormalLayout &l, const VoucherKey &v) const
+{
     LineStatement st;
     QString &s = st.text;
-    const QString table = entryTable(false);
-    if (!l.foreign) {
-        s = QStringLiteral(" select '合 计' as '合计',");
-        if (l.kind == 0)
-            s += p.SumDfExpr + QStringLiteral(" AS [金 额]");
-        else if (l.kind == 1)
-            s += p.SumJfExpr + QStringLiteral(" AS [金 额]");
-        else
-            s += p.SumJfExpr + QStringLiteral(" AS [借 方],") + p.SumDfExpr + QStringLiteral(" AS [贷 方]");
-    } else if (l.kind == 0) {
-        s = QStringLiteral(" select '合 计' as [合计],") + concat(QStringLiteral("' ' "), p.SumWbdfExpr)
-            + QStringLiteral(" as '合计:','' as 汇率,") + p.SumDfPair;
-    } else if (l.kind == 1) {
-        s = QStringLiteral(" select '合 计' as [合计],") + concat(QStringLiteral("' '"), p.SumWbjfExpr)
-            + QStringLiteral(" as '合计:','' as 汇率,") + p.SumJfPair;
-    } else {
-        s = QStringLiteral(" select '合 计(Total):' as '合计',") + p.SumJfExpr + QStringLiteral(" AS [借 方],")
-            + p.SumDfExpr + QStringLiteral(" AS [贷 方]");
-    }
-    s += table;
+    s = totalsSelect(l) + entryTable(false);
     if (l.kind == 0)
         s += QStringLiteral("分录顺序号<>1 and ");
     else if (l.kind == 1)
@@ -179,7 +182,6 @@ LineStatement NormalQueries::pageLines(const NormalLayout &l, const VoucherKey &
 LineStatement NormalQueries::pageTotals(const NormalLayout &l, const VoucherKey &v, bool hz, int page,
                                         int lineCount) const
 {
-    const PlainExpressions &p = m_lines.plain();
     LineStatement st;
     QString &s = st.text;
     if (hz) {
@@ -209,24 +211,7 @@ LineStatement NormalQueries::pageTotals(const NormalLayout &l, const VoucherKey 
         return st;
     }
 
-    if (!l.foreign) {
-        s = QStringLiteral(" select '合 计' as '合计',");
-        if (l.kind == 0)
-            s += p.SumDfExpr + QStringLiteral(" AS [金 额]");
-        else if (l.kind == 1)
-            s += p.SumJfExpr + QStringLiteral(" AS [金 额]");
-        else
-            s += p.SumJfExpr + QStringLiteral(" AS [借 方],") + p.SumDfExpr + QStringLiteral(" AS [贷 方]");
-    } else if (l.kind == 0) {
-        s = QStringLiteral(" select '合 计' as [合计],") + concat(QStringLiteral("' ' "), p.SumWbdfExpr)
-            + QStringLiteral(" as '合计:','' as 汇率,") + p.SumDfPair;
-    } else if (l.kind == 1) {
-        s = QStringLiteral(" select '合 计' as [合计],") + concat(QStringLiteral("' '"), p.SumWbjfExpr)
-            + QStringLiteral(" as '合计:','' as 汇率,") + p.SumJfPair;
-    } else {
-        s = QStringLiteral(" select '合 计(Total):' as '合计',") + p.SumJfExpr + QStringLiteral(" AS [借 方],")
-            + p.SumDfExpr + QStringLiteral(" AS [贷 方]");
-    }
+    s = totalsSelect(l);
     s += entryTable(false) + rangeFilter(l.kind, true, page, lineCount, v, st.params);
     s += m_lines.dayFilter(v.day, st.params) + u' ';
     return st;

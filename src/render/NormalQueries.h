@@ -38,6 +38,7 @@ private:
     QString sumOfMoneyTexts(const QString &column, bool upperCaseCast = false) const;
     QString entryTable(bool aliasA) const;
     QString concat(const QString &a, const QString &b) const;
+    QString totalsSelect(const NormalLayout &layout) const;
 
     const LineAssembly &m_lines;
 };
