@@ -38,6 +38,18 @@ QString RenderOverlayQueries::pageFilter(int kind, bool running, int page, int l
     return s;
 }
 
+// A one-page voucher's entries: a receipt leaves out its cash entry (the
+// first), a payment its last.
+QString RenderOverlayQueries::singlePageFilter(int kind, const VoucherKey &v, QVariantList &params) const
+{
+    QString s;
+    if (kind == 0)
+        s = QStringLiteral("分录顺序号<>1 and ");
+    else if (kind == 1)
+        s = QStringLiteral("分录顺序号<>") + QString::number(v.entryCount + 1) + QStringLiteral(" and ");
+    return s + QStringLiteral(" 凭证连续编号=") + m_lines.serialArg(v.serial, params);
+}
+
 LineStatement RenderOverlayQueries::entries(const RenderOverlayLayout &l, const VoucherKey &v, bool hz,
                                             bool accountCodes, int page, int lineCount) const
 {
@@ -76,15 +88,7 @@ LineStatement RenderOverlayQueries::entries(const RenderOverlayLayout &l, const 
         s += (k == 0 ? p.DfjeExpr : p.JfjeExpr) + QStringLiteral(" as [金 额]");
     // The rate expression names the entry table "a".
     s += entryTable(true);
-    if (page > 0) {
-        s += pageFilter(k, false, page, lineCount, v, st.params);
-    } else {
-        if (k == 0)
-            s += QStringLiteral("分录顺序号<>1 and ");
-        else if (k == 1)
-            s += QStringLiteral("分录顺序号<>") + QString::number(v.entryCount + 1) + QStringLiteral(" and ");
-        s += QStringLiteral(" 凭证连续编号=") + m_lines.serialArg(v.serial, st.params);
-    }
+    s += page > 0 ? pageFilter(k, false, page, lineCount, v, st.params) : singlePageFilter(k, v, st.params);
     s += m_lines.dayFilter(v.day, st.params) + QStringLiteral(" order by 分录顺序号");
     return st;
 }
@@ -130,15 +134,7 @@ LineStatement RenderOverlayQueries::totals(const RenderOverlayLayout &l, const V
             s += u',' + p.SumWbjfExpr + QStringLiteral(" AS [外币借方],") + p.SumWbdfExpr + QStringLiteral(" AS [外币贷方]");
     }
     s += entryTable(false);
-    if (page > 0) {
-        s += pageFilter(k, true, page, lineCount, v, st.params);
-    } else {
-        if (k == 0)
-            s += QStringLiteral("分录顺序号<>1 and ");
-        else if (k == 1)
-            s += QStringLiteral("分录顺序号<>") + QString::number(v.entryCount + 1) + QStringLiteral(" and ");
-        s += QStringLiteral(" 凭证连续编号=") + m_lines.serialArg(v.serial, st.params);
-    }
+    s += page > 0 ? pageFilter(k, true, page, lineCount, v, st.params) : singlePageFilter(k, v, st.params);
     s += m_lines.dayFilter(v.day, st.params) + u' ';
     return st;
 }

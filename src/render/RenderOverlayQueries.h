@@ -26,6 +26,8 @@ public:
     // page, or (running) every line up to the end of that page.
     QString pageFilter(int kind, bool running, int page, int lineCount, const VoucherKey &voucher,
                        QVariantList &params) const;
+    // The lines of a voucher that fits on one page.
+    QString singlePageFilter(int kind, const VoucherKey &voucher, QVariantList &params) const;
 
 private:
     QString sumOfMoneyTexts(const QString &column) const;
