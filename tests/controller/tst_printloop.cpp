@@ -7,9 +7,9 @@
 #include "gridprint/PrinterError.h"
 #include "gridprint/PrinterPrintObject.h"
 #include "render/NormalRenderer.h"
+#include "support/PdfText.h"
 #include "support/TestDatabase.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -32,28 +32,8 @@ void addTransfer(Connection &db, int serial, int lines)
                     i % 2 ? 0.0 : 1000.0 * i});
 }
 
-int pdfPages(const QString &pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdfinfo"), {pdf});
-    p.waitForFinished();
-    for (const QByteArray &line : p.readAllStandardOutput().split('\n'))
-        if (line.startsWith("Pages:"))
-            return line.mid(6).trimmed().toInt();
-    return -1;
-}
-
-// The text of each page (pdftotext separates pages with a form feed).
-QStringList pdfPageTexts(const QString &pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    p.waitForFinished();
-    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(u'\f');
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-        pages.removeLast();
-    return pages;
-}
+using test::pdfPages;
+using test::pdfPageTexts;
 
 } // namespace
 

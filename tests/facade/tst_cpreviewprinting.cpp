@@ -1,3 +1,4 @@
+#include "PdfText.h"
 #include "TestDatabase.h"
 #include "common/Prompt.h"
 #include "common/SettingsStore.h"
@@ -10,13 +11,13 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace korvada;
 using korvada::test::TestDatabase;
+using korvada::test::pdfPageTexts;
 
 namespace {
 
@@ -36,18 +37,6 @@ void addTransfers(Connection &db, const QList<int> &lineCounts)
                         i % 2 ? 0.0 : 100.0 * i});
         ++serial;
     }
-}
-
-// The text of each page (pdftotext separates pages with a form feed).
-QStringList pdfPageTexts(const QString &pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    p.waitForFinished();
-    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(u'\f');
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-        pages.removeLast();
-    return pages;
 }
 
 } // namespace
