@@ -170,11 +170,7 @@ void OverlayRenderer::RenderOverlay(PzState &state, VoucherList &list, LineAssem
         p.voucher = voucher;
         p.preview = preview;
         p.lineCount = rawCount;
-        if (openEntries(p)) {
-            drawHeading(p);
-            drawTables(p);
-        }
-        p.rows.Close();
+        drawPage(p);
     }
     if (preview)
         m_picture.Refresh();
@@ -202,6 +198,12 @@ void OverlayRenderer::RenderOverlayPage(PrintObject &target, PzState &state, Vou
     p.page = page;
     p.pages = pageCount;
     p.lineCount = count;
+    drawPage(p);
+}
+
+// A page whose entry query returns nothing draws nothing.
+void OverlayRenderer::drawPage(Page &p)
+{
     if (openEntries(p)) {
         drawHeading(p);
         drawTables(p);

@@ -50,6 +50,7 @@ public:
 
 private:
     struct Page;
+    void drawPage(Page &p);
     void drawHeading(Page &p);
     bool openEntries(Page &p);
     void drawTables(Page &p);
