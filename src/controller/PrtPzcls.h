@@ -87,13 +87,15 @@ public:
     // Builds the SQL column expressions of the voucher lines from the options.
     void buildLineExpressions();
 
+    // Applies the stored printer settings of a print type (0 normal, 1 overlay);
+    // the window's print commands call it before printing.
+    void applyStoredPrinterSettings(int printType);
+
 private:
     // Printer settings of normal printing, quietly, before the list opens.
     void preparePrinterSettings();
     // The overlay settings table and the current overlay formats.
     void prepareOverlaySettings();
-    // Applies the stored printer settings of a print type (0 normal, 1 overlay).
-    void applyStoredPrinterSettings(int printType);
     void setProgressRunning(bool running);
 
     PzState m_state;
