@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A private CUPS scheduler for the printer tests: unix socket DIR/run/cups.sock,
-# one queue "korvada-pdf" that writes DIR/out/voucher.pdf (text stays extractable).
+# a queue "korvada-pdf" that writes DIR/out/voucher.pdf (text stays extractable,
+# the default queue) and a second one "korvada-pdf2" that writes DIR/out2/voucher.pdf.
 #   scripts/cups-test-server.sh start DIR   then export CUPS_SERVER=DIR/run/cups.sock
 #   scripts/cups-test-server.sh stop DIR
 set -euo pipefail
@@ -35,9 +36,9 @@ start() {
   command -v cupsd >/dev/null || { echo "cupsd is not installed" >&2; exit 1; }
   [ -f "$ppd" ] || { echo "missing PPD $ppd (cups-filters)" >&2; exit 1; }
   stop
-  mkdir -p "$dir/etc/ppd" "$dir/run" "$dir/spool" "$dir/cache" "$dir/state" "$dir/log" "$dir/out"
+  mkdir -p "$dir/etc/ppd" "$dir/run" "$dir/spool" "$dir/cache" "$dir/state" "$dir/log" "$dir/out" "$dir/out2"
   # filters and the file device run as user lp
-  chmod 0777 "$dir/out" "$dir/run"
+  chmod 0777 "$dir/out" "$dir/out2" "$dir/run"
   chmod 0755 "$dir"
   cat > "$dir/etc/cupsd.conf" <<CONF
 Listen $dir/run/cups.sock
@@ -86,6 +87,7 @@ CONF
     exit 1
   fi
   HOME="$dir" lpadmin -p korvada-pdf -E -v "file://$dir/out/voucher.pdf" -P "$ppd"
+  HOME="$dir" lpadmin -p korvada-pdf2 -E -v "file://$dir/out2/voucher.pdf" -P "$ppd"
   HOME="$dir" lpadmin -d korvada-pdf
 }
 
