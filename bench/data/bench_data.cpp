@@ -3,9 +3,9 @@
 // of all vouchers of the month.
 //   bench_data [DEMO.sqlite]   (without a path a default demo month is generated)
 #include "common/Error.h"
-#include "data/Connection.h"
-#include "data/DemoGenerator.h"
-#include "data/SqlDialect.h"
+#include "db/Connection.h"
+#include "demo/DemoGenerator.h"
+#include "db/SqlDialect.h"
 #include "data/VoucherList.h"
 
 #include <QCoreApplication>

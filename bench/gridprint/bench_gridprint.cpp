@@ -1,7 +1,7 @@
 // Tables per second for a voucher-like table into a PDF and into the preview
 // image; `--png FILE` writes one such table as a picture instead.
 #include "common/Prompt.h"
-#include "data/Recordset.h"
+#include "db/Recordset.h"
 #include "gridprint/PicturePrintObject.h"
 #include "gridprint/PrinterPrintObject.h"
 #include "gridprint/PrtCls.h"

@@ -3,8 +3,8 @@
 // plain lines query, and rebuilding the summarised line table per voucher.
 //   bench_lines
 #include "common/Error.h"
-#include "data/Connection.h"
-#include "data/DemoGenerator.h"
+#include "db/Connection.h"
+#include "demo/DemoGenerator.h"
 #include "data/LineAssembly.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "Command.h"
 
 #include "common/Error.h"
-#include "data/Connection.h"
+#include "db/Connection.h"
 
 namespace korvada {
 

@@ -1,6 +1,6 @@
 #include "Command.h"
 
-#include "data/Connection.h"
+#include "db/Connection.h"
 
 #include <cstdio>
 

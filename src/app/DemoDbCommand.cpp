@@ -1,7 +1,7 @@
 #include "Command.h"
 
-#include "data/Connection.h"
-#include "data/DemoGenerator.h"
+#include "db/Connection.h"
+#include "demo/DemoGenerator.h"
 
 #include <QDate>
 

@@ -4,7 +4,7 @@
 #include "controller/Companions.h"
 #include "controller/DefaultCompanions.h"
 #include "controller/PrtPzcls.h"
-#include "data/Connection.h"
+#include "db/Connection.h"
 #include "data/PzState.h"
 #include "facade/CPreview.h"
 

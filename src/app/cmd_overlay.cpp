@@ -4,7 +4,7 @@
 #include "common/Prompt.h"
 #include "common/SettingsStore.h"
 #include "controller/PrtPzcls.h"
-#include "data/Connection.h"
+#include "db/Connection.h"
 #include "data/LineAssembly.h"
 #include "data/PzState.h"
 #include "gridprint/PicturePrintObject.h"

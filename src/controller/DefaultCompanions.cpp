@@ -1,8 +1,8 @@
 #include "controller/DefaultCompanions.h"
 
 #include "common/Error.h"
-#include "data/Connection.h"
-#include "data/Recordset.h"
+#include "db/Connection.h"
+#include "db/Recordset.h"
 
 #include <QMetaProperty>
 #include <QObject>

@@ -2,9 +2,9 @@
 
 #include "common/SettingsStore.h"
 #include "controller/Companions.h"
-#include "data/Connection.h"
+#include "db/Connection.h"
 #include "data/PzState.h"
-#include "data/SqlDialect.h"
+#include "db/SqlDialect.h"
 
 #include <exception>
 

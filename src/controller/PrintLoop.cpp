@@ -3,7 +3,7 @@
 #include "common/Error.h"
 #include "controller/PrtPzcls.h"
 #include "controller/ThreadPriorityGuard.h"
-#include "data/Connection.h"
+#include "db/Connection.h"
 #include "data/LineAssembly.h"
 #include "gridprint/PrinterPrintObject.h"
 #include "render/NormalRenderer.h"

@@ -3,10 +3,10 @@
 #include "common/Error.h"
 #include "common/Prompt.h"
 #include "common/SettingsStore.h"
-#include "data/Connection.h"
+#include "db/Connection.h"
 #include "data/LineDialect.h"
-#include "data/Recordset.h"
-#include "data/SqlDialect.h"
+#include "db/Recordset.h"
+#include "db/SqlDialect.h"
 
 #include <QDateTime>
 

@@ -1,6 +1,6 @@
 #include "data/LineDialect.h"
 
-#include "data/SqlDialect.h"
+#include "db/SqlDialect.h"
 
 #include <QDate>
 

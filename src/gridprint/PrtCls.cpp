@@ -2,7 +2,7 @@
 
 #include "common/Error.h"
 #include "common/Prompt.h"
-#include "data/Recordset.h"
+#include "db/Recordset.h"
 #include "gridprint/ColumnLayout.h"
 #include "gridprint/PrintObject.h"
 #include "gridprint/PrinterError.h"

@@ -1,6 +1,6 @@
 #include "overlay/OverlaySql.h"
 
-#include "data/SqlDialect.h"
+#include "db/SqlDialect.h"
 #include "overlay/OverlayPanels.h"
 
 #include <QStringList>

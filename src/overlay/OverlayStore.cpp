@@ -2,9 +2,9 @@
 
 #include "common/Error.h"
 #include "common/Prompt.h"
-#include "data/Connection.h"
+#include "db/Connection.h"
 #include "data/PzState.h"
-#include "data/SqlDialect.h"
+#include "db/SqlDialect.h"
 #include "overlay/OverlaySql.h"
 #include "overlay/OverlayUnits.h"
 

@@ -1,8 +1,8 @@
 #include "render/NormalQueries.h"
 
-#include "data/Connection.h"
+#include "db/Connection.h"
 #include "data/LineDialect.h"
-#include "data/SqlDialect.h"
+#include "db/SqlDialect.h"
 #include "render/LongVoucher.h"
 
 namespace korvada {

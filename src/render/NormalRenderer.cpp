@@ -1,7 +1,7 @@
 #include "render/NormalRenderer.h"
 
 #include "common/Error.h"
-#include "data/Connection.h"
+#include "db/Connection.h"
 #include "data/LineAssembly.h"
 #include "data/PzState.h"
 #include "data/VoucherList.h"

@@ -1,7 +1,7 @@
 #include "render/PrintedMarks.h"
 
-#include "data/Connection.h"
-#include "data/SqlDialect.h"
+#include "db/Connection.h"
+#include "db/SqlDialect.h"
 
 namespace korvada {
 

@@ -1,7 +1,7 @@
 #include "render/RenderOverlay.h"
 
 #include "common/Prompt.h"
-#include "data/Connection.h"
+#include "db/Connection.h"
 #include "data/LineAssembly.h"
 #include "data/PzState.h"
 #include "data/VoucherList.h"

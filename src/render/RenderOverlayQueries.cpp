@@ -1,7 +1,7 @@
 #include "render/RenderOverlayQueries.h"
 
 #include "data/LineDialect.h"
-#include "data/SqlDialect.h"
+#include "db/SqlDialect.h"
 #include "render/LongVoucher.h"
 
 namespace korvada {

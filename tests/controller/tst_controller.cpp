@@ -8,7 +8,7 @@
 #include "controller/PrtPzcls.h"
 #include "controller/ThreadPriorityGuard.h"
 #include "data/LineAssembly.h"
-#include "data/SqlDialect.h"
+#include "db/SqlDialect.h"
 
 #include <QAction>
 #include <QTemporaryDir>

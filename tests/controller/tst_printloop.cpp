@@ -2,7 +2,7 @@
 #include "common/SettingsStore.h"
 #include "controller/PrintLoop.h"
 #include "controller/PrtPzcls.h"
-#include "data/Connection.h"
+#include "db/Connection.h"
 #include "data/PzState.h"
 #include "gridprint/PrinterError.h"
 #include "gridprint/PrinterPrintObject.h"

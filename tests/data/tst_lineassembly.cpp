@@ -1,10 +1,10 @@
 #include "common/Error.h"
 #include "common/Prompt.h"
-#include "data/Connection.h"
+#include "db/Connection.h"
 #include "data/LineAssembly.h"
 #include "data/LineDialect.h"
 #include "data/LineExpressions.h"
-#include "data/SqlDialect.h"
+#include "db/SqlDialect.h"
 #include "support/TSqlGate.h"
 #include "support/TestDatabase.h"
 

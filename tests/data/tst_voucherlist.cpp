@@ -4,7 +4,7 @@
 #include "common/Prompt.h"
 #include "common/SettingsStore.h"
 #include "data/PzState.h"
-#include "data/SqlDialect.h"
+#include "db/SqlDialect.h"
 #include "data/VoucherList.h"
 
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // The print object targets: font alias, preview image, PDF file and a CUPS queue.
 #include "common/Prompt.h"
-#include "data/Recordset.h"
+#include "db/Recordset.h"
 #include "gridprint/FontAlias.h"
 #include "gridprint/PicturePrintObject.h"
 #include "gridprint/PrinterPrintObject.h"

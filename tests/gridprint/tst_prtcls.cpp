@@ -1,6 +1,6 @@
 // Tables drawn by the grid engine onto the recording print object.
 #include "common/Prompt.h"
-#include "data/Recordset.h"
+#include "db/Recordset.h"
 #include "gridprint/PrtCls.h"
 #include "gridprint/RecordingPrintObject.h"
 

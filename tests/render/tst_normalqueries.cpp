@@ -1,5 +1,5 @@
 #include "data/LineAssembly.h"
-#include "data/SqlDialect.h"
+#include "db/SqlDialect.h"
 #include "render/NormalQueries.h"
 #include "support/TSqlGate.h"
 

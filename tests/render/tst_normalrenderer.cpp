@@ -1,6 +1,6 @@
 #include "common/Prompt.h"
 #include "common/SettingsStore.h"
-#include "data/Connection.h"
+#include "db/Connection.h"
 #include "data/LineAssembly.h"
 #include "data/PzState.h"
 #include "data/VoucherList.h"

@@ -1,8 +1,8 @@
 #include "TestDatabase.h"
 
 #include "common/Error.h"
-#include "data/DemoGenerator.h"
-#include "data/DemoSchema.h"
+#include "demo/DemoGenerator.h"
+#include "demo/DemoSchema.h"
 
 namespace korvada::test {
 

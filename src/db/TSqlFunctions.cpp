@@ -1,4 +1,4 @@
-#include "data/TSqlFunctions.h"
+#include "db/TSqlFunctions.h"
 
 #include "common/Error.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/Recordset.h"
+#include "db/Recordset.h"
 
 #include <QString>
 #include <QVariantList>

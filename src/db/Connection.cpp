@@ -1,8 +1,8 @@
-#include "data/Connection.h"
+#include "db/Connection.h"
 
 #include "common/Error.h"
-#include "data/SqlDialect.h"
-#include "data/TSqlFunctions.h"
+#include "db/SqlDialect.h"
+#include "db/TSqlFunctions.h"
 
 #include <QAtomicInt>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 // The client-side recordset: cursor semantics callers rely on, on rows read from SQLite.
 #include "support/TestDatabase.h"
 #include "common/Error.h"
-#include "data/Recordset.h"
+#include "db/Recordset.h"
 
 #include <QTest>
 

@@ -4,7 +4,7 @@
 #include "support/TSqlGate.h"
 #include "support/TestDatabase.h"
 #include "common/Error.h"
-#include "data/SqlDialect.h"
+#include "db/SqlDialect.h"
 
 #include <QFile>
 #include <QRegularExpression>

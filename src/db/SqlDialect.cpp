@@ -1,8 +1,8 @@
-#include "data/SqlDialect.h"
+#include "db/SqlDialect.h"
 
 #include "common/Error.h"
-#include "data/SqliteDialect.h"
-#include "data/TSqlDialect.h"
+#include "db/SqliteDialect.h"
+#include "db/TSqlDialect.h"
 
 namespace korvada {
 

@@ -1,4 +1,4 @@
-#include "data/Recordset.h"
+#include "db/Recordset.h"
 
 #include "common/Error.h"
 

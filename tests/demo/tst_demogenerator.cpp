@@ -1,8 +1,8 @@
 // The demo month: what the later work relies on finding in it.
 #include "support/TestDatabase.h"
 #include "common/Error.h"
-#include "data/Connection.h"
-#include "data/DemoGenerator.h"
+#include "db/Connection.h"
+#include "demo/DemoGenerator.h"
 
 #include <QCryptographicHash>
 #include <QFile>

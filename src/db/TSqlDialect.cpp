@@ -1,4 +1,4 @@
-#include "data/TSqlDialect.h"
+#include "db/TSqlDialect.h"
 
 namespace korvada {
 

@@ -1,4 +1,4 @@
-#include "data/SqliteDialect.h"
+#include "db/SqliteDialect.h"
 
 #include "common/Error.h"
 

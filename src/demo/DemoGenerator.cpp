@@ -1,8 +1,8 @@
-#include "data/DemoGenerator.h"
+#include "demo/DemoGenerator.h"
 
 #include "common/Error.h"
-#include "data/Connection.h"
-#include "data/DemoSchema.h"
+#include "db/Connection.h"
+#include "demo/DemoSchema.h"
 
 #include <QCoreApplication>
 #include <QDir>

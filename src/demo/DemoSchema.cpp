@@ -1,8 +1,8 @@
-#include "data/DemoSchema.h"
+#include "demo/DemoSchema.h"
 
 #include "common/Error.h"
-#include "data/Connection.h"
-#include "data/SqlDialect.h"
+#include "db/Connection.h"
+#include "db/SqlDialect.h"
 
 namespace korvada {
 

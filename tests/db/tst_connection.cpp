@@ -2,8 +2,8 @@
 // parameters, the statement cache across schema changes, transactions, ODBC failures.
 #include "support/TestDatabase.h"
 #include "common/Error.h"
-#include "data/Connection.h"
-#include "data/SqlDialect.h"
+#include "db/Connection.h"
+#include "db/SqlDialect.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
