@@ -122,6 +122,11 @@ bool PrtPzcls::OpenList(bool hidePrinted)
 
 void PrtPzcls::Draw(int code, int recordNumber)
 {
+    // The first draw into the preview loads the window; its load reads the
+    // stored options before this voucher is drawn.
+    Process &p = process();
+    if (!m_state.PrtObject && !p.window && p.windowFactory)
+        p.window = p.windowFactory(*this);
     if (process().drawHandler)
         process().drawHandler(*this, code, recordNumber);
     else
