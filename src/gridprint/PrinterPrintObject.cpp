@@ -56,6 +56,23 @@ QByteArray queueOrientation(const QString &queue)
 
 PrinterPrintObject::PrinterPrintObject(const QString &queueName)
 {
+    openQueue(queueName);
+}
+
+void PrinterPrintObject::selectPrinter(const QString &queueName)
+{
+    if (m_painter)
+        throw PrinterError(QStringLiteral("The printer cannot change while a document is printing on %1.").arg(DeviceName()));
+    if (isPdf())
+        throw PrinterError(QStringLiteral("A PDF file has no printer queue to change."));
+    openQueue(queueName);
+    m_quality = -4;
+    m_paperBin = 7;
+    m_duplex = 1;
+}
+
+void PrinterPrintObject::openQueue(const QString &queueName)
+{
     const QPrinterInfo info = queueName.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(queueName);
     if (info.isNull())
         throw PrinterError(queueName.isEmpty() ? QStringLiteral("No printer is installed.")

@@ -35,6 +35,10 @@ public:
 
     bool isPdf() const;
     QString DeviceName() const;
+    // Makes another queue (or the same one, re-read) current for the next
+    // document, with that queue's defaults as a new object takes them.
+    // Throws PrinterError while a document is printing and on a PDF file.
+    void selectPrinter(const QString &queueName);
     QString outputFileName() const;
 
     int PaperSize() const; // Windows paper code; 256 for a custom size
@@ -77,6 +81,7 @@ protected:
 private:
     struct PdfTag {};
     PrinterPrintObject(PdfTag, const QString &fileName);
+    void openQueue(const QString &queueName);
     QPainter &painter();
 
     std::unique_ptr<QPrinter> m_printer;
