@@ -27,6 +27,14 @@ void PicturePrintObject::setHeight(double twips)
     resizeImage();
 }
 
+void PicturePrintObject::setDevicePixelRatio(double ratio)
+{
+    if (ratio <= 0 || ratio == m_dpr)
+        return;
+    m_dpr = ratio;
+    resizeImage();
+}
+
 void PicturePrintObject::setPicture(const QImage &picture)
 {
     m_picture = picture;
@@ -36,9 +44,13 @@ void PicturePrintObject::setPicture(const QImage &picture)
 void PicturePrintObject::resizeImage()
 {
     endPainting();
-    const int w = std::max(1, int(std::lround(m_width / TwipsPerPixel)));
-    const int h = std::max(1, int(std::lround(m_height / TwipsPerPixel)));
-    m_image = QImage(w, h, QImage::Format_RGB32);
+    const int w = std::max(1, int(std::lround(m_width / TwipsPerPixel * m_dpr)));
+    const int h = std::max(1, int(std::lround(m_height / TwipsPerPixel * m_dpr)));
+    // The renderer sets both sides before every page: keep an image of the same size.
+    if (m_image.width() != w || m_image.height() != h || m_image.devicePixelRatio() != m_dpr) {
+        m_image = QImage(w, h, QImage::Format_RGB32);
+        m_image.setDevicePixelRatio(m_dpr);
+    }
     Cls();
 }
 

@@ -28,6 +28,10 @@ public:
     double Height() const { return m_height; }
     void setHeight(double twips);
     bool Visible() const { return m_visible; }
+    // Image pixels per screen pixel: above 1 on a high-density screen, so the
+    // picture keeps sharp text there. Sizes and positions stay in twips.
+    double devicePixelRatio() const { return m_dpr; }
+    void setDevicePixelRatio(double ratio);
     void setVisible(bool visible) { m_visible = visible; }
 
     int BackColor() const { return m_backColor; }
@@ -59,6 +63,7 @@ private:
     double m_width;
     double m_height;
     bool m_visible = true;
+    double m_dpr = 1;
     int m_backColor = 0xFFFFFF;
     QImage m_picture;
     mutable QImage m_image;

@@ -1,0 +1,142 @@
+#include "cmd_print.h"
+
+#include "common/Error.h"
+#include "common/SettingsStore.h"
+#include "controller/PrintLoop.h"
+#include "controller/PrtPzcls.h"
+#include "data/PzState.h"
+#include "gridprint/FontAlias.h"
+#include "gridprint/PrinterPrintObject.h"
+
+#ifdef KORVADA_HAVE_WIDGETS
+#include "preview/PreviewWindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+#endif
+
+#include <QTextStream>
+
+using namespace korvada;
+
+namespace {
+
+#ifdef KORVADA_HAVE_WIDGETS
+
+// The window's load reads the options from the settings store; this run's
+// options go into the run's private copy of it first.
+void storeRunOptions(PzState &s)
+{
+    SettingsStore &store = s.settings();
+    const QString app = s.optionApp();
+    const QString sec = PzState::optionSection();
+    auto put = [&](const char *key, bool on) {
+        store.setValue(app, sec, QString::fromLatin1(key), on ? QStringLiteral("1") : QStringLiteral("0"));
+    };
+    put("Dygs", s.Dygs() == 3);
+    put("DyLx", s.DyLx == 1);
+    put("DyJZ", s.sfDyjz);
+    put("DyFKQS", s.Sfdyfkqs);
+    put("DyFKCN", s.Sfdyfkcn);
+    put("Dyds", s.SFdyds);
+    put("Mxdm", s.Mxdm);
+    put("Dyhxlx", s.Dyhxlx);
+    put("Dyhsjc", s.Dyhsjc);
+    put("Hzpz", s.Hzpz);
+    store.setValue(QStringLiteral("LZ连接"), QStringLiteral("PZDYFONT"), QStringLiteral("SIZE"),
+                   QString::number(PzState::shared().fontRatio));
+}
+
+// The whole screen under a window system (what a user sees), else the window itself.
+QImage screenshot(QWidget &window)
+{
+    QScreen *screen = window.screen();
+    if (screen && QGuiApplication::platformName() != QLatin1String("offscreen"))
+        return screen->grabWindow(0).toImage();
+    return window.grab().toImage();
+}
+
+int runPreview(const QStringList &args)
+{
+    const CommandLine cl(PrintRun::normalised(args),
+                         PrintRun::valueOptions() + QStringList{QStringLiteral("printer"), QStringLiteral("screenshot")},
+                         PrintRun::flagOptions());
+    if (!cl.positional().isEmpty())
+        throw UsageError(QStringLiteral("unexpected argument '%1'").arg(cl.positional().first()));
+    const bool shot = cl.has(QStringLiteral("screenshot"));
+    // Without a screen the window would wait for keys nobody can press.
+    if (!shot && QGuiApplication::platformName() == QLatin1String("offscreen"))
+        throw Error(QStringLiteral("No display: set DISPLAY or WAYLAND_DISPLAY to open the preview window"));
+    if (!PreviewWindow::displayAvailable())
+        throw Error(QStringLiteral("No screen for the preview window"));
+    const QString queue = cl.value(QStringLiteral("printer"));
+    if (!queue.isEmpty() && !PrinterPrintObject::printerNames().contains(queue))
+        throw Error(QStringLiteral("No printer queue '%1'").arg(queue),
+                    PrinterPrintObject::printerNames().join(QStringLiteral(", ")));
+
+    installFontAliases();
+    QApplication::setFont(QFont(songFontFamilies().value(0, QStringLiteral("宋体")), 10));
+
+    PrintRun run(cl);
+    PzState &s = run.controller->state();
+    storeRunOptions(s);
+    s.setRate(run.zoom);
+    PrintLoop::process().printer = [queue] { return std::make_shared<PrinterPrintObject>(queue); };
+    PreviewWindow::install();
+    PrtPzcls::Process &p = PrtPzcls::process();
+    struct Uninstall
+    {
+        ~Uninstall()
+        {
+            PrtPzcls::Process &pp = PrtPzcls::process();
+            if (pp.window)
+                pp.window->unload();
+            pp.window.reset();
+            pp.windowFactory = nullptr;
+        }
+    } uninstall;
+
+    run.controller->Opendata();
+    if (s.TotalRecord == 0)
+        return 1; // the empty-selection message has been shown
+    run.controller->Show(true);
+    auto *window = dynamic_cast<PreviewWindow *>(p.window.get());
+    if (!window)
+        throw Error(QStringLiteral("The preview window could not be opened"));
+
+    if (shot) {
+        // Give the window system time to map and paint the window.
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 1500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        const QString file = cl.value(QStringLiteral("screenshot"));
+        if (!screenshot(*window).save(file))
+            throw Error(QStringLiteral("The screenshot cannot be written"), file);
+        QTextStream(stdout) << QStringLiteral("%1 vouchers; window captured to %2\n").arg(s.TotalRecord).arg(file);
+        return 0;
+    }
+    QTextStream(stdout) << QStringLiteral("%1 vouchers; PageDown/PageUp page through them, Esc closes\n")
+                               .arg(s.TotalRecord);
+    return QApplication::exec();
+}
+
+#else
+
+int runPreview(const QStringList &)
+{
+    throw Error(QStringLiteral("This build has no preview window (Qt Widgets was not found)"));
+}
+
+#endif
+
+} // namespace
+
+KORVADA_COMMAND(preview,
+                "preview (--db PATH | --odbc STRING) [--from DATE] [--to DATE] [--query TEXT] [--printer QUEUE] "
+                "[--screenshot PNG] [format options of print]",
+                "opens the preview window on the selected vouchers (keys: PageDown, PageUp, F9 print, Esc)",
+                runPreview);

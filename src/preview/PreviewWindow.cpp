@@ -1,0 +1,1108 @@
+#include "preview/PreviewWindow.h"
+
+#include "common/Error.h"
+#include "common/Prompt.h"
+#include "common/SettingsStore.h"
+#include "controller/Environment.h"
+#include "controller/PrintLoop.h"
+#include "controller/ProcessRenderers.h"
+#include "controller/PrtPzcls.h"
+#include "controls/GradientPanel.h"
+#include "data/PzState.h"
+#include "gridprint/PicturePrintObject.h"
+#include "gridprint/PrinterPrintObject.h"
+#include "preview/PreviewPicture.h"
+#include "preview/PrintProgressWindow.h"
+#include "render/NormalRenderer.h"
+#include "render/RenderOverlay.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QWindow>
+#include <cmath>
+
+namespace korvada {
+
+namespace {
+
+constexpr double Twips = PicturePrintObject::TwipsPerPixel; // twips per screen pixel
+constexpr int StripHeight = 40;                              // Frame1, pixels
+constexpr int OffsetStep = 50;                               // twips per 增加 / 减少
+
+struct ToolbarCommand
+{
+    const char *tooltip;
+    const char *icon;
+    QStyle::StandardPixmap fallback;
+};
+
+const ToolbarCommand kToolbar[8] = {
+    {"首页(^Home)", "go-first", QStyle::SP_MediaSkipBackward},
+    {"上页(PageUp)", "go-previous", QStyle::SP_ArrowLeft},
+    {"下页(PageDown)", "go-next", QStyle::SP_ArrowRight},
+    {"末页(^End)", "go-last", QStyle::SP_MediaSkipForward},
+    {"打印(F9)", "document-print", QStyle::SP_DialogSaveButton},
+    {"查询(F2)", "edit-find", QStyle::SP_FileDialogContentsView},
+    {"退出(Esc)", "application-exit", QStyle::SP_DialogCloseButton},
+    {"打开位图(F4)", "document-open", QStyle::SP_DirOpenIcon},
+};
+
+const int kZoomPercents[] = {50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150};
+const int kFontPercents[] = {55, 60, 65, 70, 75, 80, 90, 100, 110, 120};
+
+// The menu's rates are single-precision values, compared as such.
+bool sameRate(double rate, int percent)
+{
+    return float(rate) == float(percent / 100.0);
+}
+
+QString translated(const QString &text)
+{
+    return PzState::shared().tr(text);
+}
+
+} // namespace
+
+PreviewWindow::Hooks &PreviewWindow::hooks()
+{
+    static Hooks values;
+    return values;
+}
+
+bool PreviewWindow::displayAvailable()
+{
+    return qobject_cast<QApplication *>(QCoreApplication::instance()) && QGuiApplication::primaryScreen();
+}
+
+void PreviewWindow::install()
+{
+    PrtPzcls::process().windowFactory = [](PrtPzcls &controller) -> std::shared_ptr<PreviewWindowHost> {
+        if (!displayAvailable())
+            return nullptr;
+        // The process drops its reference from inside the window's own handlers (Esc, 返回).
+        return std::shared_ptr<PreviewWindow>(new PreviewWindow(controller), [](PreviewWindow *w) { w->deleteLater(); });
+    };
+}
+
+PreviewWindow::PreviewWindow(PrtPzcls &controller, QWidget *parent)
+    : QMainWindow(parent), m_controller(controller), m_state(controller.state())
+{
+    setObjectName(QStringLiteral("Pzpreview"));
+    setAttribute(Qt::WA_QuitOnClose, true);
+    m_client = new QWidget(this);
+    m_client->setObjectName(QStringLiteral("client"));
+    m_client->installEventFilter(this);
+    setCentralWidget(m_client);
+    buildToolbar();
+    buildSurface();
+    buildMenus();
+    buildKeys();
+    m_progress = new PrintProgressWindow(this);
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
+    load();
+}
+
+PreviewWindow::~PreviewWindow()
+{
+    attachRenderers(false);
+}
+
+QAction *PreviewWindow::addItem(QMenu *menu, const QString &name, const QString &text, const QKeySequence &key)
+{
+    auto *a = new QAction(text, this);
+    a->setObjectName(name);
+    if (!key.isEmpty()) {
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WindowShortcut);
+        // Shortcuts work while their menu is hidden, as the key table asks.
+        addAction(a);
+    }
+    if (menu)
+        menu->addAction(a);
+    return a;
+}
+
+void PreviewWindow::buildToolbar()
+{
+    m_strip = new GradientPanel(m_client);
+    m_strip->setObjectName(QStringLiteral("Gradient3"));
+    m_strip->setStartcolor(16777215);
+    m_strip->setEndcolor(10841658);
+    m_strip->setRate(1);
+    m_strip->setIncRate1(1);
+    m_strip->setIncRate2(0.5f);
+    auto *row = new QHBoxLayout(m_strip);
+    row->setContentsMargins(6, 2, 6, 2);
+    row->setSpacing(2);
+    for (int i = 0; i < 8; ++i) {
+        auto *b = new QToolButton(m_strip);
+        b->setObjectName(QStringLiteral("Command2_%1").arg(i));
+        b->setToolTip(QString::fromUtf8(kToolbar[i].tooltip));
+        b->setIcon(QIcon::fromTheme(QString::fromLatin1(kToolbar[i].icon), style()->standardIcon(kToolbar[i].fallback)));
+        b->setIconSize(QSize(24, 24));
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        connect(b, &QToolButton::clicked, this, [this, i] { Comclick(i); });
+        m_buttons.append(b);
+        row->addWidget(b);
+    }
+    row->addSpacing(16);
+    QFont labelFont(QStringLiteral("宋体"));
+    labelFont.setPointSizeF(11.25);
+    for (int i = 0; i < 2; ++i) {
+        m_xh[i] = new QLabel(i == 0 ? QStringLiteral("第0页") : QStringLiteral("共0页"), m_strip);
+        m_xh[i]->setObjectName(QStringLiteral("XH_%1").arg(i));
+        m_xh[i]->setFont(labelFont);
+        m_xh[i]->setStyleSheet(QStringLiteral("color: white;"));
+        row->addWidget(m_xh[i]);
+        row->addSpacing(8);
+    }
+    m_printed = new QLabel(m_strip);
+    m_printed->setObjectName(QStringLiteral("Image1"));
+    m_printed->setPixmap(QIcon::fromTheme(QStringLiteral("document-print"), style()->standardIcon(QStyle::SP_DialogApplyButton))
+                             .pixmap(22, 22));
+    m_printed->setToolTip(QStringLiteral("已打印"));
+    m_printed->hide();
+    row->addWidget(m_printed);
+    row->addStretch(1);
+    m_label7 = new QLabel(QStringLiteral("汇总级数"), m_strip);
+    m_label7->setObjectName(QStringLiteral("Label7"));
+    m_text6 = new QLineEdit(QStringLiteral("1"), m_strip);
+    m_text6->setObjectName(QStringLiteral("Text6"));
+    m_text6->setAlignment(Qt::AlignRight);
+    m_text6->setFixedWidth(36);
+    m_check5 = new QCheckBox(m_strip);
+    m_check5->setObjectName(QStringLiteral("Check5"));
+    m_label8 = new QLabel(QStringLiteral("汇总至科目"), m_strip);
+    m_label8->setObjectName(QStringLiteral("Label8"));
+    m_label8->installEventFilter(this);
+    for (QWidget *w : {static_cast<QWidget *>(m_label7), static_cast<QWidget *>(m_text6),
+                       static_cast<QWidget *>(m_check5), static_cast<QWidget *>(m_label8)})
+        row->addWidget(w);
+    connect(m_text6, &QLineEdit::returnPressed, this, &PreviewWindow::zoomAgain);
+}
+
+void PreviewWindow::buildSurface()
+{
+    m_shadow = new QFrame(m_client);
+    m_shadow->setObjectName(QStringLiteral("Frame3"));
+    m_shadow->setAutoFillBackground(true);
+    QPalette dark = m_shadow->palette();
+    dark.setColor(QPalette::Window, QColor(0x40, 0x40, 0x40));
+    m_shadow->setPalette(dark);
+    m_shadow->hide();
+
+    m_picture = new PreviewPicture(m_client);
+    connect(m_picture, &PreviewPicture::mousePressed, this, [this](QMouseEvent *e) {
+        if (e->button() == Qt::LeftButton) {
+            m_dragStart = e->position().toPoint();
+            m_dragging = true;
+        }
+    });
+    connect(m_picture, &PreviewPicture::mouseMoved, this, [this](QMouseEvent *e) {
+        if (!m_dragging || !(e->buttons() & Qt::LeftButton))
+            return;
+        const QPoint to = m_picture->pos() + e->position().toPoint() - m_dragStart;
+        m_picture->move(to);
+        m_shadow->setGeometry(QRect(to + QPoint(2, 2), m_picture->size()));
+        if (m_renderer) {
+            m_renderer->picture().setLeft(to.x() * Twips);
+            m_renderer->picture().setTop(to.y() * Twips);
+        }
+    });
+    connect(m_picture, &PreviewPicture::mouseReleased, this, [this](QMouseEvent *e) {
+        m_dragging = false;
+        if (e->button() != Qt::RightButton)
+            return;
+        const QPointF p = e->position();
+        if (QMenu *m = popupAt(QPointF(p.x() * Twips, p.y() * Twips))) {
+            if (m == m_zoomMenu)
+                emit m_zoomMenu->aboutToShow();
+            m->popup(m_picture->mapToGlobal(p.toPoint()));
+        }
+    });
+    connect(m_picture, &PreviewPicture::doubleClicked, this, &PreviewWindow::zoomAgain);
+
+    // Overlay totals on the picture, shown by 套打外币合计 and dragged like the picture.
+    for (QLabel **l : {&m_fcpz, &m_srpz}) {
+        *l = new QLabel(m_picture);
+        (*l)->installEventFilter(this);
+        (*l)->hide();
+    }
+    m_fcpz->setObjectName(QStringLiteral("FCPZ"));
+    m_fcpz->setText(QStringLiteral("外币合计：00,123,456,789.12"));
+    m_srpz->setObjectName(QStringLiteral("SRPZ"));
+    m_srpz->setText(QStringLiteral("贷方合计：00,123,456,789.12"));
+    m_fcpz->move(40, 40);
+    m_srpz->move(40, 60);
+
+    // The query panel and the overlay editor panels: placeholders the later panels fill.
+    m_queryShadow = new QFrame(m_client);
+    m_queryShadow->setObjectName(QStringLiteral("Picture2_1"));
+    m_queryShadow->setAutoFillBackground(true);
+    QPalette grey = m_queryShadow->palette();
+    grey.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
+    m_queryShadow->setPalette(grey);
+    m_queryShadow->hide();
+    auto *query = new QGroupBox(QStringLiteral("查询"), m_client);
+    query->setObjectName(QStringLiteral("Picture2_0"));
+    query->setAutoFillBackground(true);
+    query->hide();
+    m_query = query;
+    const char *titles[2] = {"收付凭证套打设置", "记帐凭证套打设置"};
+    for (int k = 0; k < 2; ++k) {
+        auto *panel = new QGroupBox(QString::fromUtf8(titles[k]), m_client);
+        panel->setObjectName(QStringLiteral("Frame4_%1").arg(k));
+        panel->setAutoFillBackground(true);
+        panel->hide();
+        m_overlayPanels[k] = panel;
+    }
+}
+
+void PreviewWindow::buildMenus()
+{
+    QMenuBar *bar = menuBar();
+    auto menuOf = [this](QMenu *parent, const QString &name, const QString &title) {
+        auto *m = parent ? parent->addMenu(title) : menuBar()->addMenu(title);
+        m->setObjectName(name);
+        return m;
+    };
+
+    QMenu *manage = menuOf(nullptr, QStringLiteral("mnuManage"), QStringLiteral("打印管理"));
+    QMenu *setup = menuOf(manage, QStringLiteral("mnuSetup"), QStringLiteral("打印设置"));
+    QMenu *printerSetup = menuOf(setup, QStringLiteral("mnuPrinterSetup"), QStringLiteral("打印机设置"));
+    connect(addItem(printerSetup, QStringLiteral("actSetupNormal"), QStringLiteral("正常打印...")), &QAction::triggered,
+            this, [this] { printerSetupCommand(0); });
+    connect(addItem(printerSetup, QStringLiteral("actSetupOverlay"), QStringLiteral("套打...")), &QAction::triggered,
+            this, [this] { printerSetupCommand(1); });
+    QMenu *overlayFormat = menuOf(setup, QStringLiteral("mnuOverlayFormat"), QStringLiteral("套打格式设置"));
+    connect(addItem(overlayFormat, QStringLiteral("actEditorReceipt"), QStringLiteral("收付凭证...")),
+            &QAction::triggered, this, [this] { overlayEditorCommand(0); });
+    connect(addItem(overlayFormat, QStringLiteral("actEditorGeneral"), QStringLiteral("记帐凭证...")),
+            &QAction::triggered, this, [this] { overlayEditorCommand(1); });
+    QMenu *overlay = menuOf(manage, QStringLiteral("mnuOverlay"), QStringLiteral("套打"));
+    connect(addItem(overlay, QStringLiteral("actPrintOverlayPage"), QStringLiteral("打印当前页"), Qt::Key_F8),
+            &QAction::triggered, this, [this] { printPageOnScreen(true); });
+    connect(addItem(overlay, QStringLiteral("actPrintOverlayAll"), QStringLiteral("连续打印"), Qt::Key_F7),
+            &QAction::triggered, this, [this] { printContinuous(true); });
+    QMenu *normal = menuOf(manage, QStringLiteral("mnuNormal"), QStringLiteral("正常打印"));
+    connect(addItem(normal, QStringLiteral("actPrintPage"), QStringLiteral("打印当前页"), Qt::Key_F9),
+            &QAction::triggered, this, [this] { printPageOnScreen(false); });
+    connect(addItem(normal, QStringLiteral("actPrintAll"), QStringLiteral("连续打印"), Qt::Key_F11),
+            &QAction::triggered, this, [this] { printContinuous(false); });
+    // F4 opens the background picture, as the toolbar's tooltip says.
+    connect(addItem(manage, QStringLiteral("actOpenPicture"), QStringLiteral("打开位图"), Qt::Key_F4),
+            &QAction::triggered, this, [this] { Comclick(7); });
+    connect(addItem(manage, QStringLiteral("actReturn"), QStringLiteral("返回")), &QAction::triggered, this,
+            &PreviewWindow::unload);
+
+    QAction *query = addItem(nullptr, QStringLiteral("actQuery"), QStringLiteral("查询(F2)"), Qt::Key_F2);
+    bar->addAction(query);
+    connect(query, &QAction::triggered, this, [this] { Comclick(5); });
+
+    m_zoomMenu = menuOf(nullptr, QStringLiteral("mnuZoom"), QStringLiteral("打印比率"));
+    for (int percent : kZoomPercents) {
+        QAction *a = addItem(m_zoomMenu, QStringLiteral("actZoom%1").arg(percent), QStringLiteral("%1%").arg(percent));
+        a->setCheckable(true);
+        connect(a, &QAction::triggered, this, [this, percent] { zoom(percent); });
+    }
+    connect(m_zoomMenu, &QMenu::aboutToShow, this, [this] {
+        for (int percent : kZoomPercents)
+            action(QStringLiteral("actZoom%1").arg(percent))->setChecked(sameRate(m_state.Rate(), percent));
+    });
+
+    buildFormatMenu(menuOf(nullptr, QStringLiteral("mnuFormat"), QStringLiteral("打印格式")));
+
+    m_topMenu = menuOf(nullptr, QStringLiteral("mnuTop"), QStringLiteral("上边距"));
+    m_leftMenu = menuOf(nullptr, QStringLiteral("mnuLeft"), QStringLiteral("左边距"));
+    for (QMenu *m : {m_topMenu, m_leftMenu}) {
+        const bool top = m == m_topMenu;
+        const QString side = top ? QStringLiteral("Top") : QStringLiteral("Left");
+        connect(addItem(m, QStringLiteral("act%1Up").arg(side), QStringLiteral("增加")), &QAction::triggered, this,
+                [this, top] { offsetStep(top, 1); });
+        connect(addItem(m, QStringLiteral("act%1Down").arg(side), QStringLiteral("减少")), &QAction::triggered, this,
+                [this, top] { offsetStep(top, -1); });
+        connect(addItem(m, QStringLiteral("act%1Reset").arg(side), QStringLiteral("还原")), &QAction::triggered, this,
+                [this, top] { offsetStep(top, 0); });
+        m->menuAction()->setVisible(false);
+    }
+    action(QStringLiteral("actTopReset"))->setVisible(false);
+    action(QStringLiteral("actTopReset"))->setEnabled(false);
+}
+
+void PreviewWindow::buildFormatMenu(QMenu *format)
+{
+    QMenu *font = format->addMenu(QStringLiteral("科目字体大小比率(标准小五号)"));
+    font->setObjectName(QStringLiteral("mnuFontRatio"));
+    for (int percent : kFontPercents) {
+        QAction *a = addItem(font, QStringLiteral("actFont%1").arg(percent), QStringLiteral("%1%").arg(percent));
+        a->setCheckable(true);
+        a->setChecked(percent == 100);
+        connect(a, &QAction::triggered, this, [this, percent] { setFontRatio(percent); });
+    }
+    QAction *dygs = addItem(format, QStringLiteral("actDygs"), QStringLiteral("外币格式"));
+    dygs->setCheckable(true);
+    connect(dygs, &QAction::triggered, this, [this, dygs] {
+        // The check mark already flipped; the setter writes the key, and so does the item once more.
+        m_state.setDygs(dygs->isChecked() ? 3 : 0);
+        m_state.settings().setValue(m_state.optionApp(), PzState::optionSection(), QStringLiteral("Dygs"),
+                                    dygs->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+        redraw();
+    });
+    QAction *pztd = addItem(format, QStringLiteral("actPztd"), QStringLiteral("套打格式"));
+    pztd->setCheckable(true);
+    connect(pztd, &QAction::triggered, this, [this, pztd] {
+        m_state.Pztd = !m_state.Pztd;
+        pztd->setChecked(m_state.Pztd);
+        redraw();
+    });
+    QAction *dylx = addItem(format, QStringLiteral("actDyLx"), QStringLiteral("记帐凭证"));
+    dylx->setCheckable(true);
+    connect(dylx, &QAction::triggered, this, [this, dylx] {
+        dylx->setChecked(m_state.DyLx != 1);
+        m_state.DyLx = m_state.DyLx == 1 ? 0 : 1;
+        m_state.settings().setValue(m_state.optionApp(), PzState::optionSection(), QStringLiteral("DyLx"),
+                                    QString::number(m_state.DyLx));
+        m_controller.buildLineExpressions();
+        redraw();
+    });
+    format->addSeparator();
+    const struct
+    {
+        const char *name;
+        const char *text;
+        const char *key;
+        bool visible;
+    } toggles[] = {
+        {"actDyJZ", "打印\"记帐:\"", "DyJZ", true},
+        {"actDyFKQS", "打印付款\"签收:\"", "DyFKQS", true},
+        {"actDyFKCN", "打印付款\"出纳:\"", "DyFKCN", true},
+        {"actMxdm", "不打印明细代码", "Mxdm", true},
+        {"actDyhxlx", "不打印核销类型", "Dyhxlx", true},
+        {"actTdwbhj", "套打外币合计", "tdwbhj", false},
+        {"actDyhsjc", "显示核算简称", "Dyhsjc", true},
+        {"actHzpz", "汇总凭证", "Hzpz", true},
+        {"actDyds", "单色打印", "Dyds", true},
+    };
+    for (const auto &t : toggles) {
+        QAction *a = addItem(format, QString::fromLatin1(t.name), QString::fromUtf8(t.text));
+        a->setCheckable(true);
+        a->setVisible(t.visible);
+        const char *key = t.key;
+        connect(a, &QAction::triggered, this, [this, a, key] { toggleOption(a, key); });
+    }
+    connect(format, &QMenu::aboutToShow, this, [this] {
+        action(QStringLiteral("actDygs"))->setChecked(m_state.Dygs() == 3);
+        action(QStringLiteral("actPztd"))->setChecked(m_state.Pztd);
+        action(QStringLiteral("actDyLx"))->setChecked(m_state.DyLx == 1);
+    });
+}
+
+void PreviewWindow::toggleOption(QAction *item, const char *key)
+{
+    // The check mark flipped on the click already: it is the option's new state.
+    const bool on = item->isChecked();
+    m_state.settings().setValue(m_state.optionApp(), PzState::optionSection(), QString::fromLatin1(key),
+                                on ? QStringLiteral("1") : QStringLiteral("0"));
+    const QByteArray k(key);
+    if (k == "DyJZ")
+        m_state.sfDyjz = on;
+    else if (k == "DyFKQS")
+        m_state.Sfdyfkqs = on;
+    else if (k == "DyFKCN")
+        m_state.Sfdyfkcn = on;
+    else if (k == "Mxdm")
+        m_state.Mxdm = on;
+    else if (k == "Dyhxlx")
+        m_state.Dyhxlx = on;
+    else if (k == "tdwbhj")
+        m_state.Tdwbhj = on;
+    else if (k == "Dyhsjc")
+        m_state.Dyhsjc = on;
+    else if (k == "Hzpz")
+        m_state.Hzpz = on;
+    else if (k == "Dyds")
+        m_state.SFdyds = on;
+    // The line texts follow the options at the next draw.
+    try {
+        m_controller.buildLineExpressions();
+    } catch (const std::exception &) {
+    }
+    if (k == "Dyds") {
+        m_state.applyAccentColours();
+        redraw();
+    } else if (k == "Hzpz") {
+        m_text6->setText(QString::number(m_state.Hzjs()));
+        m_check5->setChecked(m_state.Hzkm());
+        setSummaryVisible(on);
+    } else if (k == "tdwbhj") {
+        showOverlayTotals();
+    }
+}
+
+void PreviewWindow::showOverlayTotals()
+{
+    m_srpz->setVisible(m_state.Tdwbhj && m_state.Wbpz == 0);
+    m_fcpz->setVisible(m_state.Tdwbhj && m_state.Wbpz == 1);
+}
+
+void PreviewWindow::buildKeys()
+{
+    const struct
+    {
+        const char *name;
+        QKeySequence key;
+        std::function<void()> run;
+    } keys[] = {
+        {"keyEsc", QKeySequence(Qt::Key_Escape), [this] { escape(); }},
+        {"keyPageUp", QKeySequence(Qt::Key_PageUp), [this] { Comclick(1); }},
+        {"keyPageDown", QKeySequence(Qt::Key_PageDown), [this] { Comclick(2); }},
+        {"keyFirst", QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { Comclick(0); }},
+        {"keyLast", QKeySequence(Qt::CTRL | Qt::Key_End), [this] { Comclick(3); }},
+        {"keyEditor", QKeySequence(Qt::Key_F5), [this] { overlayEditorCommand(1); }},
+        {"keySetupOverlay", QKeySequence(Qt::Key_F6), [this] { printerSetupCommand(1); }},
+        {"keySetupNormal", QKeySequence(Qt::Key_F12), [this] { printerSetupCommand(0); }},
+    };
+    for (const auto &k : keys) {
+        QAction *a = addItem(nullptr, QString::fromLatin1(k.name), QString(), k.key);
+        connect(a, &QAction::triggered, this, k.run);
+    }
+}
+
+void PreviewWindow::load()
+{
+    PzShared &sh = PzState::shared();
+    sh.windowLoaded = true;
+    m_renderer = ProcessRenderers::normal();
+    attachRenderers(true);
+
+    m_state.loadWindowOptions(); // also the window offsets and the accent colours
+    try {
+        m_controller.buildLineExpressions();
+    } catch (const std::exception &) {
+    }
+    const int ratio = int(std::lround(sh.fontRatio));
+    if (std::find(std::begin(kFontPercents), std::end(kFontPercents), ratio) != std::end(kFontPercents)
+        && ratio == sh.fontRatio)
+        setFontRatio(ratio);
+    else
+        for (int percent : kFontPercents)
+            action(QStringLiteral("actFont%1").arg(percent))->setChecked(false);
+    action(QStringLiteral("actDyJZ"))->setChecked(m_state.sfDyjz);
+    action(QStringLiteral("actDyFKQS"))->setChecked(m_state.Sfdyfkqs);
+    action(QStringLiteral("actDyFKCN"))->setChecked(m_state.Sfdyfkcn);
+    action(QStringLiteral("actDyds"))->setChecked(m_state.SFdyds);
+    action(QStringLiteral("actMxdm"))->setChecked(m_state.Mxdm);
+    action(QStringLiteral("actDyhxlx"))->setChecked(m_state.Dyhxlx);
+    action(QStringLiteral("actDyhsjc"))->setChecked(m_state.Dyhsjc);
+    action(QStringLiteral("actHzpz"))->setChecked(m_state.Hzpz);
+    action(QStringLiteral("actTdwbhj"))->setChecked(m_state.Tdwbhj);
+
+    setSummaryVisible(m_state.Hzpz);
+    m_text6->setText(QString::number(m_state.Hzjs()));
+    m_check5->setChecked(m_state.Hzkm());
+
+    const bool sftd = m_state.Sftd;
+    menu(QStringLiteral("mnuOverlay"))->menuAction()->setVisible(sftd);
+    menu(QStringLiteral("mnuOverlayFormat"))->menuAction()->setVisible(sftd);
+    action(QStringLiteral("actSetupOverlay"))->setVisible(sftd);
+    action(QStringLiteral("actPztd"))->setVisible(sftd);
+    // A hidden menu's keys do nothing either.
+    action(QStringLiteral("actPrintOverlayPage"))->setEnabled(sftd);
+    action(QStringLiteral("actPrintOverlayAll"))->setEnabled(sftd);
+
+    if (Environment::softwareName() != Environment::builtInSoftwareName()) {
+        for (QLabel *l : {m_xh[0], m_xh[1], m_label7, m_label8})
+            l->setStyleSheet(QStringLiteral("color: #000080;"));
+        setWindowIcon(QIcon::fromTheme(QStringLiteral("x-office-document")));
+    }
+}
+
+void PreviewWindow::attachRenderers(bool attach)
+{
+    if (!m_renderer)
+        return;
+    OverlayRenderer &overlay = ProcessRenderers::overlayFor(m_renderer);
+    PicturePrintObject &pic = m_renderer->picture();
+    if (attach) {
+        m_renderer->setSurface(this);
+        m_renderer->setSummaryControls(this);
+        overlay.setSurface(this);
+        overlay.setSummaryControls(this);
+        pic.setBackColor(0xEEFFFF);
+        pic.setDevicePixelRatio(devicePixelRatioF());
+        pic.onRefresh = [this] { showPicture(); };
+        ProcessRenderers::install();
+    } else {
+        m_renderer->setSurface(nullptr);
+        m_renderer->setSummaryControls(nullptr);
+        overlay.setSurface(nullptr);
+        overlay.setSummaryControls(nullptr);
+        pic.onRefresh = nullptr;
+    }
+}
+
+void PreviewWindow::setSummaryVisible(bool visible)
+{
+    for (QWidget *w : {static_cast<QWidget *>(m_label7), static_cast<QWidget *>(m_text6),
+                       static_cast<QWidget *>(m_check5), static_cast<QWidget *>(m_label8)})
+        w->setVisible(visible);
+}
+
+QAction *PreviewWindow::action(const QString &name) const
+{
+    return findChild<QAction *>(name);
+}
+
+QMenu *PreviewWindow::menu(const QString &name) const
+{
+    return findChild<QMenu *>(name);
+}
+
+QToolButton *PreviewWindow::toolbarButton(int index) const
+{
+    return index >= 0 && index < m_buttons.size() ? m_buttons[index] : nullptr;
+}
+
+QLabel *PreviewWindow::pageLabel(int index) const
+{
+    return index == 0 || index == 1 ? m_xh[index] : nullptr;
+}
+
+QWidget *PreviewWindow::overlayPanel(int kind) const
+{
+    return kind == 0 || kind == 1 ? m_overlayPanels[kind] : nullptr;
+}
+
+// ---- the controller's side
+
+void PreviewWindow::preselectNumbering(int xhlx)
+{
+    m_xhlx = xhlx;
+}
+
+void PreviewWindow::showOnTop(const QString &caption)
+{
+    setWindowTitle(caption);
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
+    showMaximized();
+    setOnTop(true);
+    raise();
+    activateWindow();
+}
+
+void PreviewWindow::setOnTop(bool on)
+{
+    m_onTop = on;
+    if (windowHandle())
+        Environment::keepOnTop(windowHandle(), on);
+}
+
+void PreviewWindow::openQueryDialog()
+{
+    Comclick(5);
+}
+
+void PreviewWindow::focus()
+{
+    activateWindow();
+    m_picture->setFocus();
+}
+
+void PreviewWindow::hidePrintedMark()
+{
+    m_printed->hide();
+}
+
+void PreviewWindow::unload()
+{
+    // A print run lets events through between pages; the window stays until it ends.
+    if (m_busy || m_unloading)
+        return;
+    m_unloading = true;
+    setOnTop(false);
+    m_controller.CloseData();
+    attachRenderers(false);
+    PzState::shared().windowLoaded = false;
+    m_state.writeRunValue();
+    close();
+    // Last: this may release the window (deleted later, outside this handler).
+    PrtPzcls::Process &p = PrtPzcls::process();
+    if (p.window.get() == static_cast<PreviewWindowHost *>(this))
+        p.window.reset();
+}
+
+void PreviewWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_busy) {
+        event->ignore();
+        return;
+    }
+    if (!m_unloading) {
+        event->ignore();
+        unload();
+        return;
+    }
+    event->accept();
+}
+
+// ---- the renderers' side
+
+void PreviewWindow::setPrintedMark(bool visible)
+{
+    m_printed->setVisible(visible);
+}
+
+void PreviewWindow::setPageLabels(const QString &position, const QString &count)
+{
+    m_xh[0]->setText(position);
+    m_xh[1]->setText(count);
+}
+
+void PreviewWindow::hideShadow()
+{
+    if (!m_state.PrtObject)
+        m_shadow->hide();
+}
+
+void PreviewWindow::picturePlaced(double left, double top, double width, double height)
+{
+    // Drawing on the printer leaves the preview where it is.
+    if (m_state.PrtObject)
+        return;
+    const QRect r(int(std::lround(left / Twips)), int(std::lround(top / Twips)), int(std::lround(width / Twips)),
+                  int(std::lround(height / Twips)));
+    m_picture->setGeometry(r);
+    m_shadow->setGeometry(r.translated(2, 2)); // 30 twips
+    m_shadow->show();
+    m_shadow->stackUnder(m_picture);
+}
+
+std::optional<PreviewSurface::Room> PreviewWindow::room() const
+{
+    Room r;
+    r.scaleWidth = m_client->width() * Twips;
+    r.scaleHeight = m_client->height() * Twips;
+    r.toolbarBottom = (m_strip->y() + m_strip->height()) * Twips;
+    r.twipsPerPixel = Twips;
+    return r;
+}
+
+std::optional<QString> PreviewWindow::levelsText() const
+{
+    return m_text6->text();
+}
+
+std::optional<bool> PreviewWindow::toAccount() const
+{
+    return m_check5->isChecked();
+}
+
+void PreviewWindow::showPicture()
+{
+    if (m_renderer)
+        m_picture->setImage(m_renderer->picture().image());
+}
+
+// ---- commands
+
+void PreviewWindow::draw(int code, int recordNumber)
+{
+    if (m_busy)
+        return;
+    if (m_renderer)
+        m_renderer->picture().setDevicePixelRatio(devicePixelRatioF());
+    try {
+        m_controller.Draw(code, recordNumber);
+    } catch (const std::exception &) {
+        // The drawing steps ignore their errors; a failed positioning leaves the page as it is.
+    }
+    if (m_state.Hzpz && m_text6->text().toInt() < 1)
+        m_text6->setText(QStringLiteral("1"));
+    if (m_state.Tdwbhj)
+        showOverlayTotals();
+}
+
+void PreviewWindow::redraw()
+{
+    draw(0, m_state.CurrentRecord);
+}
+
+void PreviewWindow::Comclick(int index)
+{
+    PzState &s = m_state;
+    switch (index) {
+    case 0:
+        if (s.CurrentRecord > 1 || s.MorePages)
+            draw(0, 0);
+        break;
+    case 1:
+        previousPage();
+        break;
+    case 2:
+        nextPage();
+        break;
+    case 3:
+        if (s.MorePages || s.CurrentRecord < s.TotalRecord)
+            draw(3, 0);
+        break;
+    case 4:
+        printToolbar();
+        break;
+    case 5:
+        if (hooks().queryPanel) {
+            hooks().queryPanel(*this);
+        } else {
+            const bool show = !m_query->isVisible();
+            m_query->setGeometry(m_client->width() / 2 - 200, StripHeight + 20, 400, 300);
+            m_queryShadow->setGeometry(m_query->geometry().translated(4, 4));
+            m_queryShadow->setVisible(show);
+            m_query->setVisible(show);
+            m_query->raise();
+        }
+        break;
+    case 6:
+        unload();
+        return;
+    case 7: {
+        setOnTop(false);
+        const QString file = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                          QStringLiteral("*.jpg (*.jpg);;*.bmp (*.bmp);;*.png (*.png);;*.ico (*.ico)"));
+        setOnTop(true);
+        if (!file.isEmpty())
+            openBackgroundPicture(file);
+        break;
+    }
+    default:
+        return;
+    }
+    afterCommand(index);
+}
+
+void PreviewWindow::afterCommand(int index)
+{
+    if (index != 5 && index != 6 && isVisible())
+        m_picture->setFocus();
+}
+
+void PreviewWindow::previousPage()
+{
+    PzState &s = m_state;
+    if (!(s.CurrentRecord > 1 || s.MorePages))
+        return;
+    if (s.MorePages && s.PageNo > 1) {
+        s.PageNo -= 1;
+        redraw();
+    } else if (s.MorePages) {
+        if (s.CurrentRecord == 1)
+            return;
+        s.MorePages = false;
+        s.PageCount = 1;
+        s.PageNo = 1;
+        draw(1, 0);
+    } else {
+        draw(1, 0);
+    }
+}
+
+void PreviewWindow::nextPage()
+{
+    PzState &s = m_state;
+    if (!(s.MorePages || s.CurrentRecord < s.TotalRecord))
+        return;
+    if (s.MorePages && s.PageNo < s.PageCount) {
+        s.PageNo += 1;
+        redraw();
+    } else if (s.MorePages) {
+        if (s.CurrentRecord == s.TotalRecord)
+            return;
+        s.MorePages = false;
+        s.PageCount = 1;
+        s.PageNo = 1;
+        draw(2, 0);
+    } else {
+        draw(2, 0);
+    }
+}
+
+void PreviewWindow::zoom(int percent)
+{
+    for (int p : kZoomPercents)
+        action(QStringLiteral("actZoom%1").arg(p))->setChecked(p == percent);
+    m_state.setRate(percent / 100.0f);
+    PzState::shared().layoutPending = true;
+    redraw();
+}
+
+void PreviewWindow::zoomAgain()
+{
+    for (int percent : kZoomPercents)
+        if (sameRate(m_state.Rate(), percent)) {
+            zoom(percent);
+            return;
+        }
+}
+
+void PreviewWindow::offsetStep(bool top, int direction)
+{
+    PzState &s = m_state;
+    PzShared &sh = PzState::shared();
+    double &value = top ? s.Topnum : s.Leftnum;
+    double &remembered = top ? sh.windowTop : sh.windowLeft;
+    const double upper = top ? 1100 : 1700;
+    const double lower = top ? -1000 : 0;
+    // 左边距 refuses at its limits, 上边距 only beyond them.
+    auto refusedUp = [&] { return top ? value > upper : value >= upper; };
+    auto refusedDown = [&] { return top ? value < lower : value <= lower; };
+    QAction *up = action(top ? QStringLiteral("actTopUp") : QStringLiteral("actLeftUp"));
+    QAction *down = action(top ? QStringLiteral("actTopDown") : QStringLiteral("actLeftDown"));
+    bool moved = false;
+    if (direction > 0) {
+        if (refusedUp())
+            up->setEnabled(false);
+        else {
+            value += OffsetStep;
+            remembered += OffsetStep;
+            moved = true;
+        }
+    } else if (direction < 0) {
+        if (refusedDown())
+            down->setEnabled(false);
+        else {
+            value -= OffsetStep;
+            remembered -= OffsetStep;
+            moved = true;
+        }
+    } else {
+        value = top ? 0 : 800;
+        remembered = 0;
+        moved = true;
+    }
+    if (moved)
+        redraw();
+    s.settings().setValue(s.optionApp(), PzState::optionSection(), top ? QStringLiteral("PzTop") : QStringLiteral("PzLeft"),
+                          QString::number(value));
+    // Enabled again exactly when the next step would be taken.
+    if (!refusedUp())
+        up->setEnabled(true);
+    if (!refusedDown())
+        down->setEnabled(true);
+}
+
+void PreviewWindow::setFontRatio(int percent)
+{
+    for (int p : kFontPercents)
+        action(QStringLiteral("actFont%1").arg(p))->setChecked(p == percent);
+    PzState::shared().fontRatio = percent;
+    m_state.settings().setValue(QStringLiteral("LZ连接"), QStringLiteral("PZDYFONT"), QStringLiteral("SIZE"),
+                                QString::number(percent));
+    if (!isVisible())
+        return;
+    m_state.setDygs(action(QStringLiteral("actDygs"))->isChecked() ? 3 : 0);
+    redraw();
+}
+
+QMenu *PreviewWindow::popupAt(const QPointF &twips) const
+{
+    const bool low = twips.y() > 1000;
+    const bool right = twips.x() > 1200;
+    if (low && right)
+        return m_zoomMenu;
+    if (right)
+        return m_topMenu;
+    if (low)
+        return m_leftMenu;
+    return nullptr;
+}
+
+void PreviewWindow::escape()
+{
+    if (m_overlayPanels[0]->isVisible()) {
+        m_overlayPanels[0]->hide();
+    } else if (m_overlayPanels[1]->isVisible()) {
+        m_overlayPanels[1]->hide();
+    } else {
+        m_queryShadow->hide();
+        if (m_query->isVisible())
+            m_query->hide();
+        else
+            unload();
+    }
+}
+
+bool PreviewWindow::openBackgroundPicture(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    const QImage image(path);
+    if (image.isNull() || !m_renderer)
+        return false;
+    m_renderer->picture().setPicture(image);
+    zoomAgain();
+    activateWindow();
+    return true;
+}
+
+void PreviewWindow::printerSetupCommand(int printType)
+{
+    if (!m_controller.printRight()) {
+        Prompt::instance().information(translated(QStringLiteral("提示")), translated(QStringLiteral("无此权限！")));
+        return;
+    }
+    if (!hooks().printerSetup)
+        return;
+    setOnTop(false);
+    try {
+        hooks().printerSetup(m_controller, printType, this);
+    } catch (const std::exception &) {
+        // errors end the command
+    }
+    setOnTop(true);
+}
+
+void PreviewWindow::overlayEditorCommand(int kind)
+{
+    if (hooks().overlayEditor) {
+        hooks().overlayEditor(*this, kind);
+        return;
+    }
+    QWidget *panel = m_overlayPanels[kind];
+    panel->setGeometry(m_client->width() / 2 - 260, StripHeight + 20, 520, 360);
+    panel->show();
+    panel->raise();
+}
+
+template<typename F>
+bool PreviewWindow::printing(bool overlay, F &&run)
+{
+    if (m_busy)
+        return false;
+    PzState &s = m_state;
+    const bool pztd = s.Pztd;
+    bool printed = false;
+    m_busy = true;
+    m_progress->start();
+    try {
+        PrintLoop::Process &p = PrintLoop::process();
+        std::shared_ptr<PrinterPrintObject> printer = p.printer ? p.printer() : nullptr;
+        if (!printer || !m_renderer)
+            throw Error(QStringLiteral("没有可用的打印机"), QStringLiteral("Pzpreview"));
+        PrintLoop loop(*m_renderer, *printer);
+        loop.setOverlay(overlay);
+        loop.setProgress([this](int, int, int) {
+            QCoreApplication::processEvents();
+            return !m_progress->cancelRequested();
+        });
+        printed = run(loop) == PrintLoop::Outcome::Printed;
+    } catch (const Error &e) {
+        m_progress->finish();
+        Prompt::instance().warning(translated(QStringLiteral("提示")), e.description());
+    } catch (const std::exception &e) {
+        m_progress->finish();
+        Prompt::instance().warning(translated(QStringLiteral("提示")), QString::fromLocal8Bit(e.what()));
+    }
+    m_progress->finish();
+    s.Pztd = pztd;
+    m_busy = false;
+    // The page on screen again, with its printed mark and labels.
+    redraw();
+    return printed;
+}
+
+bool PreviewWindow::printPageOnScreen(bool overlay)
+{
+    if (m_busy)
+        return false;
+    const bool pztd = m_state.Pztd;
+    m_state.Pztd = overlay;
+    if (overlay)
+        m_controller.applyStoredPrinterSettings(1);
+    const bool printed = printing(overlay, [this](PrintLoop &loop) {
+        // The page on screen: a move by position that keeps the page number.
+        const bool findLxbh = m_state.FindLxbh;
+        m_state.FindLxbh = false;
+        const PrintLoop::Outcome outcome = loop.Dydqy(m_controller, m_state.CurrentRecord);
+        m_state.FindLxbh = findLxbh;
+        return outcome;
+    });
+    m_state.Pztd = pztd;
+    return printed;
+}
+
+bool PreviewWindow::printContinuous(bool overlay)
+{
+    return printing(overlay, [this](PrintLoop &loop) { return loop.PrintLxdy(m_controller); });
+}
+
+bool PreviewWindow::printToolbar()
+{
+    m_controller.applyStoredPrinterSettings(m_state.Pztd ? 1 : 0);
+    return printPageOnScreen(m_state.Pztd);
+}
+
+// ---- layout and events
+
+void PreviewWindow::layoutStrip()
+{
+    // The strip is 100 twips wider than the client area, as the window's design has it.
+    const int width = m_client->width() + int(std::lround(100 / Twips));
+    if (m_strip->width() != width || m_strip->height() != StripHeight)
+        m_strip->setGeometry(0, 0, width, StripHeight);
+}
+
+void PreviewWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    layoutStrip();
+}
+
+bool PreviewWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_client && event->type() == QEvent::Resize) {
+        layoutStrip();
+        // The picture is placed in the new room at the next draw, which comes at once when shown.
+        PzState::shared().layoutPending = true;
+        if (isVisible() && !m_relayoutQueued) {
+            m_relayoutQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                m_relayoutQueued = false;
+                if (m_state.CurrentRecord > 0 && !m_busy)
+                    redraw();
+            });
+        }
+    } else if (watched == m_label8 && event->type() == QEvent::MouseButtonRelease) {
+        m_check5->setChecked(!m_check5->isChecked());
+    } else if ((watched == m_fcpz || watched == m_srpz) && event->type() >= QEvent::MouseButtonPress
+               && event->type() <= QEvent::MouseMove) {
+        auto *label = static_cast<QLabel *>(watched);
+        auto *e = static_cast<QMouseEvent *>(event);
+        if (event->type() == QEvent::MouseButtonPress && e->button() == Qt::LeftButton) {
+            m_labelDrag = label;
+            m_dragStart = e->position().toPoint();
+        } else if (event->type() == QEvent::MouseMove && m_labelDrag == label && (e->buttons() & Qt::LeftButton)) {
+            label->move(label->pos() + e->position().toPoint() - m_dragStart);
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            m_labelDrag = nullptr;
+        }
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace korvada

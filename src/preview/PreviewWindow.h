@@ -1,0 +1,189 @@
+#pragma once
+
+#include "controller/PreviewWindowHost.h"
+#include "data/LineAssembly.h"
+#include "render/PreviewSurface.h"
+
+#include <QFrame>
+#include <QMainWindow>
+#include <QPoint>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QToolButton;
+
+namespace korvada {
+
+class GradientPanel;
+class NormalRenderer;
+class PreviewPicture;
+class PrintProgressWindow;
+class PrtPzcls;
+class PzState;
+
+// Pzpreview: the full-screen preview of the current voucher page with the
+// toolbar, the menus, the key table, zoom, offsets, format options and the
+// window's print commands. It is loaded by the first draw into the preview
+// (its load reads the stored options into the controller) and shown by the
+// controller's Show. All drawing goes through the controller's renderers;
+// the window only chooses what to draw.
+class PreviewWindow : public QMainWindow, public PreviewWindowHost, public PreviewSurface, public SummaryControls
+{
+    Q_OBJECT
+public:
+    // Loads the window for `controller` (the process's controller).
+    explicit PreviewWindow(PrtPzcls &controller, QWidget *parent = nullptr);
+    ~PreviewWindow() override;
+
+    // Registers the window with the controller: from now on the first draw
+    // into the preview loads it. Without a widget application or a screen the
+    // engine stays headless.
+    static void install();
+    static bool displayAvailable();
+
+    // Commands the later panels and the printer setup fill in; unset ones
+    // show the built-in placeholders.
+    struct Hooks
+    {
+        // Printer setup of print type 0 (normal) or 1 (overlay), after the print-right check.
+        std::function<void(PrtPzcls &, int printType, QWidget *owner)> printerSetup;
+        // The overlay editor of receipt/payment (0) or transfer/general (1) vouchers.
+        std::function<void(PreviewWindow &, int kind)> overlayEditor;
+        // Toolbar 5: shows or hides the query panel.
+        std::function<void(PreviewWindow &)> queryPanel;
+    };
+    static Hooks &hooks();
+
+    // Runs toolbar command `index` (0..7).
+    void Comclick(int index);
+
+    // PreviewWindowHost
+    void preselectNumbering(int xhlx) override;
+    void showOnTop(const QString &caption) override;
+    void openQueryDialog() override;
+    QObject *windowObject() override { return this; }
+    void focus() override;
+    void hidePrintedMark() override;
+    void unload() override;
+
+    // PreviewSurface
+    void setPrintedMark(bool visible) override;
+    void setPageLabels(const QString &position, const QString &count) override;
+    void hideShadow() override;
+    void picturePlaced(double left, double top, double width, double height) override;
+    std::optional<Room> room() const override;
+
+    // SummaryControls
+    std::optional<QString> levelsText() const override;
+    std::optional<bool> toAccount() const override;
+
+    PrtPzcls &controller() { return m_controller; }
+    // Draws with the renderer of the current mode; "redraw" is the current
+    // voucher again (code 0, CurrentRecord), keeping its page.
+    void draw(int code, int recordNumber);
+    void redraw();
+    void previousPage();
+    void nextPage();
+    // The 打印比率 item of `percent` (50..150).
+    void zoom(int percent);
+    // Redraw with a fresh layout (double click, Enter in Text6).
+    void zoomAgain();
+    // 上边距 (`top`) or 左边距: +1 增加, -1 减少, 0 还原.
+    void offsetStep(bool top, int direction);
+    void setFontRatio(int percent);
+
+    // Window print commands: the page on screen (F9, F8 overlay) and every
+    // voucher (F11, F7 overlay). False when nothing was printed.
+    bool printPageOnScreen(bool overlay);
+    bool printContinuous(bool overlay);
+    // Toolbar 打印: the stored printer settings of the mode, then the page on screen.
+    bool printToolbar();
+    // 打印机设置 (F12 normal, F6 overlay) after the print-right check; the
+    // overlay editor panels (收付凭证... 0, 记帐凭证... / F5 1).
+    void printerSetupCommand(int printType);
+    void overlayEditorCommand(int kind);
+
+    // Loads `path` as the picture behind the preview (toolbar 7 without the dialog).
+    bool openBackgroundPicture(const QString &path);
+
+    // The pop-up a right click at `twips` (on the picture) opens, or none.
+    QMenu *popupAt(const QPointF &twips) const;
+
+    QAction *action(const QString &name) const;
+    QMenu *menu(const QString &name) const;
+    PreviewPicture *picture() const { return m_picture; }
+    GradientPanel *toolbarStrip() const { return m_strip; }
+    QToolButton *toolbarButton(int index) const;
+    QLabel *pageLabel(int index) const;
+    QLabel *printedMark() const { return m_printed; }
+    QLineEdit *summaryLevel() const { return m_text6; }
+    QCheckBox *summaryToAccount() const { return m_check5; }
+    QWidget *queryPanel() const { return m_query; }
+    QWidget *overlayPanel(int kind) const;
+    PrintProgressWindow *progressWindow() const { return m_progress; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildToolbar();
+    void buildSurface();
+    void buildMenus();
+    void buildFormatMenu(QMenu *menu);
+    void buildKeys();
+    void load();
+    void attachRenderers(bool attach);
+    void layoutStrip();
+    void showPicture();
+    void escape();
+    void setSummaryVisible(bool visible);
+    void toggleOption(QAction *item, const char *key);
+    void showOverlayTotals();
+    void afterCommand(int index);
+    void setOnTop(bool on);
+    template<typename F>
+    bool printing(bool overlay, F &&run);
+    QAction *addItem(QMenu *menu, const QString &name, const QString &text, const QKeySequence &key = {});
+
+    PrtPzcls &m_controller;
+    PzState &m_state;
+    QWidget *m_client = nullptr;
+    GradientPanel *m_strip = nullptr;
+    QList<QToolButton *> m_buttons;
+    QLabel *m_xh[2] = {nullptr, nullptr};
+    QLabel *m_printed = nullptr;
+    QLabel *m_label7 = nullptr;
+    QLineEdit *m_text6 = nullptr;
+    QCheckBox *m_check5 = nullptr;
+    QLabel *m_label8 = nullptr;
+    QFrame *m_shadow = nullptr;
+    PreviewPicture *m_picture = nullptr;
+    QLabel *m_fcpz = nullptr;
+    QLabel *m_srpz = nullptr;
+    QWidget *m_query = nullptr;
+    QFrame *m_queryShadow = nullptr;
+    QWidget *m_overlayPanels[2] = {nullptr, nullptr};
+    PrintProgressWindow *m_progress = nullptr;
+    QMenu *m_zoomMenu = nullptr;
+    QMenu *m_topMenu = nullptr;
+    QMenu *m_leftMenu = nullptr;
+    QPoint m_dragStart;
+    bool m_dragging = false;
+    QPointer<QLabel> m_labelDrag;
+    bool m_busy = false;      // a print command runs (it lets events through between pages)
+    bool m_unloading = false;
+    bool m_relayoutQueued = false;
+    std::shared_ptr<NormalRenderer> m_renderer;
+    bool m_onTop = false;
+    int m_xhlx = 0;
+};
+
+} // namespace korvada

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+namespace korvada {
+
+// SendPrint: "打印凭证" / "正在打印..." / "取消打印". It has no close command;
+// only the program or its button hides it. The button asks the running print
+// loop to abandon its document: the loop looks at cancelRequested() between
+// pages, while it lets the window process events.
+class PrintProgressWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit PrintProgressWindow(QWidget *owner = nullptr);
+
+    // Shown modeless over its owner, raised, and painted at once.
+    void start();
+    void finish();
+    bool cancelRequested() const { return m_cancel; }
+    // "取消打印", also for tests.
+    void cancel();
+
+    QPushButton *cancelButton() const { return m_button; }
+
+signals:
+    void cancelled();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QLabel *m_label;
+    QPushButton *m_button;
+    bool m_cancel = false;
+    bool m_closing = false;
+};
+
+} // namespace korvada
