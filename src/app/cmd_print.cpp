@@ -203,7 +203,7 @@ int runPrint(const QStringList &args)
                          PrintRun::flagOptions());
     if (!cl.positional().isEmpty())
         throw UsageError(QStringLiteral("unexpected argument '%1'").arg(cl.positional().first()));
-    if (cl.has(QStringLiteral("pdf")) == cl.has(QStringLiteral("printer")))
+    if (cl.has(QStringLiteral("pdf")) && cl.has(QStringLiteral("printer")))
         throw UsageError(QStringLiteral("name the output with either --pdf FILE or --printer QUEUE"));
 
     if (cl.has(QStringLiteral("pdf"))) {
@@ -229,7 +229,13 @@ int runPrint(const QStringList &args)
         if (!queue.isEmpty() && !PrinterPrintObject::printerNames().contains(queue))
             throw Error(QStringLiteral("No printer queue '%1'").arg(queue),
                         PrinterPrintObject::printerNames().join(QStringLiteral(", ")));
+        // Without --printer the stored setting names the queue (else the default queue).
         printer = std::make_unique<PrinterPrintObject>(queue);
+        PrtPzcls::process().keepPrinterQueue = !queue.isEmpty();
+        PrtPzcls::process().printerProblem = [](const QString &problem) {
+            std::fputs(qPrintable(QStringLiteral("warning: stored printer settings not applied: %1\n").arg(problem)),
+                       stderr);
+        };
     }
 
     NormalRenderer renderer;
@@ -280,7 +286,7 @@ int runPrint(const QStringList &args)
 } // namespace
 
 KORVADA_COMMAND(print,
-                "print (--db PATH | --odbc STRING) [--from DATE] [--to DATE] [--query TEXT] (--pdf FILE | --printer QUEUE) "
+                "print (--db PATH | --odbc STRING) [--from DATE] [--to DATE] [--query TEXT] [--pdf FILE | --printer QUEUE] "
                 "[--foreign] [--general-layout] [--summarise[=LEVEL]] [--to-account] [--mono] [--caption-entered] "
                 "[--caption-receipt] [--caption-cashier] [--no-detail-codes] [--no-writeoff] [--short-dimensions] "
                 "[--account-font=PERCENT] [--zoom=RATE] [--overlay]",

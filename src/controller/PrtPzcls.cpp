@@ -8,9 +8,12 @@
 #include "db/Connection.h"
 #include "data/LineAssembly.h"
 #include "db/SqlDialect.h"
+#include "common/Prompt.h"
+#include "gridprint/PrinterPrintObject.h"
 #include "gridprint/PrtCls.h"
 #include "overlay/OverlayPanels.h"
 #include "overlay/OverlayStore.h"
+#include "printer/PrinterSetup.h"
 
 #include <exception>
 
@@ -173,7 +176,7 @@ bool PrtPzcls::printRight()
 void PrtPzcls::AddDriverColumn()
 {
     if (Connection *db = connection())
-        ignoringErrors([&] { db->Execute(QStringLiteral("alter table [100打印机设置] ADD 驱动 NVARCHAR(500)")); });
+        ignoringErrors([&] { db->Execute(PrinterSql::addDriverColumn()); });
 }
 
 void PrtPzcls::AddWorkstationColumn(const QString &table)
@@ -197,9 +200,37 @@ void PrtPzcls::DropTempTable()
     });
 }
 
+QString PrtPzcls::printerWorkstation(const Connection &db) const
+{
+    return db.workstation().isEmpty() ? PzState::shared().workstationName : db.workstation();
+}
+
 void PrtPzcls::preparePrinterSettings()
 {
-    // Printer settings per print type are not kept yet; nothing to prepare.
+    Connection *db = connection();
+    if (!db)
+        return;
+    PrinterSetup(*db, printerWorkstation(*db)).run(0, false, nullptr, CurrentPrinter::get(), true);
+}
+
+bool PrtPzcls::printerSetup(int printType, bool showDialog, QObject *owner)
+{
+    Connection *db = connection();
+    if (!db)
+        throw Error(QStringLiteral("没有数据库连接"), QStringLiteral("printer setup"));
+    return PrinterSetup(*db, printerWorkstation(*db)).run(printType, showDialog, owner, CurrentPrinter::get());
+}
+
+bool PrtPzcls::printerSetupMenu(int printType, QObject *window)
+{
+    if (!printRight()) {
+        Prompt::instance().information(QStringLiteral("提示"), PzState::shared().tr(QStringLiteral("无此权限！")));
+        return false;
+    }
+    const PrinterDialogHook &dialog = printerDialogHook();
+    if (!window || !dialog || dialog(CurrentPrinter::get(), window) == 0)
+        return false;
+    return printerSetup(printType, false, nullptr);
 }
 
 void PrtPzcls::prepareOverlaySettings()
@@ -214,7 +245,28 @@ void PrtPzcls::prepareOverlaySettings()
 
 void PrtPzcls::applyStoredPrinterSettings(int printType)
 {
-    (void)printType; // stored printer settings are not kept yet
+    auto *printer = dynamic_cast<PrinterPrintObject *>(m_state.PrtObject);
+    if (!printer) {
+        try {
+            printer = &CurrentPrinter::get();
+        } catch (const std::exception &e) {
+            if (process().printerProblem)
+                process().printerProblem(QString::fromUtf8(e.what()));
+            return;
+        }
+    }
+    applyStoredPrinterSettings(printType, *printer);
+}
+
+void PrtPzcls::applyStoredPrinterSettings(int printType, PrinterPrintObject &printer)
+{
+    Connection *db = connection();
+    if (!db)
+        return;
+    QString problem;
+    PrinterSetup setup(*db, printerWorkstation(*db));
+    if (!setup.apply(printType, printer, &problem, process().keepPrinterQueue) && process().printerProblem)
+        process().printerProblem(problem);
 }
 
 void PrtPzcls::setProgressRunning(bool running)

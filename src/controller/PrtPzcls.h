@@ -7,12 +7,15 @@
 #include <functional>
 #include <memory>
 
+class QObject;
+
 namespace korvada {
 
 class Connection;
 class LineAssembly;
 class PreviewWindowHost;
 class ProgressComponent;
+class PrinterPrintObject;
 class PrtCls;
 
 // The voucher print controller: the state of one preview or print run, the
@@ -32,6 +35,11 @@ public:
         std::function<std::shared_ptr<PreviewWindowHost>(PrtPzcls &)> windowFactory;
         // The renderer call of every draw; unset: positioning only.
         std::function<void(PrtPzcls &, int code, int recordNumber)> drawHandler;
+        // Told why applying the stored printer settings failed; unset: silently.
+        std::function<void(const QString &problem)> printerProblem;
+        // The queue was chosen for this run (the tool's --printer): a stored
+        // setting brings its paper and orientation, not its queue.
+        bool keepPrinterQueue = false;
     };
     static Process &process();
 
@@ -87,13 +95,27 @@ public:
     // Builds the SQL column expressions of the voucher lines from the options.
     void buildLineExpressions();
 
-    // Applies the stored printer settings of a print type (0 normal, 1 overlay);
-    // the window's print commands call it before printing.
+    // Applies the stored printer settings of a print type (0 normal, 1 overlay)
+    // to the print object when it is a printer, else to the current printer
+    // that the next print job starts from; the window's print commands call
+    // it before printing. Errors end it silently (see Process::printerProblem).
     void applyStoredPrinterSettings(int printType);
+    void applyStoredPrinterSettings(int printType, PrinterPrintObject &printer);
+
+    // Printer setup of a print type on the current printer: with `showDialog`
+    // the printer dialog owned by `owner` and the question of the scope come
+    // first. Returns whether a setting was saved; a failing statement throws.
+    bool printerSetup(int printType, bool showDialog, QObject *owner);
+    // The window's 打印机设置 menu: the print-right check ("无此权限！"),
+    // the printer dialog owned by the window, then the shared setting saved.
+    bool printerSetupMenu(int printType, QObject *window);
 
 private:
     // Printer settings of normal printing, quietly, before the list opens.
     void preparePrinterSettings();
+    // The workstation the printer settings go by: the one the connection
+    // names to the server, else this machine's.
+    QString printerWorkstation(const Connection &db) const;
     // The overlay settings table and the current overlay formats.
     void prepareOverlaySettings();
     void setProgressRunning(bool running);

@@ -9,6 +9,7 @@
 #include "controller/ThreadPriorityGuard.h"
 #include "data/PzState.h"
 #include "gridprint/PrinterPrintObject.h"
+#include "printer/PrinterSetup.h"
 #include "render/NormalRenderer.h"
 #include "render/RenderOverlay.h"
 
@@ -72,7 +73,7 @@ CPreview::CPreview(QObject *parent) : QObject(parent)
     if (!printing.renderer)
         printing.renderer = std::make_shared<NormalRenderer>();
     if (!printing.printer)
-        printing.printer = [] { return std::make_shared<PrinterPrintObject>(); };
+        printing.printer = [] { return CurrentPrinter::newJob(); };
     if (!PrtPzcls::process().drawHandler)
         PrintLoop::installRenderer(*printing.renderer, &overlayFor(printing.renderer));
 
@@ -157,15 +158,18 @@ void CPreview::setXhlx(int value)
 
 void CPreview::PrintTdset(bool Sfshowprint, QObject *frm)
 {
-    // Printer setup comes with the printer settings; until then there is nothing to set up.
-    (void)Sfshowprint;
-    (void)frm;
+    try {
+        require("PrintTdset").printerSetup(1, Sfshowprint, frm);
+    } catch (const std::exception &) {
+    }
 }
 
 void CPreview::PrintZcdyset(bool Sfshowprint, QObject *frm)
 {
-    (void)Sfshowprint;
-    (void)frm;
+    try {
+        require("PrintZcdyset").printerSetup(0, Sfshowprint, frm);
+    } catch (const std::exception &) {
+    }
 }
 
 void CPreview::PrintLxdy()
@@ -187,6 +191,7 @@ void CPreview::PrintTddq()
 {
     PrtPzcls &c = require("PrintTddq");
     Printing printing("CPreview::PrintTddq", true);
+    c.applyStoredPrinterSettings(1, *printing.printer);
     printing.loop->PrintDq(c);
 }
 
@@ -194,6 +199,7 @@ void CPreview::PrintDq()
 {
     PrtPzcls &c = require("PrintDq");
     Printing printing("CPreview::PrintDq", false);
+    c.applyStoredPrinterSettings(0, *printing.printer);
     printing.loop->PrintDq(c);
 }
 

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "printer/PrinterSettingsStore.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QObject;
+
+namespace korvada {
+
+class Connection;
+class PrinterPrintObject;
+
+// The process's current printer, as the platform's one printer object is:
+// the queue and settings the printer dialog chose. It opens the system's
+// default queue on first use. Print jobs are objects of their own that start
+// from it (newJob).
+class CurrentPrinter
+{
+public:
+    // Throws PrinterError when no queue is installed.
+    static PrinterPrintObject &get();
+    // A print object for one document on the current printer's queue, with its settings.
+    static std::shared_ptr<PrinterPrintObject> newJob();
+    // Forgets the current printer (the next get opens the default queue again).
+    static void reset();
+
+    // Makes the installed queue whose name equals `name` without regard to
+    // case current on `printer`; an empty or unknown name changes nothing.
+    // Returns whether the queue changed.
+    static bool selectPrinter(PrinterPrintObject &printer, const QString &name);
+};
+
+// Shows the printer dialog for `printer` owned by `owner`; nonzero when the
+// user confirmed it and the choices were copied onto the printer. The
+// Widgets layer installs it (installPrinterDialog); headless there is none.
+using PrinterDialogHook = std::function<int(PrinterPrintObject &printer, QObject *owner)>;
+PrinterDialogHook &printerDialogHook();
+
+// The printer's current setting in the units the store keeps.
+PrinterValues printerValues(const PrinterPrintObject &printer);
+
+// Printer setup and the apply step before printing, for one workstation.
+class PrinterSetup
+{
+public:
+    static constexpr int VoucherPaper = 39; // Windows' US fanfold code marks voucher stationery
+    static constexpr int UserDefinedPaper = 256;
+    static constexpr int MediumQuality = -3;
+
+    PrinterSetup(Connection &db, QString workstationName);
+
+    // Saves the printer's setting for print type `t` (0 normal, 1 overlay).
+    // `showDialog`: the printer dialog owned by `owner` first (cancelled or
+    // without an owner: nothing saved), then the question whether the setting
+    // is for this workstation only; otherwise the shared row. `keepExisting`:
+    // a row already in the scope stays (opening the vouchers). Returns whether
+    // it saved; a failing statement throws korvada::Error.
+    bool run(int t, bool showDialog, QObject *owner, PrinterPrintObject &printer, bool keepExisting = false);
+
+    // Applies the setting stored for print type `t` to `printer` before a
+    // document starts: its queue, paper and orientation. Voucher stationery
+    // and user-defined sizes become a paper form and the queue's default
+    // orientation. False with `problem` set when a step failed; the printer
+    // then prints as it is from that step on. A PDF file is left alone.
+    // `keepQueue`: the stored queue does not replace the printer's.
+    bool apply(int t, PrinterPrintObject &printer, QString *problem = nullptr, bool keepQueue = false);
+
+    PrinterSettingsStore &store() { return m_store; }
+
+private:
+    PrinterSettingsStore m_store;
+};
+
+} // namespace korvada
