@@ -1,4 +1,5 @@
 #include "preview/PreviewWindow.h"
+#include "preview/PrinterDialog.h"
 
 #include "common/Error.h"
 #include "common/Prompt.h"
@@ -90,6 +91,7 @@ bool PreviewWindow::displayAvailable()
 
 void PreviewWindow::install()
 {
+    PrinterDialog::install();
     PrtPzcls::process().windowFactory = [](PrtPzcls &controller) -> std::shared_ptr<PreviewWindowHost> {
         if (!displayAvailable())
             return nullptr;
