@@ -1,0 +1,536 @@
+#include "PdfText.h"
+#include "TestDatabase.h"
+#include "common/Prompt.h"
+#include "common/SettingsStore.h"
+#include "controller/Companions.h"
+#include "controller/Languagecls.h"
+#include "controller/PrintLoop.h"
+#include "controller/PrtPzcls.h"
+#include "controls/GradientPanel.h"
+#include "data/PzState.h"
+#include "facade/CPreview.h"
+#include "gridprint/FontAlias.h"
+#include "gridprint/PrinterPrintObject.h"
+#include "preview/PreviewPicture.h"
+#include "preview/PreviewWindow.h"
+#include "preview/PrintProgressWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace korvada;
+using korvada::test::TestDatabase;
+
+namespace {
+
+// Transfers of 2026-11-05 with serials 1.. and the given entry lines each
+// (summaries 摘要<serial>-<line>): five lines a page.
+void addTransfers(Connection &db, const QList<int> &lineCounts)
+{
+    int serial = 1;
+    for (int lines : lineCounts) {
+        db.Execute(QStringLiteral("insert into [05凭证相关内容A] (工作年月,凭证连续编号,凭证编号,复核,制单,附件,凭证录入日期,"
+                                  "收付转记类型,分录条数) values ('2026-11',?,?,'李四','王五',1,'2026-11-05',2,?)"),
+                   {serial, QStringLiteral("转%1").arg(serial, 4, 10, QLatin1Char('0')), lines});
+        for (int i = 1; i <= lines; ++i)
+            db.Execute(QStringLiteral("insert into [04会计凭证A] (凭证连续编号,分录顺序号,凭证录入日期,收付转记类型,摘要,科目代码,"
+                                      "科目名称,借方金额,贷方金额) values (?,?,'2026-11-05',2,?,'5001','生产成本',?,?)"),
+                       {serial, i, QStringLiteral("摘要%1-%2").arg(serial).arg(i), i % 2 ? 100.0 * i : 0.0,
+                        i % 2 ? 0.0 : 100.0 * i});
+        ++serial;
+    }
+}
+
+int countPixels(const QImage &image, QRgb colour)
+{
+    const QImage img = image.convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            n += (line[x] & 0xFFFFFF) == (colour & 0xFFFFFF);
+    }
+    return n;
+}
+
+// Three transfers: one page, three pages (12 lines), one page; opened
+// through the facade and shown in the real window.
+struct Preview
+{
+    TestDatabase db;
+    std::unique_ptr<CPreview> preview;
+    PreviewWindow *window = nullptr;
+    bool exposed = false;
+
+    explicit Preview(const QList<int> &lines = {2, 12, 1})
+    {
+        addTransfers(db.connection(), lines);
+        preview = std::make_unique<CPreview>();
+        preview->setGetDb(db.openAnother(QStringLiteral("TESTWS")));
+        preview->setDateStart(QStringLiteral("2026-11-01"));
+        preview->setDateEnd(QStringLiteral("2026-11-30"));
+        preview->setRate(1);
+        preview->Opendata();
+        window = dynamic_cast<PreviewWindow *>(PrtPzcls::process().window.get());
+        if (window) {
+            preview->ShowMe();
+            window->activateWindow();
+            exposed = QTest::qWaitForWindowExposed(window) && QTest::qWaitForWindowActive(window);
+        }
+    }
+    ~Preview()
+    {
+        preview->Closeme();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    PzState &state() { return CPreview::controller()->state(); }
+    int printedFlag(int serial)
+    {
+        auto check = db.openAnother(QStringLiteral("CHECK"));
+        return check->scalar(QStringLiteral("select 是否打印 from [05凭证相关内容A] where 凭证连续编号=?"), {serial}).toInt();
+    }
+    QString setting(const QString &app, const QString &section, const QString &key)
+    {
+        return SettingsStore::instance().value(app, section, key);
+    }
+    QString option(const QString &key) { return setting(state().optionApp(), PzState::optionSection(), key); }
+    void keys(const QString &sequence)
+    {
+        for (QChar k : sequence) {
+            if (k == u'D')
+                QTest::keyClick(window, Qt::Key_PageDown);
+            else if (k == u'U')
+                QTest::keyClick(window, Qt::Key_PageUp);
+            else if (k == u'H')
+                QTest::keyClick(window, Qt::Key_Home, Qt::ControlModifier);
+            else if (k == u'E')
+                QTest::keyClick(window, Qt::Key_End, Qt::ControlModifier);
+        }
+    }
+};
+
+} // namespace
+
+class TestPreviewWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        qputenv("XDG_RUNTIME_DIR", m_dir.path().toLocal8Bit());
+        SettingsStore::install(std::make_shared<SettingsStore>(m_dir.filePath(QStringLiteral("settings"))));
+        CompanionRegistry::unregister(kSessionProgId);
+        Prompt::install(m_prompt);
+        installFontAliases();
+        QApplication::setFont(QFont(songFontFamilies().value(0), 10));
+        PreviewWindow::install();
+    }
+
+    void cleanup()
+    {
+        // The connection must go before the application does.
+        PrtPzcls::process().connection.reset();
+    }
+
+    void init()
+    {
+        m_prompt->log.clear();
+        PrintLoop::process() = PrintLoop::Process();
+        PrtPzcls::process().drawHandler = nullptr;
+    }
+
+    // The first draw loads the window; ShowMe shows it and Closeme unloads it
+    // (the run value "3"); the controller keeps the list until then.
+    void loadShowAndClose()
+    {
+        auto pv = std::make_unique<Preview>();
+        QVERIFY(pv->window);
+        QVERIFY(pv->window->isVisible());
+        QVERIFY(PzState::shared().windowLoaded);
+        QCOMPARE(pv->window->windowTitle(), QStringLiteral("岚舟凭证打印"));
+        QCOMPARE(pv->window->pageLabel(0)->text(), QStringLiteral("第1页"));
+        QCOMPARE(pv->window->pageLabel(1)->text(), QStringLiteral("共3页"));
+        QVERIFY(!pv->window->picture()->image().isNull());
+        // Full screen: the window covers the available screen.
+        QCOMPARE(pv->window->frameGeometry().size().width() >= QGuiApplication::primaryScreen()->availableSize().width(),
+                 true);
+        const QString runApp = pv->state().runApp();
+        pv.reset();
+        QVERIFY(!PrtPzcls::process().window);
+        QVERIFY(!PzState::shared().windowLoaded);
+        QCOMPARE(SettingsStore::instance().value(runApp, QStringLiteral("Run"), QStringLiteral("Value")),
+                 QStringLiteral("3"));
+    }
+
+    // Vouchers of one, three and one pages, moved through with the keys.
+    void navigation_data()
+    {
+        QTest::addColumn<QString>("before"); // D PageDown, U PageUp, H Ctrl+Home, E Ctrl+End
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("record");
+        QTest::addColumn<int>("page"); // 0: a one-page voucher
+        QTest::addColumn<bool>("unchanged");
+        QTest::newRow("Ctrl+Home on the first page does nothing") << "" << "H" << 1 << 0 << true;
+        QTest::newRow("PageUp on the first page does nothing") << "" << "U" << 1 << 0 << true;
+        QTest::newRow("PageDown into a long voucher shows its page 1") << "" << "D" << 2 << 1 << false;
+        QTest::newRow("PageDown on page 2 of 3 shows page 3") << "DD" << "D" << 2 << 3 << false;
+        QTest::newRow("PageUp on page 3 of 3 shows page 2") << "DDD" << "U" << 2 << 2 << false;
+        QTest::newRow("PageUp on the third voucher shows the second's last page") << "DDDD" << "U" << 2 << 3 << false;
+        QTest::newRow("PageDown on the last page of the last voucher does nothing") << "DDDD" << "D" << 3 << 0 << true;
+        QTest::newRow("Ctrl+End shows the last voucher") << "" << "E" << 3 << 0 << false;
+        QTest::newRow("Ctrl+Home from the last voucher shows the first") << "E" << "H" << 1 << 0 << false;
+    }
+    void navigation()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, key);
+        QFETCH(int, record);
+        QFETCH(int, page);
+        QFETCH(bool, unchanged);
+        Preview pv;
+        QVERIFY(pv.window);
+        pv.keys(before);
+        const qint64 picture = pv.window->picture()->image().cacheKey();
+        pv.keys(key);
+        QCOMPARE(pv.state().CurrentRecord, record);
+        if (page > 0) {
+            QVERIFY(pv.state().MorePages);
+            QCOMPARE(pv.state().PageNo, page);
+        }
+        QCOMPARE(pv.window->picture()->image().cacheKey() == picture, unchanged);
+        QCOMPARE(pv.window->pageLabel(0)->text(), QStringLiteral("第%1页").arg(record));
+    }
+
+    // 左边距 stops at 1700 and 0, 上边距 beyond 1100 and −1000; the value is stored.
+    void offsets()
+    {
+        Preview pv;
+        QVERIFY(pv.window);
+        QAction *up = pv.window->action(QStringLiteral("actLeftUp"));
+        QAction *down = pv.window->action(QStringLiteral("actLeftDown"));
+        pv.state().Leftnum = 1700;
+        up->trigger();
+        QCOMPARE(pv.state().Leftnum, 1700.0);
+        QVERIFY(!up->isEnabled());
+        down->trigger();
+        QCOMPARE(pv.state().Leftnum, 1650.0);
+        QVERIFY(up->isEnabled());
+        QCOMPARE(pv.option(QStringLiteral("PzLeft")), QStringLiteral("1650"));
+        pv.window->action(QStringLiteral("actLeftReset"))->trigger();
+        QCOMPARE(pv.state().Leftnum, 800.0);
+        QCOMPARE(PzState::shared().windowLeft, 0.0);
+
+        QAction *topUp = pv.window->action(QStringLiteral("actTopUp"));
+        pv.state().Topnum = 1100;
+        topUp->trigger(); // 1100 is not beyond the limit: one more step
+        QCOMPARE(pv.state().Topnum, 1150.0);
+        topUp->trigger();
+        QCOMPARE(pv.state().Topnum, 1150.0);
+        QVERIFY(!topUp->isEnabled());
+        QCOMPARE(pv.option(QStringLiteral("PzTop")), QStringLiteral("1150"));
+    }
+
+    // A right click on the picture opens the pop-up of its region.
+    void rightClickRegions_data()
+    {
+        QTest::addColumn<int>("x"); // twips
+        QTest::addColumn<int>("y");
+        QTest::addColumn<QString>("menu");
+        QTest::newRow("x 1300, y 1000: 上边距") << 1300 << 1000 << "mnuTop";
+        QTest::newRow("x 1000, y 1300: 左边距") << 1000 << 1300 << "mnuLeft";
+        QTest::newRow("x 1300, y 1300: 打印比率") << 1300 << 1300 << "mnuZoom";
+        QTest::newRow("x 500, y 500: nothing") << 500 << 500 << "";
+    }
+    void rightClickRegions()
+    {
+        QFETCH(int, x);
+        QFETCH(int, y);
+        QFETCH(QString, menu);
+        Preview pv;
+        QVERIFY(pv.window);
+        QTest::mouseClick(pv.window->picture(), Qt::RightButton, {}, QPoint(x / 15, y / 15));
+        QWidget *popup = QApplication::activePopupWidget();
+        QCOMPARE(popup ? popup->objectName() : QString(), menu);
+        if (menu == QLatin1String("mnuZoom"))
+            QVERIFY(pv.window->action(QStringLiteral("actZoom100"))->isChecked());
+        if (popup)
+            popup->close();
+    }
+
+    // Esc closes the open panel first, then the window.
+    void escape()
+    {
+        Preview pv;
+        QVERIFY(pv.window);
+        QTest::keyClick(pv.window, Qt::Key_F2);
+        QVERIFY(pv.window->queryPanel()->isVisible());
+        QTest::keyClick(pv.window, Qt::Key_Escape);
+        QVERIFY(!pv.window->queryPanel()->isVisible());
+        QVERIFY(PrtPzcls::process().window);
+        QVERIFY(pv.window->isVisible());
+        QTest::keyClick(pv.window, Qt::Key_F5);
+        QVERIFY(pv.window->overlayPanel(1)->isVisible());
+        QTest::keyClick(pv.window, Qt::Key_Escape);
+        QVERIFY(!pv.window->overlayPanel(1)->isVisible());
+        QVERIFY(PrtPzcls::process().window);
+        QTest::keyClick(pv.window, Qt::Key_Escape);
+        QVERIFY(!PrtPzcls::process().window);
+    }
+
+    void zoom()
+    {
+        Preview pv;
+        QVERIFY(pv.window);
+        const int width = pv.window->picture()->width();
+        pv.window->action(QStringLiteral("actZoom150"))->trigger();
+        QCOMPARE(float(pv.state().Rate()), 1.5f);
+        QCOMPARE(pv.window->picture()->width(), qRound(width * 1.5));
+        QVERIFY(pv.window->action(QStringLiteral("actZoom150"))->isChecked());
+        QVERIFY(!pv.window->action(QStringLiteral("actZoom100"))->isChecked());
+    }
+
+    // 打印格式: stored keys, check marks and immediate or deferred redraws.
+    void formatOptions()
+    {
+        Preview pv;
+        QVERIFY(pv.window);
+        pv.window->action(QStringLiteral("actFont80"))->trigger();
+        QCOMPARE(pv.setting(QStringLiteral("LZ连接"), QStringLiteral("PZDYFONT"), QStringLiteral("SIZE")),
+                 QStringLiteral("80"));
+        for (int p : {55, 60, 65, 70, 75, 80, 90, 100, 110, 120})
+            QCOMPARE(pv.window->action(QStringLiteral("actFont%1").arg(p))->isChecked(), p == 80);
+
+        QAction *foreign = pv.window->action(QStringLiteral("actDygs"));
+        foreign->trigger();
+        QCOMPARE(pv.option(QStringLiteral("Dygs")), QStringLiteral("1"));
+        QCOMPARE(pv.state().Dygs(), 3);
+        foreign->trigger();
+        QCOMPARE(pv.option(QStringLiteral("Dygs")), QStringLiteral("0"));
+        QCOMPARE(pv.state().Dygs(), 0);
+
+        // The transfer's accent green goes at once.
+        const QRgb green = qRgb(0, 255, 0);
+        QVERIFY(countPixels(pv.window->picture()->image(), green) > 100);
+        pv.window->action(QStringLiteral("actDyds"))->trigger();
+        QCOMPARE(pv.option(QStringLiteral("Dyds")), QStringLiteral("1"));
+        QCOMPARE(countPixels(pv.window->picture()->image(), green), 0);
+
+        // 不打印明细代码 waits for the next draw.
+        const qint64 before = pv.window->picture()->image().cacheKey();
+        pv.window->action(QStringLiteral("actMxdm"))->trigger();
+        QCOMPARE(pv.option(QStringLiteral("Mxdm")), QStringLiteral("1"));
+        QVERIFY(pv.state().Mxdm);
+        QCOMPARE(pv.window->picture()->image().cacheKey(), before);
+
+        // 汇总凭证 shows the summary controls with the stored level.
+        SettingsStore::instance().setValue(pv.state().summaryApp(), QStringLiteral("HZPZ"), QStringLiteral("HZJS"),
+                                           QStringLiteral("0"));
+        pv.window->action(QStringLiteral("actHzpz"))->trigger();
+        QVERIFY(pv.window->summaryLevel()->isVisible());
+        QCOMPARE(pv.window->summaryLevel()->text(), QStringLiteral("1"));
+        pv.window->action(QStringLiteral("actHzpz"))->trigger();
+        QVERIFY(!pv.window->summaryLevel()->isVisible());
+    }
+
+    // The options are read at load: a new window starts with the stored ones.
+    void optionsReadAtLoad()
+    {
+        const QString app = PzState().optionApp();
+        SettingsStore &s = SettingsStore::instance();
+        s.setValue(app, PzState::optionSection(), QStringLiteral("DyJZ"), QStringLiteral("1"));
+        s.setValue(app, PzState::optionSection(), QStringLiteral("Dygs"), QStringLiteral("1"));
+        s.setValue(app, PzState::optionSection(), QStringLiteral("PzLeft"), QStringLiteral("900"));
+        s.setValue(QStringLiteral("LZ连接"), QStringLiteral("PZDYFONT"), QStringLiteral("SIZE"), QStringLiteral("90"));
+        Preview pv;
+        QVERIFY(pv.window);
+        QVERIFY(pv.state().sfDyjz);
+        QCOMPARE(pv.state().Dygs(), 3);
+        QCOMPARE(pv.state().Leftnum, 900.0);
+        QVERIFY(pv.window->action(QStringLiteral("actDyJZ"))->isChecked());
+        QVERIFY(pv.window->action(QStringLiteral("actFont90"))->isChecked());
+        QVERIFY(!pv.window->action(QStringLiteral("actFont100"))->isChecked());
+        for (const char *key : {"DyJZ", "Dygs", "PzLeft"})
+            s.remove(app, PzState::optionSection(), QString::fromLatin1(key));
+        s.setValue(QStringLiteral("LZ连接"), QStringLiteral("PZDYFONT"), QStringLiteral("SIZE"), QStringLiteral("100"));
+    }
+
+    // F9 prints the page on screen, F11 every page of every voucher, to the
+    // private CUPS queue; a cancel after the first page marks nothing.
+    void printing_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<QList<int>>("marked");
+        QTest::addColumn<QString>("text"); // on the first printed page
+        QTest::newRow("F9 on page 2 of the long voucher") << "F9" << 1 << QList<int>{2} << "摘要2-6";
+        QTest::newRow("F11, all vouchers") << "F11" << 5 << QList<int>{1, 2, 3} << "摘要1-1";
+        QTest::newRow("F11 cancelled after the first page") << "cancel" << 0 << QList<int>{} << "";
+    }
+    void printing()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, pages);
+        QFETCH(QList<int>, marked);
+        QFETCH(QString, text);
+        const QString server = qEnvironmentVariable("CUPS_SERVER");
+        const QString cups = qEnvironmentVariable("KORVADA_CUPS_DIR");
+        if (server.isEmpty() || cups.isEmpty())
+            QSKIP("needs the private CUPS scheduler that scripts/test.sh starts");
+        const QString out = cups + QStringLiteral("/out/voucher.pdf");
+        QFile::remove(out);
+
+        Preview pv;
+        QVERIFY(pv.window);
+        PrintLoop::process().printer = [] { return std::make_shared<PrinterPrintObject>(QStringLiteral("korvada-pdf")); };
+        pv.keys(QStringLiteral("DD")); // voucher 2, page 2 of 3
+        const double rate = pv.state().Rate();
+        if (command == QLatin1String("F9")) {
+            QTest::keyClick(pv.window, Qt::Key_F9);
+        } else {
+            if (command == QLatin1String("cancel"))
+                QTimer::singleShot(0, pv.window->progressWindow()->cancelButton(), &QPushButton::click);
+            QTest::keyClick(pv.window, Qt::Key_F11);
+        }
+        // The window is left as it was: same page, rate, mode and target.
+        QCOMPARE(pv.state().CurrentRecord, 2);
+        QCOMPARE(pv.state().PageNo, 2);
+        QCOMPARE(pv.state().Rate(), rate);
+        QVERIFY(!pv.state().Pztd);
+        QVERIFY(pv.state().PrtObject == nullptr);
+        QVERIFY(!pv.window->progressWindow()->isVisible());
+        for (int serial = 1; serial <= 3; ++serial)
+            QCOMPARE(pv.printedFlag(serial) == -1, marked.contains(serial));
+        if (pages == 0) {
+            QTest::qWait(1500);
+            QVERIFY(!QFileInfo::exists(out) || test::pdfPages(out) <= 0);
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(test::pdfPages(out) == pages, 20000);
+        QVERIFY2(test::pdfPageTexts(out).value(0).contains(text), qPrintable(test::pdfPageTexts(out).value(0)));
+    }
+
+    // With the interface language English the whole window reads in English.
+    void translation()
+    {
+        TestDatabase db;
+        db->Execute(QStringLiteral("insert into Language (Chinese, English) values ('打印管理','Print'),"
+                                   "('打印比率','Zoom'),('首页(^Home)','First (Ctrl+Home)'),('第','Page '),"
+                                   "('页',''),('共','of '),('汇总级数','Summary levels')"));
+        SettingsStore::instance().setValue(QStringLiteral("LZ语言"), QStringLiteral("财务"), QStringLiteral("语言"),
+                                           QStringLiteral("English"));
+        addTransfers(db.connection(), {2});
+        {
+            CPreview preview;
+            preview.setGetDb(db.openAnother(QStringLiteral("TESTWS")));
+            preview.setDateStart(QStringLiteral("2026-11-01"));
+            preview.setDateEnd(QStringLiteral("2026-11-30"));
+            preview.Opendata();
+            preview.ShowMe();
+            auto *window = dynamic_cast<PreviewWindow *>(PrtPzcls::process().window.get());
+            QVERIFY(window);
+            QCOMPARE(window->menu(QStringLiteral("mnuManage"))->title(), QStringLiteral("Print"));
+            QCOMPARE(window->menu(QStringLiteral("mnuZoom"))->title(), QStringLiteral("Zoom"));
+            QCOMPARE(window->toolbarButton(0)->toolTip(), QStringLiteral("First (Ctrl+Home)"));
+            QCOMPARE(window->findChild<QLabel *>(QStringLiteral("Label7"))->text(), QStringLiteral("Summary levels"));
+            QCOMPARE(window->pageLabel(0)->text(), QStringLiteral("Page 1页"));
+            // Untranslated texts stay.
+            QCOMPARE(window->menu(QStringLiteral("mnuFormat"))->title(), QStringLiteral("打印格式"));
+            preview.Closeme();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SettingsStore::instance().remove(QStringLiteral("LZ语言"), QStringLiteral("财务"), QStringLiteral("语言"));
+        Languagecls::instance().reset();
+        PzState::shared().translator = nullptr;
+        PzState::shared().pageWordDi = QStringLiteral("第");
+        PzState::shared().pageWordYe = QStringLiteral("页");
+        PzState::shared().pageWordGong = QStringLiteral("共");
+    }
+
+    // Without a widget application there is no window: the engine runs headless.
+    void headlessWithoutWindowFactory()
+    {
+        auto factory = PrtPzcls::process().windowFactory;
+        PrtPzcls::process().windowFactory = nullptr;
+        {
+            TestDatabase db;
+            addTransfers(db.connection(), {2});
+            CPreview preview;
+            preview.setGetDb(db.openAnother(QStringLiteral("TESTWS")));
+            preview.setDateStart(QStringLiteral("2026-11-01"));
+            preview.setDateEnd(QStringLiteral("2026-11-30"));
+            preview.Opendata();
+            preview.ShowMe();
+            QVERIFY(!PrtPzcls::process().window);
+            QCOMPARE(CPreview::controller()->state().CurrentRecord, 1);
+            preview.Closeme();
+        }
+        PrtPzcls::process().windowFactory = factory;
+    }
+
+    // The gradient strip: colours of a fresh control, the refused direction,
+    // and what the host form stores.
+    void gradientPanel()
+    {
+        GradientPanel panel;
+        panel.resize(200, 100);
+        const QImage image = panel.grab().toImage();
+        QCOMPARE(QColor(image.pixel(10, 0)), QColor(0x00, 0x80, 0xC0));             // Endcolor 0xC08000
+        // Row b is the start colour exactly; the last visible row is one step before it.
+        const QColor bottom(image.pixel(10, image.height() - 1));
+        for (int part : {bottom.red(), bottom.green(), bottom.blue()})
+            QVERIFY2(part >= 0xF3 - 3 && part <= 0xF3, qPrintable(bottom.name()));
+
+        panel.setGradientDirection(5);
+        QCOMPARE(panel.GradientDirection(), 1);
+        QCOMPARE(m_prompt->log.size(), 1);
+        QCOMPARE(m_prompt->log.constFirst().text, QStringLiteral("The GradientDirection Property can be either 0 or 4"));
+        panel.setGradientDirection(4);
+        QCOMPARE(panel.GradientDirection(), 4);
+
+        QCOMPARE(GradientPanel::Getred(0x123456), 0x56);
+        QCOMPARE(GradientPanel::Getgreen(0x123456), 0x34);
+        QCOMPARE(GradientPanel::GetBLUE(0x123456), 0x12);
+
+        GradientPanel saved;
+        saved.setRate(0.3f);
+        QVariantMap bag;
+        saved.writeProperties(bag);
+        QVERIFY(!bag.contains(QStringLiteral("Rate")));
+        QVERIFY(bag.contains(QStringLiteral("IncRate1"))); // 1 differs from the unsaved default 2
+        GradientPanel read;
+        read.readProperties({});
+        QCOMPARE(read.Rate(), 0.3f);
+        QCOMPARE(read.IncRate1(), 2.0f);
+    }
+
+    // Different red and green parts still end exactly at the end colour.
+    void gradientEndsAtEndColour()
+    {
+        GradientPanel panel;
+        panel.setStartcolor(0x0000FF); // red
+        panel.setEndcolor(0x00FF00);   // green
+        panel.resize(50, 64);
+        const QImage image = panel.grab().toImage();
+        QCOMPARE(QColor(image.pixel(5, 0)), QColor(0, 255, 0));
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::shared_ptr<ScriptedPrompt> m_prompt = std::make_shared<ScriptedPrompt>();
+};
+
+QTEST_MAIN(TestPreviewWindow)
+#include "tst_previewwindow.moc"
