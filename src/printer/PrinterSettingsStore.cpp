@@ -62,6 +62,8 @@ bool PrinterSettingsStore::tableExists()
     } catch (const std::exception &) {
         // the column is there already
     }
+    // A workstation row names its queue: without the column its first save would fail.
+    addDriverColumn();
     return true;
 }
 

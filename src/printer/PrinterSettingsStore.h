@@ -29,8 +29,8 @@ public:
 
     PrinterSettingsStore(Connection &db, QString workstationName);
 
-    // Whether the table exists; when it does, its 工作站 column is added if
-    // missing. Any error counts as a missing table.
+    // Whether the table exists; when it does, its 工作站 and 驱动 columns are
+    // added if missing. Any error counts as a missing table.
     bool tableExists();
     // Saves `values` for print type `t`. Without the table, creates it and
     // writes both print types. A shared save removes this workstation's own
