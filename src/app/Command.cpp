@@ -3,6 +3,8 @@
 #include "common/Error.h"
 #include "db/Connection.h"
 
+#include <QCommandLineParser>
+
 namespace korvada {
 
 namespace {
@@ -35,44 +37,74 @@ const Command *CommandRegistry::find(const QString &name)
     return nullptr;
 }
 
+namespace {
+const Command *g_command = nullptr;
+bool g_describeOnly = false;
+
+QString helpText(const QList<OptionHelp> &options)
+{
+    QString text;
+    if (g_command)
+        text += QStringLiteral("usage: korvada %1\n\n%2\n\n").arg(g_command->usage, g_command->summary);
+    text += QStringLiteral("options:\n");
+    for (const OptionHelp &o : options) {
+        const QString head = QStringLiteral("  --") + o.name + (o.valueName.isEmpty() ? QString() : u' ' + o.valueName);
+        text += head.leftJustified(26) + QStringLiteral("  ") + o.description + u'\n';
+    }
+    return text;
+}
+} // namespace
+
+void CommandLine::setCommand(const Command *command)
+{
+    g_command = command;
+}
+
+void CommandLine::setDescribeOnly(bool on)
+{
+    g_describeOnly = on;
+}
+
 CommandLine::CommandLine(const QStringList &args, const QStringList &valueOptions, const QStringList &flagOptions)
-    : m_known(valueOptions + QStringList{QStringLiteral("db"), QStringLiteral("odbc"), QStringLiteral("workstation")})
+    : m_known(QStringList{QStringLiteral("db"), QStringLiteral("odbc"), QStringLiteral("workstation")} + valueOptions)
     , m_flags(flagOptions)
 {
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args.at(i);
-        if (!a.startsWith(QLatin1String("--")) || a == QLatin1String("--")) {
-            if (a == QLatin1String("--")) {
-                m_positional += args.mid(i + 1);
-                break;
-            }
-            m_positional.append(a);
-            continue;
-        }
-        QString name = a.mid(2);
-        QString val;
-        bool inlineValue = false;
-        const qsizetype eq = name.indexOf(u'=');
-        if (eq >= 0) {
-            val = name.mid(eq + 1);
-            name.truncate(eq);
-            inlineValue = true;
-        }
-        if (m_flags.contains(name)) {
-            if (inlineValue)
-                throw UsageError(QStringLiteral("option --%1 takes no value").arg(name));
-            m_values.insert(name, QString());
-        } else if (m_known.contains(name)) {
-            if (!inlineValue) {
-                if (i + 1 >= args.size())
-                    throw UsageError(QStringLiteral("option --%1 needs a value").arg(name));
-                val = args.at(++i);
-            }
-            m_values.insert(name, val);
-        } else {
-            throw UsageError(QStringLiteral("unknown option --%1").arg(name));
-        }
+    const QString command = g_command ? g_command->name : QString();
+    QList<OptionHelp> described;
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    for (const QString &name : std::as_const(m_known)) {
+        described.append(describeOption(command, name, true));
+        parser.addOption(QCommandLineOption(name, described.last().description, described.last().valueName));
     }
+    for (const QString &name : std::as_const(m_flags)) {
+        described.append(describeOption(command, name, false));
+        parser.addOption(QCommandLineOption(name, described.last().description));
+    }
+    described.append({QStringLiteral("help"), QString(), QStringLiteral("shows this help and exits")});
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    parser.addOption(help);
+    if (g_describeOnly)
+        throw HelpRequested(helpText(described), described);
+
+    if (!parser.parse(QStringList{QStringLiteral("korvada")} + args)) {
+        if (!parser.unknownOptionNames().isEmpty())
+            throw UsageError(QStringLiteral("unknown option --%1").arg(parser.unknownOptionNames().first()));
+        // Qt's own sentence names the option: a missing or an unexpected value.
+        throw UsageError(parser.errorText().replace(QStringLiteral("'"), QString()).toLower().remove(u'.'));
+    }
+    if (parser.isSet(help))
+        throw HelpRequested(helpText(described), described);
+    for (const QString &name : std::as_const(m_known)) {
+        if (parser.isSet(name))
+            m_values.insert(name, parser.value(name));
+    }
+    for (const QString &name : std::as_const(m_flags)) {
+        if (parser.isSet(name))
+            m_values.insert(name, QString());
+    }
+    m_positional = parser.positionalArguments();
 }
 
 bool CommandLine::has(const QString &option) const

@@ -11,15 +11,23 @@ namespace korvada {
 
 class Connection;
 
+struct Command;
+
 // The parsed arguments of one subcommand: options (--name value, --name=value,
-// flags) and positional arguments. Unknown options are an error, so a typo never
-// passes silently.
+// flags) and positional arguments, read by QCommandLineParser. Unknown options
+// are an error, so a typo never passes silently.
 class CommandLine
 {
 public:
     // `valueOptions` take a value, `flagOptions` do not; --db, --odbc and
-    // --workstation are always known. Throws UsageError on a bad argument.
+    // --workstation are always known. Throws UsageError on a bad argument and
+    // HelpRequested for -h/--help (or while the manual is being written).
     CommandLine(const QStringList &args, const QStringList &valueOptions, const QStringList &flagOptions = {});
+
+    // The subcommand being run, whose usage and summary head its help.
+    static void setCommand(const Command *command);
+    // While set, every CommandLine describes its options instead of parsing.
+    static void setDescribeOnly(bool on);
 
     bool has(const QString &option) const;
     QString value(const QString &option, const QString &fallback = QString()) const;
@@ -37,6 +45,37 @@ private:
     QHash<QString, QString> m_values;
     QStringList m_positional;
 };
+
+// One option as --help and the manual describe it.
+struct OptionHelp
+{
+    QString name;
+    QString valueName; // empty for a flag
+    QString description;
+};
+
+// The description of `option` as `command` reads it (most options mean the
+// same in every command); empty when nobody wrote one.
+OptionHelp describeOption(const QString &command, const QString &option, bool takesValue);
+
+// -h/--help: the command's help text, printed on standard output (status 0).
+class HelpRequested : public std::runtime_error
+{
+public:
+    HelpRequested(QString text, QList<OptionHelp> options)
+        : std::runtime_error("help"), m_text(std::move(text)), m_options(std::move(options))
+    {
+    }
+    QString text() const { return m_text; }
+    const QList<OptionHelp> &options() const { return m_options; }
+
+private:
+    QString m_text;
+    QList<OptionHelp> m_options;
+};
+
+// The manual page korvada(1) in roff, from every command's own options.
+QString manPage();
 
 // A usage mistake (exit status 2) as opposed to a failure of the work (1).
 class UsageError : public std::runtime_error

@@ -22,11 +22,13 @@ namespace {
 
 void printUsage(FILE *out)
 {
-    QString text = QStringLiteral("usage: korvada COMMAND [ARGS]\n\ncommands:\n");
+    QString text = QStringLiteral("usage: korvada COMMAND [OPTIONS] [ARGS]\n"
+                                  "       korvada COMMAND --help | korvada --version\n\ncommands:\n");
     for (const Command &c : CommandRegistry::all())
         text += QStringLiteral("  %1\n      %2\n").arg(c.usage, c.summary);
     text += QStringLiteral("\nthe database: --db PATH (SQLite) or --odbc \"DRIVER={FreeTDS};SERVER=…;PORT=1433;DATABASE=…;"
-                           "UID=…;PWD=…;TDS_Version=7.4;ClientCharset=UTF-8\"; --workstation NAME overrides the machine name\n");
+                           "UID=…;PWD=…;TDS_Version=7.4;ClientCharset=UTF-8\"; --workstation NAME overrides the machine name\n"
+                           "exit status: 0 done, 1 failed, 2 usage error, 130 cancelled\n");
     std::fputs(text.toUtf8().constData(), out);
 }
 
@@ -63,7 +65,20 @@ int main(int argc, char **argv)
 #endif
     QCoreApplication::setApplicationName(QStringLiteral("korvada"));
 
+    QCoreApplication::setApplicationVersion(QStringLiteral(KORVADA_VERSION));
+
     QStringList args = QCoreApplication::arguments().mid(1);
+    if (!args.isEmpty() && (args.first() == QLatin1String("--version") || args.first() == QLatin1String("-V"))) {
+        std::printf("korvada %s\n", KORVADA_VERSION);
+        return 0;
+    }
+    if (args.size() == 2 && args.first() == QLatin1String("help") && args.at(1) == QLatin1String("--man")) {
+        std::fputs(manPage().toUtf8().constData(), stdout);
+        return 0;
+    }
+    // "help COMMAND" is "COMMAND --help".
+    if (args.size() == 2 && args.first() == QLatin1String("help") && CommandRegistry::find(args.at(1)))
+        args = QStringList{args.at(1), QStringLiteral("--help")};
     if (args.isEmpty() || args.first() == QLatin1String("help") || args.first() == QLatin1String("--help")
         || args.first() == QLatin1String("-h")) {
         printUsage(args.isEmpty() ? stderr : stdout);
@@ -72,11 +87,16 @@ int main(int argc, char **argv)
     const QString name = args.takeFirst();
     const Command *command = CommandRegistry::find(name);
     if (!command) {
-        std::fprintf(stderr, "korvada: unknown command '%s' (try 'korvada help')\n", name.toUtf8().constData());
+        std::fprintf(stderr, "korvada: unknown command '%s'\nusage: korvada COMMAND [OPTIONS] [ARGS] (try 'korvada --help')\n",
+                     name.toUtf8().constData());
         return 2;
     }
+    CommandLine::setCommand(command);
     try {
         return command->run(args);
+    } catch (const HelpRequested &help) {
+        std::fputs(help.text().toUtf8().constData(), stdout);
+        return 0;
     } catch (const UsageError &e) {
         std::fprintf(stderr, "korvada %s: %s\nusage: korvada %s\n", name.toUtf8().constData(),
                      e.text().toUtf8().constData(), command->usage.toUtf8().constData());

@@ -13,6 +13,8 @@
 #include "render/NormalRenderer.h"
 #include "render/RenderOverlay.h"
 
+#include <QGuiApplication>
+
 #include <exception>
 #include <utility>
 #include <vector>
@@ -63,10 +65,20 @@ struct Printing
     }
 };
 
+// Drawing needs Qt's font database, which exists only under a
+// QGuiApplication; without one Qt aborts the whole host on the first text.
+void requireGuiApplication(const char *member)
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        throw Error(QStringLiteral("CPreview needs a QGuiApplication (or QApplication) created before it"),
+                    QStringLiteral("CPreview::") + QString::fromLatin1(member));
+}
+
 } // namespace
 
 CPreview::CPreview(QObject *parent) : QObject(parent)
 {
+    requireGuiApplication("CPreview");
     // A host that sets up nothing still draws and prints: the ruled-form and
     // overlay renderers, and the system's default print queue.
     PrintLoop::Process &printing = PrintLoop::process();
@@ -285,6 +297,7 @@ void CPreview::setRate(float value)
 
 void CPreview::Opendata(const QString &RecordsetString, int Pzlxbh)
 {
+    requireGuiApplication("Opendata");
     PrtPzcls &c = require("Opendata");
     {
         ThreadPriorityGuard priority;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -64,6 +65,8 @@ private slots:
         QTest::newRow("existing file") << QStringList{"demo-db", dir + "/notes.txt"} << "--overwrite" << 1;
         QTest::newRow("missing folder") << QStringList{"demo-db", dir + "/no/x.sqlite"} << "does not exist" << 1;
         QTest::newRow("unknown command") << QStringList{"frobnicate"} << "unknown command" << 2;
+        QTest::newRow("flag with a value") << QStringList{"list", "--db", "x", "--json=yes"} << "unexpected value after --json" << 2;
+        QTest::newRow("missing value") << QStringList{"list", "--db"} << "missing value after --db" << 2;
     }
 
     void badInputFailsWithOneLine()
@@ -83,9 +86,50 @@ private slots:
         QVERIFY2(!r.err.contains(QStringLiteral("Top$ecret9")), qPrintable(r.err));
         if (status == 1)
             QVERIFY2(r.err.trimmed().count(u'\n') == 0, qPrintable(r.err));
+        if (status == 2)
+            QVERIFY2(r.err.contains(QStringLiteral("usage: korvada")), qPrintable(r.err));
         QCOMPARE(entries(), before);
         QVERIFY(notes.open(QIODevice::ReadOnly));
         QCOMPARE(notes.readAll(), notesBefore);
+    }
+
+    // Every command explains itself and every option it takes; the manual in
+    // docs/ is what the tool writes from the same tables.
+    void helpDescribesEveryOption()
+    {
+        const Run top = run({QStringLiteral("--help")});
+        QCOMPARE(top.status, 0);
+        QStringList commands;
+        for (const QString &line : top.out.split(u'\n')) {
+            if (line.startsWith(QStringLiteral("  ")) && line.size() > 2 && line.at(2).isLetter())
+                commands << line.mid(2).section(u' ', 0, 0);
+        }
+        QVERIFY2(commands.contains(QStringLiteral("print")) && commands.contains(QStringLiteral("list")), qPrintable(top.out));
+        for (const QString &command : std::as_const(commands)) {
+            const Run help = run({command, QStringLiteral("--help")});
+            QVERIFY2(help.status == 0, qPrintable(command + u'\n' + help.err));
+            QVERIFY2(help.out.startsWith(QStringLiteral("usage: korvada ") + command), qPrintable(help.out));
+            int options = 0;
+            static const QRegularExpression described(QStringLiteral("^  --\\S+( \\S+)?  +\\S"));
+            for (const QString &line : help.out.split(u'\n')) {
+                if (!line.startsWith(QStringLiteral("  --")))
+                    continue;
+                ++options;
+                QVERIFY2(described.match(line).hasMatch(), qPrintable(command + QStringLiteral(": no description: ") + line));
+            }
+            QVERIFY2(options >= 2, qPrintable(help.out));
+        }
+        QCOMPARE(run({QStringLiteral("help"), QStringLiteral("list")}).out, run({QStringLiteral("list"), QStringLiteral("-h")}).out);
+
+        const Run version = run({QStringLiteral("--version")});
+        QCOMPARE(version.status, 0);
+        QVERIFY2(QRegularExpression(QStringLiteral("^korvada \\d+\\.\\d+\\.\\d+\n$")).match(version.out).hasMatch(),
+                 qPrintable(version.out));
+
+        QFile manual(qEnvironmentVariable("KORVADA_SOURCE_DIR") + QStringLiteral("/docs/korvada.1"));
+        QVERIFY(manual.open(QIODevice::ReadOnly));
+        QVERIFY2(QString::fromUtf8(manual.readAll()) == run({QStringLiteral("help"), QStringLiteral("--man")}).out,
+                 "docs/korvada.1 is out of date: cmake --build build --target man");
     }
 
     void demoDbThenCount()

@@ -1,0 +1,92 @@
+#include "Command.h"
+
+#include <QHash>
+
+namespace korvada {
+
+namespace {
+
+struct Entry
+{
+    const char *valueName;
+    const char *description;
+};
+
+// Keyed "command:option" where a command gives an option its own meaning,
+// else by the option alone: most options mean the same in every command.
+const QHash<QString, Entry> &entries()
+{
+    static const QHash<QString, Entry> table = {
+        {QStringLiteral("db"), {"PATH", "an existing SQLite voucher database (never created by opening it)"}},
+        {QStringLiteral("odbc"),
+         {"STRING", "Microsoft SQL Server through FreeTDS: \"DRIVER={FreeTDS};SERVER=…;PORT=1433;DATABASE=…;UID=…;PWD=…;"
+                    "TDS_Version=7.4;ClientCharset=UTF-8\" (the password is never printed)"}},
+        {QStringLiteral("workstation"),
+         {"NAME", "the workstation name (default: the terminal client's, else the machine's); it names the "
+                  "workstation's line table and printer settings"}},
+        {QStringLiteral("from"), {"DATE", "first entry date, YYYY-MM-DD (default: the stored preview range)"}},
+        {QStringLiteral("to"), {"DATE", "last entry date, YYYY-MM-DD"}},
+        {QStringLiteral("query"),
+         {"TEXT", "a host-style list query: a \"FROM … WHERE …\" text or one read-only SELECT, instead of the date range"}},
+        {QStringLiteral("json"), {"", "one JSON object per voucher instead of the table"}},
+        {QStringLiteral("pdf"), {"FILE", "write the pages to this PDF (written beside it first, then renamed over it)"}},
+        {QStringLiteral("printer"), {"QUEUE", "print on this CUPS queue"}},
+        {QStringLiteral("wait"), {"", "with --printer: wait until CUPS has completed the job before marking and exiting"}},
+        {QStringLiteral("png"), {"DIR", "write the preview image of every page into this folder (0001-p1.png, …)"}},
+        {QStringLiteral("overlay:png"), {"FILE", "the preview image to write"}},
+        {QStringLiteral("foreign"), {"", "the foreign-currency format (外币格式), for this run only"}},
+        {QStringLiteral("general-layout"), {"", "the general-voucher layout (记帐凭证) for every kind"}},
+        {QStringLiteral("summarise"),
+         {"LEVEL", "summarise entries by account (汇总凭证), to LEVEL account levels (default 1; "
+                   "\"--summarise\" alone or \"--summarise=LEVEL\")"}},
+        {QStringLiteral("to-account"), {"", "with --summarise: summarise to the account (汇总至科目)"}},
+        {QStringLiteral("mono"), {"", "print in black only (单色打印)"}},
+        {QStringLiteral("caption-entered"), {"", "print the caption \"记帐:\" in the signature line"}},
+        {QStringLiteral("caption-receipt"), {"", "print the \"签收:\" marks of the signature area"}},
+        {QStringLiteral("caption-cashier"), {"", "print \"出纳:\" on payment vouchers"}},
+        {QStringLiteral("no-detail-codes"), {"", "account texts with the first-level code only (不打印明细代码)"}},
+        {QStringLiteral("no-writeoff"), {"", "summaries without the write-off type (不打印核销类型)"}},
+        {QStringLiteral("short-dimensions"), {"", "dimension names after their last separator (显示核算简称)"}},
+        {QStringLiteral("account-font"), {"PERCENT", "account text size in percent of the standard size, 10 to 400"}},
+        {QStringLiteral("zoom"), {"RATE", "drawing scale, 0.1 to 4 (printing multiplies it by 1.12)"}},
+        {QStringLiteral("overlay"), {"", "data only, for pre-printed stationery (套打), at the stored overlay positions"}},
+        {QStringLiteral("preview:printer"), {"QUEUE", "the CUPS queue the window's print commands use"}},
+        {QStringLiteral("screenshot"), {"PNG", "show the window, save a picture of it to this file and close it"}},
+        {QStringLiteral("normal"), {"", "the settings of normal printing (正常打印, print type 0)"}},
+        {QStringLiteral("printer:overlay"), {"", "the settings of overlay printing (套打, print type 1)"}},
+        {QStringLiteral("printer:printer"), {"QUEUE", "the CUPS queue to store"}},
+        {QStringLiteral("this-workstation"), {"", "store for this workstation only, not as the shared setting"}},
+        {QStringLiteral("paper"), {"CODE", "a Windows paper code (9 A4, 11 A5, 1 Letter, …)"}},
+        {QStringLiteral("size"), {"WxHmm", "a custom paper size in millimetres, e.g. 210x99mm"}},
+        {QStringLiteral("voucher-paper"), {"", "the voucher stationery, 300 × 139.7 mm (custom size or the named size tmp_dyzzcs)"}},
+        {QStringLiteral("portrait"), {"", "portrait orientation"}},
+        {QStringLiteral("landscape"), {"", "landscape orientation"}},
+        {QStringLiteral("demo-db:count"), {"N", "how many vouchers, 1 to 1000000 (default 2000)"}},
+        {QStringLiteral("month"), {"YYYY-MM", "the month of the vouchers (default 2026-11)"}},
+        {QStringLiteral("seed"), {"S", "the random seed: the same seed gives the same database (default 1)"}},
+        {QStringLiteral("overwrite"), {"", "replace an existing file"}},
+        {QStringLiteral("format"), {"NAME", "a stored overlay format (use: the one to put in use)"}},
+        {QStringLiteral("unit"), {"mm|twips", "the unit of the overlay positions shown and set (default: the stored one)"}},
+        {QStringLiteral("record"), {"N", "the voucher's position in the selection (default 1)"}},
+        {QStringLiteral("page"), {"Q", "the page of a long voucher (default 1)"}},
+        {QStringLiteral("transfer"), {"", "the transfer/general positions instead of receipt/payment"}},
+        {QStringLiteral("default"), {"", "set: start from the default positions"}},
+        {QStringLiteral("all"), {"", "show: every position, also those the current format hides"}},
+    };
+    return table;
+}
+
+} // namespace
+
+OptionHelp describeOption(const QString &command, const QString &option, bool takesValue)
+{
+    const auto &table = entries();
+    auto it = table.constFind(command + u':' + option);
+    if (it == table.constEnd())
+        it = table.constFind(option);
+    if (it == table.constEnd())
+        return {option, takesValue ? QStringLiteral("VALUE") : QString(), QString()};
+    return {option, takesValue ? QString::fromUtf8(it->valueName) : QString(), QString::fromUtf8(it->description)};
+}
+
+} // namespace korvada
