@@ -12,6 +12,8 @@ packages=(
 )
 if [ "${1:-}" = "--tests" ]; then
   packages+=(nodejs npm xvfb xauth)
+  # the package test: cpack's DEB generator, shared-library dependencies, lintian
+  packages+=(dpkg-dev file lintian)
 fi
 missing=()
 for p in "${packages[@]}"; do
