@@ -63,6 +63,8 @@ int runList(const QStringList &args)
     std::shared_ptr<Connection> connection = cl.openConnection();
 
     CPreview preview;
+    // Listing reads only: no table of the tool's own is created or written.
+    PrtPzcls::process().readOnly = true;
     preview.setGetDb(connection);
     if (cl.has(QStringLiteral("from")))
         preview.setDateStart(cl.value(QStringLiteral("from")));

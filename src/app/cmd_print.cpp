@@ -7,6 +7,7 @@
 #include "db/Connection.h"
 #include "data/PzState.h"
 #include "gridprint/PrinterPrintObject.h"
+#include "gridprint/TemporaryFiles.h"
 #include "overlay/OverlayPanels.h"
 #include "overlay/OverlayStore.h"
 #include "render/NormalRenderer.h"
@@ -20,6 +21,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace korvada {
@@ -28,9 +30,15 @@ namespace {
 
 std::atomic<bool> g_interrupted{false};
 
-extern "C" void onInterrupt(int)
+extern "C" void onInterrupt(int signal)
 {
-    g_interrupted.store(true);
+    // The first signal asks the run to stop at the next safe point, which
+    // removes its files. A second one means now: remove them here and go.
+    if (g_interrupted.exchange(true)) {
+        TemporaryFiles::removeAllNow();
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
 }
 
 double positiveNumber(const CommandLine &cl, const QString &option, double low, double high)
@@ -86,6 +94,7 @@ PrintRun::PrintRun(const CommandLine &cl)
     settingsCopy = std::make_unique<QTemporaryDir>();
     if (!settingsCopy->isValid())
         throw Error(QStringLiteral("No temporary folder for the settings of the run"), settingsCopy->errorString());
+    settingsCopyEntry.reset(settingsCopy->path(), true);
     const QDir user(SettingsStore::instance().directory());
     for (const QFileInfo &f : user.entryInfoList(QDir::Files))
         QFile::copy(f.absoluteFilePath(), settingsCopy->filePath(f.fileName()));
@@ -177,17 +186,37 @@ InterruptGuard::InterruptGuard()
     g_interrupted.store(false);
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
+    std::signal(SIGHUP, onInterrupt);
 }
 
 InterruptGuard::~InterruptGuard()
 {
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGHUP, SIG_DFL);
 }
 
 bool InterruptGuard::interrupted()
 {
     return g_interrupted.load();
+}
+
+void refuseDatabaseAsOutput(const CommandLine &cl, const QString &output, const QString &option)
+{
+    if (!cl.has(QStringLiteral("db")))
+        return;
+    struct stat out {};
+    if (::stat(QFile::encodeName(output).constData(), &out) != 0)
+        return; // a file that does not exist yet is no database
+    // The database and the files SQLite keeps beside it; a link or a second
+    // name of any of them is the same file.
+    const QString db = cl.value(QStringLiteral("db"));
+    for (const QString &suffix : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        struct stat file {};
+        if (::stat(QFile::encodeName(db + suffix).constData(), &file) == 0 && file.st_dev == out.st_dev
+            && file.st_ino == out.st_ino)
+            throw Error(QStringLiteral("--%1 '%2' is the database of --db: refused, nothing was written").arg(option, output));
+    }
 }
 
 } // namespace korvada
@@ -200,7 +229,9 @@ int runPrint(const QStringList &args)
 {
     const CommandLine cl(PrintRun::normalised(args),
                          PrintRun::valueOptions() + QStringList{QStringLiteral("pdf"), QStringLiteral("printer")},
-                         PrintRun::flagOptions());
+                         PrintRun::flagOptions() + QStringList{QStringLiteral("wait")});
+    // From the start: a signal at any point ends the run through its clean-up.
+    InterruptGuard interrupt;
     if (!cl.positional().isEmpty())
         throw UsageError(QStringLiteral("unexpected argument '%1'").arg(cl.positional().first()));
     if (cl.has(QStringLiteral("pdf")) && cl.has(QStringLiteral("printer")))
@@ -216,6 +247,7 @@ int runPrint(const QStringList &args)
             throw Error(QStringLiteral("The folder of the PDF does not exist"), folder.filePath());
         if (!folder.isWritable() || (pdf.exists() && !pdf.isWritable()))
             throw Error(QStringLiteral("The PDF cannot be written"), pdf.filePath());
+        refuseDatabaseAsOutput(cl, pdf.filePath(), QStringLiteral("pdf"));
     }
 
     PrintRun run(cl);
@@ -231,6 +263,7 @@ int runPrint(const QStringList &args)
                         PrinterPrintObject::printerNames().join(QStringLiteral(", ")));
         // Without --printer the stored setting names the queue (else the default queue).
         printer = std::make_unique<PrinterPrintObject>(queue);
+        printer->setWaitForCompletion(cl.has(QStringLiteral("wait")), [] { return InterruptGuard::interrupted(); });
         PrtPzcls::process().keepPrinterQueue = !queue.isEmpty();
         PrtPzcls::process().printerProblem = [](const QString &problem) {
             std::fputs(qPrintable(QStringLiteral("warning: stored printer settings not applied: %1\n").arg(problem)),
@@ -245,7 +278,6 @@ int runPrint(const QStringList &args)
     const bool overlayMode = cl.has(QStringLiteral("overlay"));
     loop.setOverlay(overlayMode);
     TerminalProgress progress(QStringLiteral("printing"));
-    InterruptGuard interrupt;
     loop.setProgress([&](int done, int total, int pages) {
         progress.show(done, total, pages);
         return !InterruptGuard::interrupted();
@@ -261,7 +293,8 @@ int runPrint(const QStringList &args)
     }
     s.setRate(run.zoom * 1.12);
     s.PrtObject = printer.get();
-    const PrintLoop::Outcome outcome = loop.printAll(*run.controller);
+    const PrintLoop::Outcome outcome =
+        InterruptGuard::interrupted() ? PrintLoop::Outcome::Cancelled : loop.printAll(*run.controller);
     progress.finish();
     s.PrtObject = nullptr;
     PrtPzcls::process().drawHandler = nullptr;
@@ -276,10 +309,18 @@ int runPrint(const QStringList &args)
     case PrintLoop::Outcome::Printed:
         break;
     }
-    out << QStringLiteral("%1 vouchers, %2 pages printed to %3\n")
-               .arg(s.TotalRecord)
-               .arg(loop.pages())
-               .arg(cl.has(QStringLiteral("pdf")) ? cl.value(QStringLiteral("pdf")) : printer->DeviceName());
+    if (printer->isPdf()) {
+        out << QStringLiteral("%1 vouchers, %2 pages printed to %3\n")
+                   .arg(s.TotalRecord)
+                   .arg(loop.pages())
+                   .arg(cl.value(QStringLiteral("pdf")));
+    } else {
+        out << QStringLiteral("%1 vouchers, %2 pages %3 %4\n")
+                   .arg(s.TotalRecord)
+                   .arg(loop.pages())
+                   .arg(cl.has(QStringLiteral("wait")) ? QStringLiteral("printed as") : QStringLiteral("accepted as"),
+                        printer->outputDescription());
+    }
     return 0;
 }
 
@@ -289,5 +330,5 @@ KORVADA_COMMAND(print,
                 "print (--db PATH | --odbc STRING) [--from DATE] [--to DATE] [--query TEXT] [--pdf FILE | --printer QUEUE] "
                 "[--foreign] [--general-layout] [--summarise[=LEVEL]] [--to-account] [--mono] [--caption-entered] "
                 "[--caption-receipt] [--caption-cashier] [--no-detail-codes] [--no-writeoff] [--short-dimensions] "
-                "[--account-font=PERCENT] [--zoom=RATE] [--overlay]",
+                "[--account-font=PERCENT] [--zoom=RATE] [--overlay] [--wait]",
                 "prints every page of the selected vouchers in the ruled form and marks them printed", runPrint);

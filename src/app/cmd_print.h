@@ -2,6 +2,8 @@
 
 #include "Command.h"
 
+#include "gridprint/TemporaryFiles.h"
+
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
@@ -30,6 +32,7 @@ struct PrintRun
 
     std::shared_ptr<Connection> connection;
     std::unique_ptr<QTemporaryDir> settingsCopy;
+    TemporaryFiles::Entry settingsCopyEntry; // removed by a second signal too
     std::unique_ptr<SettingsStore> store;
     std::unique_ptr<PrtPzcls> controller;
     double zoom = 1;
@@ -49,7 +52,13 @@ private:
     int m_lastPercent = -1;
 };
 
-// Ctrl-C asks the running job to stop (the print job is then abandoned).
+// Refuses (korvada::Error) an output path that is the database of --db, a link
+// to it or another name of it, before anything is opened or written.
+void refuseDatabaseAsOutput(const CommandLine &cl, const QString &output, const QString &option);
+
+// Ctrl-C, SIGTERM and SIGHUP ask the running job to stop (the print job is
+// then abandoned and the run's files removed); a second signal removes the
+// run's temporary files at once and ends the process.
 class InterruptGuard
 {
 public:

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QSaveFile>
 #include <QTextStream>
 
 using namespace korvada;
@@ -19,7 +20,10 @@ using namespace korvada;
 namespace {
 
 // Preview images of every page of every selected voucher: the picture target
-// of the preview, which marks nothing printed.
+// of the preview, which marks nothing printed and writes nothing to the
+// database. Files are named by the voucher's position in the selection and
+// the page ("0001-p1.png"), never by data from the database, so they stay
+// inside --png.
 int runRender(const QStringList &args)
 {
     const CommandLine cl(PrintRun::normalised(args), PrintRun::valueOptions() + QStringList{QStringLiteral("png")},
@@ -28,10 +32,13 @@ int runRender(const QStringList &args)
         throw UsageError(QStringLiteral("unexpected argument '%1'").arg(cl.positional().first()));
     if (!cl.has(QStringLiteral("png")))
         throw UsageError(QStringLiteral("name the folder for the images with --png DIR"));
+    InterruptGuard interrupt;
     const QDir dir(cl.value(QStringLiteral("png")));
+    refuseDatabaseAsOutput(cl, dir.path(), QStringLiteral("png"));
     if (!QDir().mkpath(dir.path()))
         throw Error(QStringLiteral("The folder cannot be created"), dir.path());
 
+    PrtPzcls::process().readOnly = true;
     PrintRun run(cl);
     NormalRenderer renderer;
     OverlayRenderer overlay(renderer);
@@ -42,18 +49,22 @@ int runRender(const QStringList &args)
     if (s.Pztd) {
         OverlayStore store(*run.connection, OverlayPanels::shared());
         store.setPrintFormat(s.Dygs());
-        store.EnsureOverlayTable();
+        store.LoadInUseFormats();
     }
     s.PrtObject = nullptr;
-    if (!c.OpenList(false)) {
+    if (InterruptGuard::interrupted() || !c.OpenList(false)) {
         PrtPzcls::process().drawHandler = nullptr;
+        if (InterruptGuard::interrupted()) {
+            std::fputs("interrupted\n", stderr);
+            return 130;
+        }
         return 1;
     }
 
     TerminalProgress progress(QStringLiteral("rendering"));
-    InterruptGuard interrupt;
     int images = 0;
     const int total = s.TotalRecord;
+    const int digits = std::max(4, int(QString::number(total).size()));
     for (int i = 1; i <= total && !InterruptGuard::interrupted(); ++i) {
         s.PageNo = 1;
         s.MorePages = false;
@@ -62,10 +73,12 @@ int runRender(const QStringList &args)
             s.PageNo = q;
             c.Draw(0, i);
             pages = std::max(1, s.MorePages ? int(s.PageCount) : 1);
-            const QString serial = c.list().hasCurrent() ? c.list().text(QStringLiteral("凭证连续编号")) : QString::number(i);
-            const QString file = dir.filePath(QStringLiteral("%1-p%2.png").arg(serial).arg(q));
-            if (!renderer.picture().image().save(file))
-                throw Error(QStringLiteral("The image cannot be written"), file);
+            const QString file = dir.filePath(QStringLiteral("%1-p%2.png").arg(i, digits, 10, QLatin1Char('0')).arg(q));
+            refuseDatabaseAsOutput(cl, file, QStringLiteral("png"));
+            // Written whole or not at all: a full disk or a signal leaves no half image.
+            QSaveFile out(file);
+            if (!out.open(QIODevice::WriteOnly) || !renderer.picture().image().save(&out, "PNG") || !out.commit())
+                throw Error(QStringLiteral("The image cannot be written: %1").arg(out.errorString()), file);
             ++images;
         }
         s.MorePages = false;

@@ -5,6 +5,7 @@
 #include "controller/ThreadPriorityGuard.h"
 #include "db/Connection.h"
 #include "data/LineAssembly.h"
+#include "gridprint/PrinterError.h"
 #include "gridprint/PrinterPrintObject.h"
 #include "render/NormalRenderer.h"
 #include "render/RenderOverlay.h"
@@ -14,10 +15,6 @@ namespace korvada {
 namespace {
 
 constexpr double PrintScale = 1.12;
-
-struct CancelledDocument
-{
-};
 
 // Puts back Rate, PrtObject and Pztd of a controller whatever happens.
 class PrintingScope
@@ -97,11 +94,25 @@ bool PrintLoop::tick(int voucher, int total)
 void PrintLoop::endDocument(PrtPzcls &printing)
 {
     m_printer.EndDoc();
+    PrintedMarks &marks = m_renderer.printedMarks();
     Connection *db = printing.connection();
-    if (db)
-        m_renderer.printedMarks().commit(*db);
-    else
-        m_renderer.printedMarks().discard();
+    if (!db) {
+        marks.discard();
+        return;
+    }
+    try {
+        marks.commit(*db);
+    } catch (const Error &e) {
+        // The output exists: say so, or the user prints it all again.
+        const qsizetype vouchers = marks.pending().size();
+        marks.discard();
+        throw MarksNotWritten(
+            QStringLiteral("%1 is complete, but its %2 vouchers could not be marked printed: none was marked (%3)")
+                .arg(m_printer.outputDescription())
+                .arg(vouchers)
+                .arg(e.description()),
+            e.context());
+    }
 }
 
 void PrintLoop::abandon()
@@ -126,7 +137,7 @@ PrintLoop::Outcome PrintLoop::PrintDq(PrtPzcls &c)
         c.Draw(0, current);
         if (s.MorePages) {
             if (!tick(current, s.TotalRecord))
-                throw CancelledDocument();
+                throw DocumentCancelled(QStringLiteral("cancelled"));
             newPage();
         }
         while (s.MorePages) {
@@ -137,12 +148,12 @@ PrintLoop::Outcome PrintLoop::PrintDq(PrtPzcls &c)
             if (s.TotalRecord < current || s.PageNo >= s.PageCount)
                 break;
             if (!tick(current, s.TotalRecord))
-                throw CancelledDocument();
+                throw DocumentCancelled(QStringLiteral("cancelled"));
             newPage();
         }
         resetPages(s);
         endDocument(c);
-    } catch (const CancelledDocument &) {
+    } catch (const DocumentCancelled &) {
         resetPages(s);
         abandon();
         s.writeRunValue();
@@ -235,7 +246,7 @@ PrintLoop::Outcome PrintLoop::printAll(PrtPzcls &p)
                     break;
                 }
                 if (!tick(i, total))
-                    throw CancelledDocument();
+                    throw DocumentCancelled(QStringLiteral("cancelled"));
                 newPage();
             }
             while (s.MorePages) {
@@ -253,7 +264,7 @@ PrintLoop::Outcome PrintLoop::printAll(PrtPzcls &p)
                     break;
                 }
                 if (!tick(i, total))
-                    throw CancelledDocument();
+                    throw DocumentCancelled(QStringLiteral("cancelled"));
                 newPage();
             }
             if (!ended && i < s.TotalRecord)
@@ -264,7 +275,7 @@ PrintLoop::Outcome PrintLoop::printAll(PrtPzcls &p)
             endDocument(p);
         resetPages(s);
         tick(total, total);
-    } catch (const CancelledDocument &) {
+    } catch (const DocumentCancelled &) {
         resetPages(s);
         abandon();
         return Outcome::Cancelled;

@@ -1,9 +1,20 @@
 #pragma once
 
+#include "common/Error.h"
+
 #include <functional>
 #include <memory>
 
 namespace korvada {
+
+// The document came out complete (the PDF in place, the job accepted), but
+// its vouchers could not be marked printed; none was marked. The description
+// names the output.
+class MarksNotWritten : public Error
+{
+public:
+    using Error::Error;
+};
 
 class NormalRenderer;
 class OverlayRenderer;
@@ -19,7 +30,8 @@ class PrtPzcls;
 // document ends without an empty page. While printing, the controller's Rate
 // is the preview rate × 1.12 and its PrtObject the printer; both are put back.
 // The vouchers of a document are marked printed when the document has ended
-// successfully; an abandoned document (cancel, error) marks nothing.
+// successfully; an abandoned document (cancel, error) marks nothing. When the
+// marks cannot be written after a complete document, MarksNotWritten says so.
 class PrintLoop
 {
 public:

@@ -76,7 +76,8 @@ void PrtPzcls::Opendata()
     ignoringErrors([&] { VoucherList::readSftd(*db, m_state); });
     ignoringErrors([&] { VoucherList::readPrintSettings(*db, m_state); });
     ignoringErrors([&] { buildLineExpressions(); });
-    ignoringErrors([&] { preparePrinterSettings(); });
+    if (!process().readOnly)
+        ignoringErrors([&] { preparePrinterSettings(); });
     ignoringErrors([&] { prepareOverlaySettings(); });
     OpenList(false);
 }
@@ -240,7 +241,10 @@ void PrtPzcls::prepareOverlaySettings()
         return;
     OverlayStore store(*db, OverlayPanels::shared());
     store.setPrintFormat(m_state.Dygs());
-    store.EnsureOverlayTable();
+    if (process().readOnly)
+        store.LoadInUseFormats();
+    else
+        store.EnsureOverlayTable();
 }
 
 void PrtPzcls::applyStoredPrinterSettings(int printType)

@@ -40,7 +40,15 @@ public:
         // The queue was chosen for this run (the tool's --printer): a stored
         // setting brings its paper and orientation, not its queue.
         bool keepPrinterQueue = false;
+        // The run only reads the database (the tool's list and render):
+        // Opendata creates and writes nothing, the overlay positions come
+        // from the stored rows where they exist and from the defaults else.
+        bool readOnly = false;
     };
+        // The run only reads the database (the tool's list and render):
+        // Opendata creates and writes nothing, the overlay positions come
+        // from the stored rows where they exist and from the defaults else.
+        bool readOnly = false;
     static Process &process();
 
     // Determines the platform and the workstation, reads the first options.

@@ -13,4 +13,12 @@ public:
     using Error::Error;
 };
 
+// The document was cancelled on request while the printer finished it (for
+// example while waiting for the scheduler to complete the job).
+class DocumentCancelled : public PrinterError
+{
+public:
+    using PrinterError::PrinterError;
+};
+
 } // namespace korvada

@@ -2,13 +2,25 @@
 
 #include "gridprint/PrinterError.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPrintEngine>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPen>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <unistd.h>
 
 #ifndef KORVADA_NO_CUPS
 #include <cups/cups.h>
@@ -52,6 +64,157 @@ QByteArray queueOrientation(const QString &queue)
     return result;
 #endif
 }
+
+// A new, empty file beside `target` (or in `folder`) that no one else uses:
+// created exclusively, so an existing file is never taken over.
+QString createSpoolFile(const QString &folder, const QString &stem)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = QStringLiteral("%1/.%2.%3.part")
+                                 .arg(folder, stem)
+                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        QFile f(name);
+        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return name;
+        if (f.exists())
+            continue;
+        throw PrinterError(QStringLiteral("No file can be created in %1: %2").arg(folder, f.errorString()));
+    }
+    throw PrinterError(QStringLiteral("No free temporary name in %1").arg(folder));
+}
+
+// Why `data` is not a whole PDF as Qt writes it, or empty when it is: the
+// header, the %%EOF of the trailer, a startxref pointing at the xref table,
+// and every object that table lists at the offset it gives. A write cut short
+// or lost anywhere breaks one of them.
+QString pdfDefect(const QByteArray &data)
+{
+    if (!data.startsWith("%PDF-"))
+        return QStringLiteral("no PDF header");
+    if (!data.trimmed().endsWith("%%EOF"))
+        return QStringLiteral("the end of the file is missing");
+    const qsizetype start = data.lastIndexOf("startxref");
+    if (start < 0)
+        return QStringLiteral("no cross-reference pointer");
+    qsizetype at = start + 9;
+    auto skipBlanks = [&] {
+        while (at < data.size() && std::isspace(static_cast<unsigned char>(data.at(at))))
+            ++at;
+    };
+    auto number = [&]() -> qint64 {
+        skipBlanks();
+        qint64 n = -1;
+        while (at < data.size() && std::isdigit(static_cast<unsigned char>(data.at(at)))) {
+            n = (n < 0 ? 0 : n * 10) + (data.at(at) - '0');
+            if (n > std::numeric_limits<qint32>::max())
+                return -1;
+            ++at;
+        }
+        return n;
+    };
+    const qint64 xref = number();
+    if (xref <= 0 || xref >= data.size() || data.mid(xref, 4) != "xref")
+        return QStringLiteral("the cross-reference table is not where the trailer says");
+    at = xref + 4;
+    while (at < data.size()) {
+        skipBlanks();
+        if (data.mid(at, 7) == "trailer")
+            return QString();
+        const qint64 first = number();
+        const qint64 count = number();
+        if (first < 0 || count < 0)
+            return QStringLiteral("the cross-reference table is damaged");
+        for (qint64 i = 0; i < count; ++i) {
+            const qint64 offset = number();
+            const qint64 generation = number();
+            skipBlanks();
+            if (offset < 0 || offset >= data.size() || generation < 0 || at >= data.size())
+                return QStringLiteral("the cross-reference table is damaged");
+            const char kind = data.at(at++);
+            if (kind != 'n')
+                continue;
+            const QByteArray object = QByteArray::number(first + i) + ' ' + QByteArray::number(generation) + " obj";
+            if (data.mid(offset, object.size()) != object)
+                return QStringLiteral("object %1 is not where the table says").arg(first + i);
+        }
+    }
+    return QStringLiteral("the trailer is missing");
+}
+
+// Reads the finished spool file back: the writer does not report failed
+// writes (a full disk, a file size limit), the file does. `shownAs` names the
+// output in messages.
+void checkCompletePdf(const QString &path, const QString &shownAs)
+{
+    QFile f(path);
+    if (!f.exists())
+        throw PrinterError(QStringLiteral("The PDF vanished while it was written (was its folder removed?)"), shownAs);
+    if (!f.open(QIODevice::ReadOnly))
+        throw PrinterError(QStringLiteral("The PDF just written cannot be read back: %1").arg(f.errorString()), shownAs);
+    // On disk before it replaces anything: a crash after the rename must not
+    // leave an empty file where the previous one was.
+    if (::fsync(f.handle()) != 0)
+        throw PrinterError(QStringLiteral("The PDF could not be written to disk: %1").arg(QString::fromLocal8Bit(std::strerror(errno))), shownAs);
+    const QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw PrinterError(QStringLiteral("The PDF just written cannot be read back: %1").arg(f.errorString()), shownAs);
+    const QString defect = pdfDefect(data);
+    if (!defect.isEmpty())
+        throw PrinterError(QStringLiteral("The PDF was not written completely (%1; is the disk full?)").arg(defect), shownAs);
+}
+
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+#ifndef KORVADA_NO_CUPS
+QString cupsMessage()
+{
+    return QString::fromUtf8(cupsLastErrorString());
+}
+
+// The job's state as the scheduler reports it (IPP job-state), or 0 when it
+// cannot be asked.
+int jobState(const QByteArray &queue, int job)
+{
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                     queue.constData());
+    ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-state");
+    ipp_t *response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    int state = 0;
+    if (response && ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING) {
+        if (ipp_attribute_t *a = ippFindAttribute(response, "job-state", IPP_TAG_ENUM))
+            state = ippGetInteger(a, 0);
+    }
+    ippDelete(response);
+    return state;
+}
+
+QString jobStateText(int state)
+{
+    switch (state) {
+    case IPP_JSTATE_CANCELED:
+        return QStringLiteral("cancelled");
+    case IPP_JSTATE_ABORTED:
+        return QStringLiteral("aborted");
+    case IPP_JSTATE_STOPPED:
+        return QStringLiteral("stopped");
+    default:
+        return QString::number(state);
+    }
+}
+#endif
+
 } // namespace
 
 PrinterPrintObject::PrinterPrintObject(const QString &queueName)
@@ -97,7 +260,9 @@ PrinterPrintObject::PrinterPrintObject(PdfTag, const QString &fileName)
 {
     m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     m_printer->setOutputFormat(QPrinter::PdfFormat);
-    m_printer->setOutputFileName(fileName);
+    const QFileInfo target(fileName);
+    m_printer->setOutputFileName(target.isSymLink() && target.exists() ? target.canonicalFilePath()
+                                                                       : target.absoluteFilePath());
     m_printer->setResolution(1440);
     m_printer->setPageSize(QPageSize(QPageSize::A4));
     m_printer->setPageMargins(QMarginsF(0, 0, 0, 0));
@@ -111,8 +276,9 @@ std::unique_ptr<PrinterPrintObject> PrinterPrintObject::toPdf(const QString &fil
 
 PrinterPrintObject::~PrinterPrintObject()
 {
-    if (m_painter && m_painter->isActive())
-        m_painter->end();
+    // A document never ended is abandoned: its spool file goes.
+    closeWriter();
+    dropSpool();
 }
 
 QStringList PrinterPrintObject::printerNames()
@@ -245,14 +411,42 @@ bool PrinterPrintObject::supportsCustomPageSizes() const
     return isPdf() || QPrinterInfo(*m_printer).supportsCustomPageSizes();
 }
 
+void PrinterPrintObject::beginDocument()
+{
+    dropSpool();
+    m_jobId = 0;
+    if (isPdf()) {
+        const QFileInfo target(outputFileName());
+        m_spool = createSpoolFile(target.absolutePath(), target.fileName());
+    } else {
+        m_spool = createSpoolFile(QDir::tempPath(), QStringLiteral("korvada-job"));
+    }
+    m_spoolEntry.reset(m_spool);
+    // The queue's page layout (paper, orientation, printable area) as Qt's own
+    // CUPS engine would write it; the scheduler gets the file as it is.
+    m_writer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    m_writer->setOutputFormat(QPrinter::PdfFormat);
+    m_writer->setOutputFileName(m_spool);
+    m_writer->setResolution(1440);
+    m_writer->setPageLayout(m_printer->pageLayout());
+    m_writer->setFullPage(m_printer->fullPage());
+    m_writer->setColorMode(m_printer->colorMode());
+    m_writer->setDocName(m_printer->docName());
+    m_writer->setCreator(QStringLiteral("Korvada"));
+}
+
 QPainter &PrinterPrintObject::painter()
 {
     if (!m_painter) {
+        beginDocument();
         auto p = std::make_unique<QPainter>();
-        if (!p->begin(m_printer.get()))
+        if (!p->begin(m_writer.get())) {
+            m_writer.reset();
+            dropSpool();
             throw PrinterError(QStringLiteral("The document cannot be started on %1.").arg(DeviceName()));
-        const double dpiX = m_printer->logicalDpiX();
-        const double dpiY = m_printer->logicalDpiY();
+        }
+        const double dpiX = m_writer->logicalDpiX();
+        const double dpiY = m_writer->logicalDpiY();
         p->scale(dpiX / 1440.0, dpiY / 1440.0);
         p->setRenderHint(QPainter::TextAntialiasing, true);
         m_painter = std::move(p);
@@ -263,30 +457,179 @@ QPainter &PrinterPrintObject::painter()
 void PrinterPrintObject::NewPage()
 {
     painter();
-    if (!m_printer->newPage())
+    if (!m_writer->newPage())
         throw PrinterError(QStringLiteral("A new page cannot be started on %1.").arg(DeviceName()));
+}
+
+void PrinterPrintObject::closeWriter()
+{
+    if (m_painter && m_painter->isActive())
+        m_painter->end();
+    m_painter.reset();
+    m_writer.reset();
+}
+
+void PrinterPrintObject::dropSpool()
+{
+    if (!m_spool.isEmpty())
+        QFile::remove(m_spool);
+    m_spool.clear();
+    m_spoolEntry.reset();
 }
 
 void PrinterPrintObject::EndDoc()
 {
     if (!m_painter)
         return;
-    const bool ok = m_painter->end();
+    const bool ended = m_painter->end();
+    const bool failed = !ended || m_writer->printerState() == QPrinter::Error;
     m_painter.reset();
-    if (!ok)
-        throw PrinterError(QStringLiteral("The document could not be finished on %1.").arg(DeviceName()));
+    m_writer.reset();
+    try {
+        if (failed)
+            throw PrinterError(QStringLiteral("The document could not be finished on %1.").arg(DeviceName()));
+        checkCompletePdf(m_spool, isPdf() ? outputFileName() : QStringLiteral("the job for %1").arg(DeviceName()));
+        if (isPdf())
+            finishPdfFile();
+        else
+            submitJob();
+    } catch (...) {
+        dropSpool();
+        throw;
+    }
+    dropSpool();
+}
+
+void PrinterPrintObject::finishPdfFile()
+{
+    const QString target = outputFileName();
+    if (::rename(QFile::encodeName(m_spool).constData(), QFile::encodeName(target).constData()) != 0) {
+        const int error = errno;
+        throw PrinterError(QStringLiteral("The PDF could not be put in place: %1").arg(QString::fromLocal8Bit(std::strerror(error))),
+                           target);
+    }
+    m_spool.clear();
+    m_spoolEntry.reset();
+    syncFolder(QFileInfo(target).absolutePath());
+}
+
+void PrinterPrintObject::submitJob()
+{
+#ifdef KORVADA_NO_CUPS
+    throw PrinterError(QStringLiteral("This build has no CUPS: nothing can be sent to %1.").arg(DeviceName()));
+#else
+    // The queue without an instance suffix, as the scheduler knows it.
+    const QByteArray queue = m_printer->printerName().section(u'/', 0, 0).toLocal8Bit();
+    const QString where = QStringLiteral("queue %1").arg(QString::fromLocal8Bit(queue));
+
+    // The job options Qt's own CUPS engine sends, plus the extra ones set on
+    // the printer (the page as laid out, the print dialog's choices).
+    const QPageLayout layout = m_printer->pageLayout();
+    int count = 0;
+    cups_option_t *cupsOptions = nullptr;
+    auto add = [&](const QByteArray &name, const QByteArray &value) {
+        count = cupsAddOption(name.constData(), value.constData(), count, &cupsOptions);
+    };
+    add("media", layout.pageSize().key().toLocal8Bit());
+    const int copies = m_printer->copyCount();
+    if (copies > 1) {
+        add("copies", QByteArray::number(copies));
+        if (m_printer->collateCopies())
+            add("Collate", "True");
+    }
+    switch (m_printer->duplex()) {
+    case QPrinter::DuplexNone:
+        add("sides", "one-sided");
+        break;
+    case QPrinter::DuplexAuto:
+        add("sides", layout.orientation() == QPageLayout::Portrait ? "two-sided-long-edge" : "two-sided-short-edge");
+        break;
+    case QPrinter::DuplexLongSide:
+        add("sides", "two-sided-long-edge");
+        break;
+    case QPrinter::DuplexShortSide:
+        add("sides", "two-sided-short-edge");
+        break;
+    }
+    if (m_printer->colorMode() == QPrinter::GrayScale)
+        add("print-color-mode", "monochrome");
+    if (layout.orientation() == QPageLayout::Landscape)
+        add("landscape", "");
+    const QStringList extra = m_printer->printEngine()->property(CupsOptionsKey).toStringList();
+    for (qsizetype i = 0; i + 1 < extra.size(); i += 2)
+        add(extra.at(i).toLocal8Bit(), extra.at(i + 1).toLocal8Bit());
+    const QByteArray title = (m_printer->docName().isEmpty() ? QStringLiteral("korvada") : m_printer->docName()).toUtf8();
+    const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, queue.constData(), title.constData(), count, cupsOptions);
+    cupsFreeOptions(count, cupsOptions);
+    if (job <= 0)
+        throw PrinterError(QStringLiteral("The %1 did not accept the job: %2").arg(where, cupsMessage()));
+
+    auto fail = [&](const QString &what) {
+        const QString reason = cupsMessage();
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.constData(), job, 0);
+        throw PrinterError(QStringLiteral("Job %1 on the %2 %3: %4").arg(job).arg(where, what, reason));
+    };
+    QFile spool(m_spool);
+    if (!spool.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("was not sent (the job file cannot be read)"));
+    if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue.constData(), job, title.constData(), CUPS_FORMAT_PDF, 1)
+        != HTTP_STATUS_CONTINUE)
+        fail(QStringLiteral("could not be sent"));
+    while (!spool.atEnd()) {
+        const QByteArray chunk = spool.read(64 * 1024);
+        if (chunk.isEmpty() && spool.error() != QFileDevice::NoError) {
+            cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.constData());
+            fail(QStringLiteral("was not sent (the job file cannot be read)"));
+        }
+        if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, chunk.constData(), size_t(chunk.size())) != HTTP_STATUS_CONTINUE) {
+            cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.constData());
+            fail(QStringLiteral("was cut off while it was sent"));
+        }
+    }
+    if (cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.constData()) > IPP_STATUS_OK_CONFLICTING)
+        fail(QStringLiteral("was refused"));
+    m_jobId = job;
+
+    // Accepted: now its fate. A scheduler that cancels or aborts it at once
+    // (a rejecting filter, a missing device) has printed nothing.
+    for (;;) {
+        const int state = jobState(queue, job);
+        if (state == 0)
+            fail(QStringLiteral("was sent, but its state cannot be read"));
+        if (state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED)
+            throw PrinterError(QStringLiteral("Job %1 on the %2 was %3 by the scheduler").arg(job).arg(where, jobStateText(state)));
+        if (state == IPP_JSTATE_COMPLETED || !m_wait)
+            return;
+        if (m_waitCancelled && m_waitCancelled()) {
+            cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.constData(), job, 0);
+            throw DocumentCancelled(QStringLiteral("Job %1 on the %2 was cancelled while waiting for it").arg(job).arg(where));
+        }
+        QThread::msleep(200);
+    }
+#endif
 }
 
 void PrinterPrintObject::KillDoc()
 {
     if (!m_painter)
         return;
-    m_printer->abort();
-    if (m_painter->isActive())
-        m_painter->end();
-    m_painter.reset();
+    closeWriter();
+    dropSpool();
+}
+
+QString PrinterPrintObject::outputDescription() const
+{
     if (isPdf())
-        QFile::remove(m_printer->outputFileName());
+        return QStringLiteral("the PDF %1").arg(outputFileName());
+    if (m_jobId > 0)
+        return QStringLiteral("job %1 on queue %2").arg(m_jobId).arg(DeviceName());
+    return QStringLiteral("queue %1").arg(DeviceName());
+}
+
+void PrinterPrintObject::setWaitForCompletion(bool wait, std::function<bool()> cancelled)
+{
+    m_wait = wait;
+    m_waitCancelled = std::move(cancelled);
 }
 
 void PrinterPrintObject::drawText(const QPointF &topLeft, const QString &text)

@@ -2,8 +2,11 @@
 
 #include "gridprint/PrintObject.h"
 
+#include "gridprint/TemporaryFiles.h"
+
 #include <QPainter>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class QPrinter;
@@ -12,9 +15,16 @@ namespace korvada {
 
 // The printer: a CUPS queue or a PDF file. The origin is the top-left of the
 // printable area (a PDF has no margins). The document starts with the first
-// drawing; NewPage starts the next sheet, EndDoc sends the document and
+// drawing; NewPage starts the next sheet, EndDoc finishes the document and
 // KillDoc abandons it. Paper, orientation, quality, copies, duplex, colour
 // mode and bin take the Windows codes the settings store keeps.
+//
+// Every document is first written as a PDF to a temporary file (beside the
+// target for a PDF file, in the temporary folder for a queue) and checked
+// complete. EndDoc then renames it over the target, or submits it to the
+// queue through libcups and returns once the scheduler accepted the whole
+// job. Whatever fails throws PrinterError: nothing is left under the target's
+// name, an earlier file of that name stays as it was, and no job is left.
 class PrinterPrintObject : public PrintObject
 {
 public:
@@ -25,7 +35,8 @@ public:
     // A CUPS queue; an empty name is the default queue. Takes the queue's
     // default paper size (Qt does not).
     explicit PrinterPrintObject(const QString &queueName = QString());
-    // A PDF file at 1440 dpi.
+    // A PDF file at 1440 dpi. A symbolic link is written through: the file it
+    // names is replaced.
     static std::unique_ptr<PrinterPrintObject> toPdf(const QString &fileName);
     ~PrinterPrintObject() override;
 
@@ -72,6 +83,17 @@ public:
     void KillDoc();
     bool isPrinting() const { return m_painter != nullptr; }
 
+    // Where the last finished document went, for messages: the PDF's path,
+    // or the job and its queue.
+    QString outputDescription() const;
+    // The scheduler's id of the last job submitted (0: none).
+    int jobId() const { return m_jobId; }
+    // On a queue, EndDoc waits until the job has completed (a job the
+    // scheduler aborts or cancels fails it). `cancelled` is asked while
+    // waiting; when it answers true the job is cancelled and EndDoc throws
+    // DocumentCancelled.
+    void setWaitForCompletion(bool wait, std::function<bool()> cancelled = {});
+
     QPrinter &printer() { return *m_printer; }
 
 protected:
@@ -83,12 +105,26 @@ private:
     PrinterPrintObject(PdfTag, const QString &fileName);
     void openQueue(const QString &queueName);
     QPainter &painter();
+    void beginDocument();
+    void closeWriter();
+    void finishPdfFile();
+    void submitJob();
+    void dropSpool();
 
     std::unique_ptr<QPrinter> m_printer;
     std::unique_ptr<QPainter> m_painter;
     int m_quality = -4;
     int m_paperBin = 7; // automatic
     int m_duplex = 1;
+
+    // The document in progress: a PDF writer with m_printer's page layout on
+    // the temporary file m_spool.
+    std::unique_ptr<QPrinter> m_writer;
+    QString m_spool;
+    TemporaryFiles::Entry m_spoolEntry;
+    int m_jobId = 0;
+    bool m_wait = false;
+    std::function<bool()> m_waitCancelled;
 };
 
 } // namespace korvada

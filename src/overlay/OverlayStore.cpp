@@ -113,6 +113,17 @@ void OverlayStore::EnsureOverlayTable()
     }
 }
 
+void OverlayStore::LoadInUseFormats()
+{
+    for (const bool transferGeneral : {false, true}) {
+        try {
+            readRowInto(panel(transferGeneral), inUseRowName(transferGeneral, m_foreign), false);
+        } catch (const Error &) {
+            // No table, or one without the later columns: the defaults stand.
+        }
+    }
+}
+
 void OverlayStore::CreateOverlayRows(bool foreignOnly, const QString &name, bool transferGeneral)
 {
     const SqlDialect &dialect = m_connection.dialect();

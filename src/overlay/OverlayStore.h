@@ -43,6 +43,9 @@ public:
 
     // Creates or upgrades the table and loads both in-use rows into the panels.
     void EnsureOverlayTable();
+    // Loads both in-use rows into the panels and writes nothing: without the
+    // table or a row the panels keep what they hold (the defaults).
+    void LoadInUseFormats();
     // Empty name: the table and its eight fixed rows, or only the four foreign
     // rows; with a name: one named row of the group chosen by the two flags.
     void CreateOverlayRows(bool foreignOnly, const QString &name, bool transferGeneral);
