@@ -14,6 +14,8 @@ public:
     explicit PreviewPicture(QWidget *parent = nullptr);
 
     void setImage(const QImage &image);
+    // Drops the reference to the image without repainting (a new one follows).
+    void releaseImage() { m_image = QImage(); }
     QImage image() const { return m_image; }
     // Paints so far (the benchmark waits for the next one).
     quint64 paintCount() const { return m_paints; }

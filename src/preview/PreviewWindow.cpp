@@ -451,6 +451,8 @@ void PreviewWindow::toggleOption(QAction *item, const char *key)
     } else if (k == "Hzpz") {
         m_text6->setText(QString::number(m_state.Hzjs()));
         m_check5->setChecked(m_state.Hzkm());
+        m_handedLevel = m_text6->text();
+        m_handedToAccount = m_check5->isChecked() ? 1 : 0;
         setSummaryVisible(on);
     } else if (k == "tdwbhj") {
         showOverlayTotals();
@@ -518,6 +520,8 @@ void PreviewWindow::load()
     setSummaryVisible(m_state.Hzpz);
     m_text6->setText(QString::number(m_state.Hzjs()));
     m_check5->setChecked(m_state.Hzkm());
+    m_handedLevel = m_text6->text();
+    m_handedToAccount = m_check5->isChecked() ? 1 : 0;
 
     const bool sftd = m_state.Sftd;
     menu(QStringLiteral("mnuOverlay"))->menuAction()->setVisible(sftd);
@@ -706,14 +710,28 @@ std::optional<PreviewSurface::Room> PreviewWindow::room() const
     return r;
 }
 
+// The controls count only while summarising, and only a changed choice is
+// handed over: the renderer stores what it gets, a file write on every page.
 std::optional<QString> PreviewWindow::levelsText() const
 {
-    return m_text6->text();
+    if (!m_state.Hzpz)
+        return std::nullopt;
+    const QString text = m_text6->text();
+    if (text == m_handedLevel)
+        return std::nullopt;
+    m_handedLevel = text;
+    return text;
 }
 
 std::optional<bool> PreviewWindow::toAccount() const
 {
-    return m_check5->isChecked();
+    if (!m_state.Hzpz)
+        return std::nullopt;
+    const int checked = m_check5->isChecked() ? 1 : 0;
+    if (checked == m_handedToAccount)
+        return std::nullopt;
+    m_handedToAccount = checked;
+    return checked == 1;
 }
 
 void PreviewWindow::showPicture()
@@ -730,11 +748,16 @@ void PreviewWindow::draw(int code, int recordNumber)
         return;
     if (m_renderer)
         m_renderer->picture().setDevicePixelRatio(devicePixelRatioF());
+    // Let go of the shown image, so the renderer draws into it instead of copying it
+    // first; the new page replaces it before the next paint.
+    m_picture->releaseImage();
     try {
         m_controller.Draw(code, recordNumber);
     } catch (const std::exception &) {
         // The drawing steps ignore their errors; a failed positioning leaves the page as it is.
     }
+    if (m_picture->image().isNull())
+        showPicture(); // a draw that ended early left the picture as it was
     if (m_state.Hzpz && m_text6->text().toInt() < 1)
         m_text6->setText(QStringLiteral("1"));
     if (m_state.Tdwbhj)

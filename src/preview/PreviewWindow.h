@@ -184,6 +184,9 @@ private:
     std::shared_ptr<NormalRenderer> m_renderer;
     bool m_onTop = false;
     int m_xhlx = 0;
+    // What the summary controls last handed to the renderer (stored by it).
+    mutable QString m_handedLevel;
+    mutable int m_handedToAccount = -1;
 };
 
 } // namespace korvada
