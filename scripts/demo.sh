@@ -19,3 +19,10 @@ expected=$(sqlite3 demo/demo.sqlite "select sum((分录条数+4)/5) from [05凭�
   where 凭证录入日期 >= '2026-11-01' and 凭证录入日期 <= '2026-11-30 23:59:59'")
 pages=$(pdfinfo demo/vouchers.pdf | awk '/^Pages:/ {print $2}')
 echo "demo/vouchers.pdf: $pages pages; the vouchers need $expected (five entry lines a page)"
+# The preview window on the same month, when there is a screen to show it on.
+preview=(build/src/app/korvada preview --db demo/demo.sqlite --from 2026-11-01 --to 2026-11-30)
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  KORVADA_SETTINGS_DIR="$PWD/demo/settings" "${preview[@]}"
+else
+  echo "no display: with one, this opens the preview window: ${preview[*]}"
+fi
