@@ -10,6 +10,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPushButton>
 
 #include <exception>
 
@@ -74,7 +75,9 @@ void prefill(QPrinter &dialogPrinter, PrinterPrintObject &printer)
     tryStep([&] { dialogPrinter.setCopyCount(printer.Copies()); });
 }
 
-void copyChoices(const QPrinter &chosen, PrinterPrintObject &printer)
+// `paperChosen`: the dialog's paper is the user's (Qt's dialog otherwise hands
+// back the queue's default paper, whatever it was given).
+void copyChoices(const QPrinter &chosen, PrinterPrintObject &printer, bool paperChosen)
 {
     // The chosen queue when it is installed; otherwise the printer stays and
     // still takes the choices.
@@ -87,6 +90,8 @@ void copyChoices(const QPrinter &chosen, PrinterPrintObject &printer)
                                    : PrinterPrintObject::Portrait);
     });
     tryStep([&] {
+        if (!paperChosen)
+            return;
         const QPageSize size = chosen.pageLayout().pageSize();
         if (size.id() != QPageSize::Custom && size.windowsId() != PrinterSetup::UserDefinedPaper) {
             printer.setPaperSize(size.windowsId());
@@ -121,9 +126,14 @@ int PrinterDialog::ShowPrinter(PrinterPrintObject &printer, QObject *frmOwner, q
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    // The paper is chosen in the queue's properties or comes with another queue.
+    bool propertiesOpened = false;
+    if (auto *properties = dialog.findChild<QPushButton *>(QStringLiteral("properties")))
+        QObject::connect(properties, &QPushButton::clicked, &dialog, [&propertiesOpened] { propertiesOpened = true; });
+    const QString queue = dialogPrinter.printerName();
     if (dialog.exec() != QDialog::Accepted)
         return 0;
-    copyChoices(dialogPrinter, printer);
+    copyChoices(dialogPrinter, printer, propertiesOpened || dialogPrinter.printerName() != queue);
     return 1;
 }
 

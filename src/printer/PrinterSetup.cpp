@@ -71,7 +71,8 @@ void CurrentPrinter::reset()
 
 bool CurrentPrinter::selectPrinter(PrinterPrintObject &printer, const QString &name)
 {
-    if (name.isEmpty() || printer.isPdf())
+    // The queue already current keeps the settings made on it.
+    if (name.isEmpty() || printer.isPdf() || printer.DeviceName().compare(name, Qt::CaseInsensitive) == 0)
         return false;
     for (const QString &queue : PrinterPrintObject::printerNames()) {
         if (queue.compare(name, Qt::CaseInsensitive) == 0) {
@@ -133,7 +134,8 @@ bool PrinterSetup::apply(int t, PrinterPrintObject &printer, QString *problem, b
         }
         const PrinterValues &v = row->values;
         bool complete = true;
-        if (!keepQueue && !v.device.isEmpty() && !CurrentPrinter::selectPrinter(printer, v.device)) {
+        if (!keepQueue && !v.device.isEmpty() && printer.DeviceName().compare(v.device, Qt::CaseInsensitive) != 0
+            && !CurrentPrinter::selectPrinter(printer, v.device)) {
             complete = false;
             if (problem)
                 *problem = QStringLiteral("the stored queue %1 is not installed; printing on %2")

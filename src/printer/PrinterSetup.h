@@ -28,8 +28,8 @@ public:
     static void reset();
 
     // Makes the installed queue whose name equals `name` without regard to
-    // case current on `printer`; an empty or unknown name changes nothing.
-    // Returns whether the queue changed.
+    // case current on `printer`; an empty or unknown name, or the queue
+    // already current, changes nothing. Returns whether the queue changed.
     static bool selectPrinter(PrinterPrintObject &printer, const QString &name);
 };
 
