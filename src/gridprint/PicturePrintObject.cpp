@@ -46,11 +46,13 @@ void PicturePrintObject::resizeImage()
     endPainting();
     const int w = std::max(1, int(std::lround(m_width / TwipsPerPixel * m_dpr)));
     const int h = std::max(1, int(std::lround(m_height / TwipsPerPixel * m_dpr)));
-    // The renderer sets both sides before every page: keep an image of the same size.
-    if (m_image.width() != w || m_image.height() != h || m_image.devicePixelRatio() != m_dpr) {
-        m_image = QImage(w, h, QImage::Format_RGB32);
-        m_image.setDevicePixelRatio(m_dpr);
-    }
+    // The renderer sets both sides after clearing, before every page: the same
+    // size keeps the image and its drawing (a full clear each time is most of a
+    // large page's cost).
+    if (m_image.width() == w && m_image.height() == h && m_image.devicePixelRatio() == m_dpr)
+        return;
+    m_image = QImage(w, h, QImage::Format_RGB32);
+    m_image.setDevicePixelRatio(m_dpr);
     Cls();
 }
 
