@@ -7,6 +7,7 @@
 #include "data/PzState.h"
 #include "gridprint/FontAlias.h"
 #include "gridprint/PrinterPrintObject.h"
+#include "printer/PrinterSetup.h"
 
 #ifdef KORVADA_HAVE_WIDGETS
 #include "preview/PreviewWindow.h"
@@ -84,7 +85,9 @@ int runPreview(const QStringList &args)
     PzState &s = run.controller->state();
     storeRunOptions(s);
     s.setRate(run.zoom);
-    PrintLoop::process().printer = [queue] { return std::make_shared<PrinterPrintObject>(queue); };
+    if (!queue.isEmpty())
+        CurrentPrinter::selectPrinter(CurrentPrinter::get(), queue);
+    PrintLoop::process().printer = [] { return CurrentPrinter::newJob(); };
     PreviewWindow::install();
     PrtPzcls::Process &p = PrtPzcls::process();
     struct Uninstall

@@ -12,7 +12,9 @@
 #include "data/PzState.h"
 #include "gridprint/PicturePrintObject.h"
 #include "gridprint/PrinterPrintObject.h"
+#include "printer/PrinterSetup.h"
 #include "preview/PreviewPicture.h"
+#include "preview/PrinterDialog.h"
 #include "preview/PrintProgressWindow.h"
 #include "render/NormalRenderer.h"
 #include "render/RenderOverlay.h"
@@ -91,6 +93,7 @@ bool PreviewWindow::displayAvailable()
 
 void PreviewWindow::install()
 {
+    PrinterDialog::install();
     PrinterDialog::install();
     PrtPzcls::process().windowFactory = [](PrtPzcls &controller) -> std::shared_ptr<PreviewWindowHost> {
         if (!displayAvailable())
@@ -1025,7 +1028,8 @@ bool PreviewWindow::printing(bool overlay, F &&run)
     m_progress->start();
     try {
         PrintLoop::Process &p = PrintLoop::process();
-        std::shared_ptr<PrinterPrintObject> printer = p.printer ? p.printer() : nullptr;
+        // The process's printer: the host's choice, else a job on the current printer.
+        std::shared_ptr<PrinterPrintObject> printer = p.printer ? p.printer() : CurrentPrinter::newJob();
         if (!printer || !m_renderer)
             throw Error(QStringLiteral("没有可用的打印机"), QStringLiteral("Pzpreview"));
         PrintLoop loop(*m_renderer, *printer);
