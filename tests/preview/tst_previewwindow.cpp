@@ -290,6 +290,22 @@ private slots:
         QVERIFY(!PrtPzcls::process().window);
     }
 
+    // Printer setup needs the print right; without it no dialog opens.
+    void printerSetupNeedsTheRight()
+    {
+        Preview pv;
+        QVERIFY(pv.window);
+        int dialogs = 0;
+        auto saved = PreviewWindow::hooks().printerSetup;
+        PreviewWindow::hooks().printerSetup = [&dialogs](PrtPzcls &, int, QWidget *) { ++dialogs; };
+        QTest::keyClick(pv.window, Qt::Key_F12);
+        PreviewWindow::hooks().printerSetup = saved;
+        QCOMPARE(dialogs, 0);
+        QCOMPARE(m_prompt->log.size(), 1);
+        QCOMPARE(m_prompt->log.constFirst().text, QStringLiteral("无此权限！"));
+        QCOMPARE(m_prompt->log.constFirst().caption, QStringLiteral("提示"));
+    }
+
     void zoom()
     {
         Preview pv;
@@ -376,6 +392,7 @@ private slots:
         QTest::addColumn<QList<int>>("marked");
         QTest::addColumn<QString>("text"); // on the first printed page
         QTest::newRow("F9 on page 2 of the long voucher") << "F9" << 1 << QList<int>{2} << "摘要2-6";
+        QTest::newRow("toolbar 打印 on page 2 of the long voucher") << "toolbar" << 1 << QList<int>{2} << "摘要2-6";
         QTest::newRow("F11, all vouchers") << "F11" << 5 << QList<int>{1, 2, 3} << "摘要1-1";
         QTest::newRow("F11 cancelled after the first page") << "cancel" << 0 << QList<int>{} << "";
     }
@@ -399,6 +416,8 @@ private slots:
         const double rate = pv.state().Rate();
         if (command == QLatin1String("F9")) {
             QTest::keyClick(pv.window, Qt::Key_F9);
+        } else if (command == QLatin1String("toolbar")) {
+            QTest::mouseClick(pv.window->toolbarButton(4), Qt::LeftButton);
         } else {
             if (command == QLatin1String("cancel"))
                 QTimer::singleShot(0, pv.window->progressWindow()->cancelButton(), &QPushButton::click);
