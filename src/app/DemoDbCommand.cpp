@@ -1,4 +1,5 @@
 #include "Command.h"
+#include "OptionValues.h"
 
 #include "db/Connection.h"
 #include "demo/DemoGenerator.h"
@@ -17,15 +18,11 @@ KORVADA_COMMAND(demo_db, "demo-db PATH [--count N] [--month YYYY-MM] [--seed S] 
                     if (cl.positional().size() != 1)
                         throw UsageError(QStringLiteral("give exactly one PATH"));
                     DemoGenerator::Options options;
-                    options.voucherCount = cl.intValue(QStringLiteral("count"), options.voucherCount);
-                    if (options.voucherCount < 1)
-                        throw UsageError(QStringLiteral("--count must be at least 1"));
-                    if (cl.has(QStringLiteral("month"))) {
-                        options.month = QDate::fromString(cl.value(QStringLiteral("month")) + QStringLiteral("-01"),
-                                                          QStringLiteral("yyyy-MM-dd"));
-                        if (!options.month.isValid())
-                            throw UsageError(QStringLiteral("--month needs YYYY-MM, not '%1'").arg(cl.value(QStringLiteral("month"))));
-                    }
+                    if (cl.has(QStringLiteral("count")))
+                        options.voucherCount = int(OptionValues::wholeNumber(
+                            QStringLiteral("count"), cl.value(QStringLiteral("count")), 1, DemoGenerator::kMaxVouchers));
+                    if (cl.has(QStringLiteral("month")))
+                        options.month = OptionValues::month(QStringLiteral("month"), cl.value(QStringLiteral("month")));
                     if (cl.has(QStringLiteral("seed"))) {
                         bool ok = false;
                         options.seed = cl.value(QStringLiteral("seed")).toULongLong(&ok);

@@ -1,4 +1,5 @@
 #include "Command.h"
+#include "OptionValues.h"
 
 #include "common/Error.h"
 #include "controller/Companions.h"
@@ -54,8 +55,8 @@ int runList(const QStringList &args)
     if (!cl.positional().isEmpty())
         throw UsageError(QStringLiteral("unexpected argument '%1'").arg(cl.positional().first()));
     for (const QString &option : {QStringLiteral("from"), QStringLiteral("to")}) {
-        if (cl.has(option) && !PzState::parseDate(cl.value(option)).isValid())
-            throw UsageError(QStringLiteral("--%1: '%2' is not a date (yyyy-MM-dd)").arg(option, cl.value(option)));
+        if (cl.has(option))
+            OptionValues::date(option, cl.value(option));
     }
 
     if (!CompanionRegistry::isRegistered(kGaugeProgId))

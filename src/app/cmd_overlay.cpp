@@ -1,8 +1,10 @@
 #include "Command.h"
+#include "OptionValues.h"
 
 #include "common/Error.h"
 #include "common/Prompt.h"
 #include "common/SettingsStore.h"
+#include "common/ValueParse.h"
 #include "controller/PrtPzcls.h"
 #include "db/Connection.h"
 #include "data/LineAssembly.h"
@@ -22,6 +24,9 @@
 using namespace korvada;
 
 namespace {
+
+// Overlay values in twips or millimetres; ten metres either way is no calibration.
+constexpr double kMaxOverlayValue = 10000 * 56.7;
 
 // Captions of the 48 boxes as the editor's panels show them (receipt/payment, transfer/general).
 QString caption(int n, bool transferGeneral)
@@ -81,17 +86,11 @@ int runPreview(const CommandLine &cl, const std::shared_ptr<Connection> &db)
     s.loadWindowOptions();
     if (cl.has(QStringLiteral("foreign")))
         s.setDygs(3);
-    bool ok = false;
-    const double zoom = cl.value(QStringLiteral("zoom"), QStringLiteral("1.5")).toDouble(&ok);
-    if (!ok || zoom < 0.5 || zoom > 4)
-        throw UsageError(QStringLiteral("--zoom: a number from 0.5 to 4"));
-    s.setRate(zoom);
+    s.setRate(OptionValues::number(QStringLiteral("zoom"), cl.value(QStringLiteral("zoom"), QStringLiteral("1.5")), 0.5, 4));
     for (const QString &option : {QStringLiteral("from"), QStringLiteral("to")}) {
         if (!cl.has(option))
             continue;
-        const QDate day = PzState::parseDate(cl.value(option));
-        if (!day.isValid())
-            throw UsageError(QStringLiteral("--%1: '%2' is not a date (yyyy-MM-dd)").arg(option, cl.value(option)));
+        const QDate day = OptionValues::date(option, cl.value(option));
         if (option == QLatin1String("from"))
             s.setDateStart(day);
         else
@@ -215,13 +214,15 @@ int runOverlay(const QStringList &args)
             throw UsageError(QStringLiteral("set takes N=VALUE pairs, for example 17=250"));
         for (const QString &pair : pos.mid(1)) {
             const qsizetype eq = pair.indexOf(u'=');
-            bool okIndex = false;
-            bool okValue = false;
-            const int n = eq > 0 ? pair.left(eq).toInt(&okIndex) : -1;
-            pair.mid(eq + 1).toDouble(&okValue);
-            if (eq <= 0 || !okIndex || n < 0 || n >= OverlayPanels::Size || !okValue)
-                throw UsageError(QStringLiteral("'%1' is not N=VALUE with N from 0 to 47 and a number").arg(pair));
-            panels.setText(panel, n, pair.mid(eq + 1));
+            const auto n = eq > 0 ? ValueParse::wholeNumber(pair.left(eq), 0, OverlayPanels::Size - 1) : std::nullopt;
+            // A position or size far beyond any sheet is a typo, never a calibration.
+            const auto v = ValueParse::number(pair.mid(eq + 1), -kMaxOverlayValue, kMaxOverlayValue);
+            if (!n || !v)
+                throw UsageError(QStringLiteral("'%1' is not N=VALUE with N from 0 to 47 and a number from %2 to %3")
+                                     .arg(pair)
+                                     .arg(-kMaxOverlayValue)
+                                     .arg(kMaxOverlayValue));
+            panels.setText(panel, int(*n), pair.mid(eq + 1).trimmed());
         }
         // Written to the named format when one is given, else to the in-use row;
         // --default answers the question about the default row with Yes.

@@ -1,5 +1,7 @@
 #include "cmd_print.h"
 
+#include "OptionValues.h"
+
 #include "common/Error.h"
 #include "common/SettingsStore.h"
 #include "controller/PrintLoop.h"
@@ -41,18 +43,6 @@ extern "C" void onInterrupt(int signal)
     }
 }
 
-double positiveNumber(const CommandLine &cl, const QString &option, double low, double high)
-{
-    bool ok = false;
-    const double v = cl.value(option).toDouble(&ok);
-    if (!ok || v < low || v > high)
-        throw UsageError(QStringLiteral("--%1: '%2' is not a number from %3 to %4")
-                             .arg(option, cl.value(option))
-                             .arg(low)
-                             .arg(high));
-    return v;
-}
-
 } // namespace
 
 QStringList PrintRun::valueOptions()
@@ -83,12 +73,22 @@ QStringList PrintRun::normalised(const QStringList &args)
 
 PrintRun::PrintRun(const CommandLine &cl)
 {
-    for (const QString &option : {QStringLiteral("from"), QStringLiteral("to")}) {
-        if (cl.has(option) && !PzState::parseDate(cl.value(option)).isValid())
-            throw UsageError(QStringLiteral("--%1: '%2' is not a date (yyyy-MM-dd)").arg(option, cl.value(option)));
-    }
+    QDate from;
+    QDate to;
+    if (cl.has(QStringLiteral("from")))
+        from = OptionValues::date(QStringLiteral("from"), cl.value(QStringLiteral("from")));
+    if (cl.has(QStringLiteral("to")))
+        to = OptionValues::date(QStringLiteral("to"), cl.value(QStringLiteral("to")));
     if (cl.has(QStringLiteral("zoom")))
-        zoom = positiveNumber(cl, QStringLiteral("zoom"), 0.1, 4);
+        zoom = OptionValues::number(QStringLiteral("zoom"), cl.value(QStringLiteral("zoom")), 0.1, 4);
+    int summaryLevel = 0;
+    const QString level = cl.value(QStringLiteral("summarise"));
+    if (cl.has(QStringLiteral("summarise")) && !level.isEmpty() && level != QLatin1String("on"))
+        summaryLevel = int(OptionValues::wholeNumber(QStringLiteral("summarise"), level, 1, PzState::kMaxHzjs));
+    double fontRatio = 0;
+    if (cl.has(QStringLiteral("account-font")))
+        fontRatio = OptionValues::number(QStringLiteral("account-font"), cl.value(QStringLiteral("account-font")),
+                                         PzState::kMinFontRatio, PzState::kMaxFontRatio);
 
     // The user's settings are the defaults; this run's choices go to a copy.
     settingsCopy = std::make_unique<QTemporaryDir>();
@@ -112,9 +112,8 @@ PrintRun::PrintRun(const CommandLine &cl)
         s.DyLx = 1;
     if (cl.has(QStringLiteral("summarise"))) {
         s.Hzpz = true;
-        const QString level = cl.value(QStringLiteral("summarise"));
-        if (!level.isEmpty() && level != QLatin1String("on"))
-            s.setHzjs(int(positiveNumber(cl, QStringLiteral("summarise"), 1, 99)));
+        if (summaryLevel > 0)
+            s.setHzjs(summaryLevel);
     }
     if (cl.has(QStringLiteral("to-account")))
         s.setHzkm(true);
@@ -132,14 +131,14 @@ PrintRun::PrintRun(const CommandLine &cl)
         s.Dyhxlx = true;
     if (cl.has(QStringLiteral("short-dimensions")))
         s.Dyhsjc = true;
-    if (cl.has(QStringLiteral("account-font")))
-        PzState::shared().fontRatio = positiveNumber(cl, QStringLiteral("account-font"), 10, 400);
+    if (fontRatio > 0)
+        PzState::shared().fontRatio = fontRatio;
     s.applyAccentColours();
 
-    if (cl.has(QStringLiteral("from")))
-        s.setDateStart(PzState::parseDate(cl.value(QStringLiteral("from"))));
-    if (cl.has(QStringLiteral("to")))
-        s.setDateEnd(PzState::parseDate(cl.value(QStringLiteral("to"))));
+    if (from.isValid())
+        s.setDateStart(from);
+    if (to.isValid())
+        s.setDateEnd(to);
     s.setRate(zoom);
     controller->setRecordString(cl.value(QStringLiteral("query")));
 }

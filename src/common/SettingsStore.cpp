@@ -2,10 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
+
+#include <cmath>
 #include <mutex>
 
 namespace korvada {
@@ -101,44 +104,48 @@ QString unescape(const QString &text)
 
 QList<Section> parse(const QString &text)
 {
+    // Names are looked up by their folded form: a file of many keys is read in
+    // one pass instead of comparing every key with every earlier one.
     QList<Section> sections;
-    Section *current = nullptr;
-    const QStringList lines = text.split(u'\n');
-    for (QString line : lines) {
-        line = line.trimmed();
+    QHash<QString, qsizetype> sectionAt;
+    QList<QHash<QString, qsizetype>> keyAt;
+    qsizetype current = -1;
+    for (const QStringView whole : QStringView(text).tokenize(u'\n')) {
+        const QStringView line = whole.trimmed();
         if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
             continue;
         if (line.startsWith(u'[') && line.endsWith(u']')) {
-            const QString name = unescape(line.mid(1, line.size() - 2).trimmed());
-            current = nullptr;
-            for (Section &s : sections) {
-                if (sameName(s.name, name))
-                    current = &s;
-            }
-            if (!current) {
+            const QString name = unescape(line.mid(1, line.size() - 2).trimmed().toString());
+            const QString folded = name.toCaseFolded();
+            const auto known = sectionAt.constFind(folded);
+            if (known != sectionAt.cend()) {
+                current = known.value();
+            } else {
+                current = sections.size();
+                sectionAt.insert(folded, current);
                 sections.append(Section{name, {}});
-                current = &sections.last();
+                keyAt.append(QHash<QString, qsizetype>());
             }
             continue;
         }
         const qsizetype eq = line.indexOf(u'=');
-        if (eq < 0 || !current)
+        if (eq < 0 || current < 0)
             continue;
-        const QString key = unescape(line.left(eq).trimmed());
-        QString raw = line.mid(eq + 1).trimmed();
+        const QString key = unescape(line.left(eq).trimmed().toString());
+        QStringView raw = line.mid(eq + 1).trimmed();
         // A value's own quotes are escaped, so a leading quote is always the writer's.
         if (raw.size() >= 2 && raw.front() == u'"' && raw.back() == u'"')
             raw = raw.mid(1, raw.size() - 2);
-        const QString value = unescape(raw);
-        bool found = false;
-        for (Entry &e : current->entries) {
-            if (sameName(e.key, key)) {
-                e.value = value;
-                found = true;
-            }
+        QString value = unescape(raw.toString());
+        QHash<QString, qsizetype> &keys = keyAt[current];
+        const QString folded = key.toCaseFolded();
+        const auto known = keys.constFind(folded);
+        if (known != keys.cend()) {
+            sections[current].entries[known.value()].value = std::move(value);
+        } else {
+            keys.insert(folded, sections[current].entries.size());
+            sections[current].entries.append(Entry{key, std::move(value)});
         }
-        if (!found)
-            current->entries.append(Entry{key, value});
     }
     return sections;
 }
@@ -281,6 +288,13 @@ bool SettingsStore::flag(const QString &application, const QString &section, con
                          const QString &defaultValue) const
 {
     return numericValue(value(application, section, key, defaultValue)) != 0;
+}
+
+double SettingsStore::number(const QString &application, const QString &section, const QString &key,
+                             double defaultValue, double low, double high) const
+{
+    const double v = numericValue(value(application, section, key, QString::number(defaultValue, 'g', 17)));
+    return std::isfinite(v) && v >= low && v <= high ? v : defaultValue;
 }
 
 double SettingsStore::numericValue(const QString &text)

@@ -42,6 +42,11 @@ public:
               const QString &defaultValue = QStringLiteral("0")) const;
     // The numeric value of a text: its leading number, 0 when there is none.
     static double numericValue(const QString &text);
+    // A stored number read as numericValue does, kept only when it is finite
+    // and from `low` to `high`; anything else (a hand-edited 1e308) reads as
+    // `defaultValue`, as a missing key does.
+    double number(const QString &application, const QString &section, const QString &key, double defaultValue,
+                  double low, double high) const;
 
 private:
     QString m_directory;

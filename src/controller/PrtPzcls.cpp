@@ -57,6 +57,16 @@ Connection *PrtPzcls::connection() const
     return m_connection ? m_connection.get() : process().connection.get();
 }
 
+LineOptions PrtPzcls::lineOptions(const Connection &db)
+{
+    LineOptions o = LineOptions::fromState(m_state);
+    // The connection names the workstation the server knows (WSID, host_name());
+    // the workstation's line table goes by the same name.
+    if (!db.workstation().isEmpty())
+        o.workstation = db.workstation();
+    return o;
+}
+
 void PrtPzcls::buildLineExpressions()
 {
     Connection *db = connection();
@@ -64,7 +74,7 @@ void PrtPzcls::buildLineExpressions()
         return;
     if (!m_lines || &m_lines->connection() != db)
         m_lines = std::make_unique<LineAssembly>(*db);
-    m_lines->setOptions(LineOptions::fromState(m_state));
+    m_lines->setOptions(lineOptions(*db));
     m_lines->BuildPlainExpressions();
 }
 
@@ -196,7 +206,7 @@ void PrtPzcls::DropTempTable()
         return;
     ignoringErrors([&] {
         const QString table =
-            m_lines ? m_lines->TempTable() : LineAssembly(*db, LineOptions::fromState(m_state)).TempTable();
+            m_lines ? m_lines->TempTable() : LineAssembly(*db, lineOptions(*db)).TempTable();
         db->Execute(QStringLiteral("drop table ") + table);
     });
 }

@@ -13,6 +13,7 @@ namespace korvada {
 
 class Connection;
 class LineAssembly;
+struct LineOptions;
 class PreviewWindowHost;
 class ProgressComponent;
 class PrinterPrintObject;
@@ -115,6 +116,8 @@ public:
     // first. Returns whether a setting was saved; a failing statement throws.
     bool printerSetup(int printType, bool showDialog, QObject *owner);
     // The window's 打印机设置 menu: the print-right check ("无此权限！"),
+    // The line options of the state, for the tables of `db`'s workstation.
+    LineOptions lineOptions(const Connection &db);
     // the printer dialog owned by the window, then the shared setting saved.
     bool printerSetupMenu(int printType, QObject *window);
 

@@ -234,7 +234,7 @@ QList<LineStatement> LineAssembly::lineTableStatements(int kind, bool split, con
     return {{create, {}}, {insert, params}};
 }
 
-int LineAssembly::BuildLineTable(int kind, bool split, const VoucherKey &voucher)
+int LineAssembly::BuildLineTable(int kind, bool split, const VoucherKey &voucher, bool strict)
 {
     ensureBuilt();
     const QString table = TempTable();
@@ -249,6 +249,8 @@ int LineAssembly::BuildLineTable(int kind, bool split, const VoucherKey &voucher
         const QVariant count = connection().scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table);
         return count.isValid() ? count.toInt() : 0;
     } catch (const Error &e) {
+        if (strict)
+            throw;
         Prompt::instance().information(QStringLiteral("提示"), e.description());
         return 0;
     }
@@ -276,13 +278,13 @@ QString LineAssembly::foreignTitle(int bhlx, int xyzjlx)
     return QStringLiteral("转   帐   凭   证");
 }
 
-PreparedVoucher LineAssembly::PrepareVoucher(bool split, int kind, const VoucherKey &voucher)
+PreparedVoucher LineAssembly::PrepareVoucher(bool split, int kind, const VoucherKey &voucher, bool strict)
 {
     PreparedVoucher prepared;
     prepared.Rmbzjs = localTitle(m_options.Bhlx, m_options.Xyzjlx);
     prepared.Wbjzs = foreignTitle(m_options.Bhlx, m_options.Xyzjlx);
     prepared.kind = m_options.DyLx == 1 ? int(General) : kind;
-    prepared.lineCount = m_options.Hzpz ? BuildLineTable(prepared.kind, split, voucher) : voucher.entryCount;
+    prepared.lineCount = m_options.Hzpz ? BuildLineTable(prepared.kind, split, voucher, strict) : voucher.entryCount;
     return prepared;
 }
 
@@ -298,7 +300,7 @@ LineStatement LineAssembly::xyzjlxStatement(const VoucherKey &voucher) const
     return statement;
 }
 
-int LineAssembly::LookupXyzjlx(const VoucherKey &voucher) const
+int LineAssembly::LookupXyzjlx(const VoucherKey &voucher, bool strict) const
 {
     if (m_options.Bhlx != 8)
         return 0;
@@ -307,6 +309,8 @@ int LineAssembly::LookupXyzjlx(const VoucherKey &voucher) const
         const QVariant value = connection().scalar(statement.text, statement.params);
         return value.isValid() ? int(value.toDouble()) : 0;
     } catch (const Error &) {
+        if (strict)
+            throw;
         return 0; // a failed read counts as no row
     }
 }

@@ -95,13 +95,16 @@ public:
     // insert; one batch where the server takes it). Empty for a kind outside 0..3.
     QList<LineStatement> lineTableStatements(int kind, bool split, const VoucherKey &voucher) const;
     // Rebuilds TempTable for the voucher and returns its row count; a failure
-    // shows the database's description ("提示") and returns 0.
-    int BuildLineTable(int kind, bool split, const VoucherKey &voucher);
+    // shows the database's description ("提示") and returns 0, or, when
+    // `strict` (printing), throws korvada::Error.
+    int BuildLineTable(int kind, bool split, const VoucherKey &voucher, bool strict = false);
 
-    // Titles, effective kind and line count of the voucher (split: overlay columns).
-    PreparedVoucher PrepareVoucher(bool split, int kind, const VoucherKey &voucher);
-    // The voucher's 现银转记类型 under numbering type 8, else 0 (also 0 without a row).
-    int LookupXyzjlx(const VoucherKey &voucher) const;
+    // Titles, effective kind and line count of the voucher (split: overlay
+    // columns); `strict` as for BuildLineTable.
+    PreparedVoucher PrepareVoucher(bool split, int kind, const VoucherKey &voucher, bool strict = false);
+    // The voucher's 现银转记类型 under numbering type 8, else 0 (also 0 without
+    // a row); a failed read counts as no row unless `strict`, which throws.
+    int LookupXyzjlx(const VoucherKey &voucher, bool strict = false) const;
     LineStatement xyzjlxStatement(const VoucherKey &voucher) const;
 
     // General-layout titles for a numbering type and 现银转记类型.

@@ -11,9 +11,20 @@ namespace {
 
 const QString kFileName = QStringLiteral("Brannoc");
 
-int intValue(const QString &text)
+// Stored numbers outside these ranges (a hand edit, a damaged file) read as
+// the default: a font ratio or an offset of 1e308 would otherwise be drawn with.
+constexpr double kMaxOffset = 14400; // ten inches of twips either way
+
+double readFontRatio(const SettingsStore &s)
 {
-    return qRound(SettingsStore::numericValue(text));
+    return s.number(QStringLiteral("LZ连接"), QStringLiteral("PZDYFONT"), QStringLiteral("SIZE"), 100,
+                    PzState::kMinFontRatio, PzState::kMaxFontRatio);
+}
+
+// 0 and below keep their meaning (the getter then uses 1).
+int readHzjs(const SettingsStore &s, const QString &app)
+{
+    return qRound(s.number(app, QStringLiteral("HZPZ"), QStringLiteral("HZJS"), 1, -1e6, PzState::kMaxHzjs));
 }
 
 } // namespace
@@ -51,8 +62,7 @@ void PzState::loadConstructionOptions()
     const SettingsStore &s = settings();
     SFdyds = s.flag(optionApp(), optionSection(), QStringLiteral("Dyds"));
     Dyhsjc = s.flag(optionApp(), optionSection(), QStringLiteral("Dyhsjc"));
-    shared().fontRatio = SettingsStore::numericValue(
-        s.value(QStringLiteral("LZ连接"), QStringLiteral("PZDYFONT"), QStringLiteral("SIZE"), QStringLiteral("100")));
+    shared().fontRatio = readFontRatio(s);
     applyAccentColours();
     Wbjzs = QStringLiteral("记   帐   凭   证");
     Rmbzjs = QStringLiteral("记  帐  凭  证");
@@ -77,20 +87,18 @@ void PzState::loadWindowOptions()
     SFKmdm = one("SFKmdm");
     JZKmdm = one("JZKmdm");
     DyLx = flag("DyLx") ? 1 : 0;
-    Topnum = SettingsStore::numericValue(s.value(app, sec, QStringLiteral("PzTop"), QStringLiteral("0")));
-    Leftnum = SettingsStore::numericValue(s.value(app, sec, QStringLiteral("PzLeft"), QStringLiteral("800")));
+    Topnum = s.number(app, sec, QStringLiteral("PzTop"), 0, -kMaxOffset, kMaxOffset);
+    Leftnum = s.number(app, sec, QStringLiteral("PzLeft"), 800, -kMaxOffset, kMaxOffset);
     Mxdm = flag("Mxdm");
     Dyhxlx = flag("Dyhxlx");
     Dyhsjc = flag("Dyhsjc");
     Hzpz = flag("Hzpz");
-    m_hzjs = intValue(s.value(summaryApp(), QStringLiteral("HZPZ"), QStringLiteral("HZJS"), QStringLiteral("1")));
+    m_hzjs = readHzjs(s, summaryApp());
     Tdwbhj = flag("Tdwbhj");
 
     PzShared &sh = shared();
-    sh.overlayUnitFlag =
-        intValue(s.value(summaryApp(), QStringLiteral("JLDW"), QStringLiteral("Mmtotwip"), QStringLiteral("0")));
-    sh.fontRatio = SettingsStore::numericValue(
-        s.value(QStringLiteral("LZ连接"), QStringLiteral("PZDYFONT"), QStringLiteral("SIZE"), QStringLiteral("100")));
+    sh.overlayUnitFlag = qRound(s.number(summaryApp(), QStringLiteral("JLDW"), QStringLiteral("Mmtotwip"), 0, 0, 1));
+    sh.fontRatio = readFontRatio(s);
     sh.windowLeft = Leftnum;
     sh.windowTop = Topnum;
     applyAccentColours();
@@ -128,6 +136,9 @@ bool PzState::setDateEnd(const QDate &value)
 QDate PzState::parseDate(const QString &text)
 {
     const QString t = text.trimmed();
+    // Qt reads "-2026-11-01" as a year before the common era; no voucher has one.
+    if (t.startsWith(u'-') || t.startsWith(u'+'))
+        return QDate();
     for (const QString &format : {QStringLiteral("yyyy-MM-dd"), QStringLiteral("yyyy-M-d"), QStringLiteral("yyyy/M/d"),
                                   QStringLiteral("yyyy.M.d"), QStringLiteral("yyyyMMdd")}) {
         const QDate d = QDate::fromString(t, format);
@@ -162,7 +173,7 @@ int PzState::Hzjs()
 {
     if (m_hzjs > 0)
         return m_hzjs;
-    m_hzjs = intValue(settings().value(summaryApp(), QStringLiteral("HZPZ"), QStringLiteral("HZJS"), QStringLiteral("1")));
+    m_hzjs = readHzjs(settings(), summaryApp());
     if (m_hzjs <= 0)
         m_hzjs = 1;
     return m_hzjs;

@@ -65,6 +65,12 @@ public:
     SettingsStore &settings() const;
     void setSettings(SettingsStore *store) { m_store = store; }
 
+    // The ranges a font ratio (percent) and a summary level may take, from
+    // the command line or the settings store.
+    static constexpr double kMinFontRatio = 10;
+    static constexpr double kMaxFontRatio = 400;
+    static constexpr int kMaxHzjs = 99;
+
     // Application names of the settings store.
     QString optionApp() const;  // client name + operator + "Brannoc"
     QString summaryApp() const; // client name + "LZPZ"

@@ -49,6 +49,24 @@ bool identifierChar(QChar c)
     return c.isLetterOrNumber() || c == u'_' || c == u'@' || c == u'#' || c == u'$';
 }
 
+// Words that begin (or, as INTO, turn a SELECT into) a statement that changes something.
+bool isStatementKeyword(QStringView word)
+{
+    static const QLatin1StringView keywords[] = {
+        QLatin1StringView("insert"), QLatin1StringView("update"),   QLatin1StringView("delete"),
+        QLatin1StringView("merge"),  QLatin1StringView("exec"),     QLatin1StringView("execute"),
+        QLatin1StringView("into"),   QLatin1StringView("drop"),     QLatin1StringView("create"),
+        QLatin1StringView("alter"),  QLatin1StringView("truncate"), QLatin1StringView("grant"),
+        QLatin1StringView("deny"),   QLatin1StringView("revoke")};
+    if (word.size() < 4 || word.size() > 8)
+        return false;
+    for (const QLatin1StringView k : keywords) {
+        if (word.compare(k, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QString VoucherList::columnList()
@@ -118,8 +136,11 @@ void VoucherList::readBhlx(Connection &db, PzState &state)
         state.Bhlx = intOf(row);
 }
 
-bool VoucherList::isSingleSelect(const QString &sql)
+bool VoucherList::isSingleSelect(const QString &sql, SqlDialect::Kind dialect)
 {
+    // Each engine quotes its own way; a quote the tokeniser did not know would
+    // hide the rest of the text (or show a quoted text as statements).
+    const bool tsql = dialect == SqlDialect::Kind::TSql;
     const qsizetype n = sql.size();
     qsizetype i = 0;
     qsizetype firstToken = -1;
@@ -136,6 +157,8 @@ bool VoucherList::isSingleSelect(const QString &sql)
             continue;
         }
         if (c == u'/' && i + 1 < n && sql.at(i + 1) == u'*') {
+            // T-SQL nests block comments; ending at the first "*/" only ever
+            // shows more text to the check than the server runs.
             const qsizetype close = sql.indexOf(QStringLiteral("*/"), i + 2);
             if (close < 0)
                 return false;
@@ -146,7 +169,7 @@ bool VoucherList::isSingleSelect(const QString &sql)
             return false;
         if (firstToken < 0)
             firstToken = i;
-        if (c == u'\'' || c == u'"' || c == u'[') {
+        if (c == u'\'' || c == u'"' || c == u'[' || (!tsql && c == u'`')) {
             const QChar closing = c == u'[' ? QChar(u']') : c;
             ++i;
             for (;;) {
@@ -167,6 +190,16 @@ bool VoucherList::isSingleSelect(const QString &sql)
         if (c == u';') {
             ended = true;
             ++i;
+            continue;
+        }
+        if (identifierChar(c)) {
+            const qsizetype start = i;
+            while (i < n && identifierChar(sql.at(i)))
+                ++i;
+            // SQL Server runs "select … delete from …" as two statements
+            // without a separator, and "select … into" creates a table.
+            if (tsql && isStatementKeyword(QStringView(sql).mid(start, i - start)))
+                return false;
             continue;
         }
         ++i;
@@ -191,7 +224,7 @@ void VoucherList::setRecordString(const QString &text, const SqlDialect &dialect
     }
     // The host chooses its query, but it only ever selects: anything else (a
     // second statement, an update) would run with the host's rights unseen.
-    if (!isSingleSelect(query))
+    if (!isSingleSelect(query, dialect.kind()))
         throw Error(QStringLiteral("凭证列表查询必须是一条 SELECT 语句"), query);
     m_recordString = query;
 }
@@ -206,7 +239,11 @@ QString VoucherList::listQuery(const SqlDialect &dialect, const PzState &state) 
 bool VoucherList::open(Connection &db, PzState &state)
 {
     readBhlx(db, state);
-    Recordset list = db.Open(listQuery(db.dialect(), state));
+    const QString query = listQuery(db.dialect(), state);
+    // Where the engine can tell, it decides whether the query only reads.
+    if (db.readsOnly(query) == false)
+        throw Error(QStringLiteral("凭证列表查询只能读取数据"), query);
+    Recordset list = db.Open(query);
     m_records = list;
     if (m_records.RecordCount() <= 0) {
         state.DataOpen = false;
@@ -258,13 +295,18 @@ VoucherList::MoveKind VoucherList::position(int code, int recordNumber, PzState 
         return kind;
     }
     if (recordNumber < 1) {
+        // A move past either end fails in the recordset and leaves it at
+        // BOF/EOF; the positioning goes on without a current row, as the
+        // host's moves did with errors ignored.
         switch (code) {
         case 1:
-            m_records.MovePrevious();
+            if (!m_records.Bof())
+                m_records.MovePrevious();
             kind = MoveKind::Previous;
             break;
         case 2:
-            m_records.MoveNext();
+            if (!m_records.Eof())
+                m_records.MoveNext();
             kind = MoveKind::Next;
             break;
         case 3:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Recordset.h"
+#include "db/SqlDialect.h"
 
 #include <QDate>
 #include <QString>
@@ -10,7 +11,6 @@ namespace korvada {
 
 class Connection;
 class PzState;
-class SqlDialect;
 
 // The selected vouchers of one controller: a detached recordset over
 // [05凭证相关内容] in a fixed order, the list query that selects them, the
@@ -58,13 +58,19 @@ public:
     QString listQuery(const SqlDialect &dialect, const PzState &state) const;
     // The query dialog hands over a complete query: the next set keeps it as it is.
     void keepNextQueryAsIs() { m_keepAsIs = true; }
-    // Whether `sql` is one statement beginning with SELECT (quotes, brackets and comments respected).
-    static bool isSingleSelect(const QString &sql);
+    // Whether `sql` is one statement beginning with SELECT, read with the
+    // dialect's quotes (SQLite: '…', "…", `…`, […]; T-SQL: '…', "…", […]) and
+    // comments. On T-SQL, which runs statements without a separator, no word
+    // that starts a changing statement (INSERT, UPDATE, DELETE, MERGE, EXEC,
+    // EXECUTE, INTO, DROP, CREATE, ALTER, TRUNCATE, GRANT, DENY, REVOKE) may
+    // stand outside quotes and comments.
+    static bool isSingleSelect(const QString &sql, SqlDialect::Kind dialect = SqlDialect::Kind::TSql);
 
     // ---- opening
     // Reads 编号类型 and opens the list query. Returns false when it selects
     // nothing (DataOpen false, TotalRecord unchanged); else DataOpen true,
-    // TotalRecord the count, on the first row. Database errors propagate.
+    // TotalRecord the count, on the first row. Database errors propagate, and
+    // a query the engine says would write (SQLite) is refused with korvada::Error.
     bool open(Connection &db, PzState &state);
     // "没有找到匹配的记录,请检查!" / "提示", translated, through the prompt.
     static void showEmptySelection(const PzState &state);

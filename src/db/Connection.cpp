@@ -1,11 +1,13 @@
 #include "db/Connection.h"
 
 #include "common/Error.h"
+#include "common/SettingsStore.h"
 #include "db/SqlDialect.h"
 #include "db/TSqlFunctions.h"
 
 #include <QAtomicInt>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -15,10 +17,13 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <QSysInfo>
 #include <QUrl>
 
 #include <sqlite3.h>
+
+#include <dlfcn.h>
 
 namespace korvada {
 
@@ -214,7 +219,33 @@ int bindValue(sqlite3_stmt *st, int i, const QVariant &v)
     }
 }
 
+// The ODBC driver manager's SQLSetStmtAttr, from the library the Qt ODBC
+// driver has loaded (the development headers are not needed for one call).
+using SetStmtAttr = short (*)(void *statement, int attribute, void *value, int length);
+
+SetStmtAttr odbcSetStmtAttr()
+{
+    static const SetStmtAttr function = []() -> SetStmtAttr {
+        void *library = dlopen("libodbc.so.2", RTLD_NOW | RTLD_NOLOAD);
+        return library ? reinterpret_cast<SetStmtAttr>(dlsym(library, "SQLSetStmtAttr")) : nullptr;
+    }();
+    return function;
+}
+
+constexpr int SqlAttrQueryTimeout = 0; // SQL_ATTR_QUERY_TIMEOUT
+
 } // namespace
+
+Connection::Timeouts Connection::Timeouts::configured()
+{
+    const SettingsStore &s = SettingsStore::instance();
+    const QString app = QStringLiteral("Korvada");
+    const QString section = QStringLiteral("Database");
+    Timeouts t;
+    t.busyMilliseconds = int(s.number(app, section, QStringLiteral("BusyTimeoutMs"), t.busyMilliseconds, 0, 3600000));
+    t.statementSeconds = int(s.number(app, section, QStringLiteral("StatementTimeout"), t.statementSeconds, 1, 86400));
+    return t;
+}
 
 struct Connection::Private
 {
@@ -226,6 +257,51 @@ struct Connection::Private
     QHash<QString, std::shared_ptr<QSqlQuery>> cache;
     sqlite3 *raw = nullptr; // SQLite connections run their statements on it
     QHash<QString, sqlite3_stmt *> rawCache;
+    Timeouts timeouts;
+    // While a SQLite statement runs: when it must have finished.
+    bool timing = false;
+    QDeadlineTimer deadline;
+
+    // Marks the run of one SQLite statement for the progress handler.
+    class Timing
+    {
+    public:
+        explicit Timing(Private &d) : m_d(d)
+        {
+            m_d.deadline = QDeadlineTimer(qint64(m_d.timeouts.statementSeconds) * 1000);
+            m_d.timing = true;
+        }
+        ~Timing() { m_d.timing = false; }
+        Timing(const Timing &) = delete;
+        Timing &operator=(const Timing &) = delete;
+
+    private:
+        Private &m_d;
+    };
+
+    static int interruptWhenLate(void *self)
+    {
+        const auto *d = static_cast<const Private *>(self);
+        return d->timing && d->deadline.hasExpired() ? 1 : 0;
+    }
+
+    QString timeoutText() const
+    {
+        return QStringLiteral("the statement ran longer than the statement timeout of %1 s").arg(timeouts.statementSeconds);
+    }
+
+    // SQL Server: the driver ends a statement that outlasts the timeout,
+    // reads included, instead of waiting on a slow server for ever.
+    void applyQueryTimeout(QSqlQuery &q) const
+    {
+        const SetStmtAttr set = odbcSetStmtAttr();
+        const QVariant handle = q.result() ? q.result()->handle() : QVariant();
+        if (!set || !handle.isValid() || handle.metaType().sizeOf() != int(sizeof(void *)))
+            return;
+        void *statement = *static_cast<void *const *>(handle.constData());
+        if (statement)
+            set(statement, SqlAttrQueryTimeout, reinterpret_cast<void *>(quintptr(timeouts.statementSeconds)), 0);
+    }
 
     QSqlDatabase db() const { return QSqlDatabase::database(qtName, false); }
 
@@ -253,6 +329,7 @@ struct Connection::Private
         q->setForwardOnly(true);
         if (!q->prepare(statement))
             throw Error(clean(errorText(q->lastError())), statement);
+        applyQueryTimeout(*q);
         if (!isSchemaChange(statement)) {
             if (cache.size() >= kMaxCachedStatements)
                 cache.clear();
@@ -367,6 +444,7 @@ struct Connection::Private
             }
             int rc;
             try {
+                const Timing timing(*this);
                 rc = consume(st);
             } catch (...) {
                 sqlite3_reset(st);
@@ -380,9 +458,10 @@ struct Connection::Private
                     sqlite3_finalize(st);
                 return;
             }
-            const QString message = rawError();
+            const QString message = rc == SQLITE_INTERRUPT ? timeoutText() : rawError();
             discard();
-            if (!fromCache)
+            // A lock or a timeout would only repeat its wait on a fresh statement.
+            if (!fromCache || rc == SQLITE_BUSY || rc == SQLITE_LOCKED || rc == SQLITE_INTERRUPT)
                 throw Error(message, statement);
         }
     }
@@ -458,6 +537,9 @@ std::unique_ptr<Connection> Connection::openSqlite(const QString &path, SqliteMo
         throw Error(QStringLiteral("Cannot open %1: the driver gives no SQLite handle").arg(what));
     TSqlFunctions::registerOn(raw, workstation);
     c->d->raw = raw;
+    c->d->timeouts = Timeouts::configured();
+    sqlite3_busy_timeout(raw, c->d->timeouts.busyMilliseconds);
+    sqlite3_progress_handler(raw, 1000, &Private::interruptWhenLate, c->d.get());
     // A double-quoted name is always a name: a missing column must fail, not read as its own text.
     sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
@@ -500,8 +582,12 @@ std::unique_ptr<Connection> Connection::openOdbc(const QString &connectionString
             QSqlDatabase::removeDatabase(p->qtName);
             throw Error(QStringLiteral("Cannot connect to %1: the Qt ODBC driver (QODBC) is not installed").arg(what));
         }
-        // Without a login timeout a server that accepts and never answers holds the open ~40 s.
-        db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(std::max(1, loginTimeoutSeconds)));
+        // Without a login timeout a server that accepts and never answers holds
+        // the open ~40 s; the connection timeout bounds every later request.
+        p->timeouts = Timeouts::configured();
+        db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%2")
+                                 .arg(std::max(1, loginTimeoutSeconds))
+                                 .arg(p->timeouts.statementSeconds));
         db.setDatabaseName(full);
         if (!db.open()) {
             const QString message = p->clean(errorText(db.lastError()));
@@ -551,8 +637,11 @@ void Connection::executeScript(const QString &script)
         const QVariant handle = d->db().driver()->handle();
         sqlite3 *raw = *static_cast<sqlite3 *const *>(handle.constData());
         char *message = nullptr;
-        if (sqlite3_exec(raw, script.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
-            const QString text = QString::fromUtf8(message ? message : sqlite3_errmsg(raw));
+        const Private::Timing timing(*d);
+        const int rc = sqlite3_exec(raw, script.toUtf8().constData(), nullptr, nullptr, &message);
+        if (rc != SQLITE_OK) {
+            const QString text = rc == SQLITE_INTERRUPT ? d->timeoutText()
+                                                        : QString::fromUtf8(message ? message : sqlite3_errmsg(raw));
             sqlite3_free(message);
             throw Error(text, script.left(200));
         }
@@ -564,7 +653,10 @@ void Connection::executeScript(const QString &script)
         if (batch.trimmed().isEmpty())
             continue;
         QSqlQuery q(d->db());
-        if (!q.exec(batch))
+        if (!q.prepare(batch))
+            throw Error(d->clean(errorText(q.lastError())), batch.trimmed().left(200));
+        d->applyQueryTimeout(q);
+        if (!q.exec())
             throw Error(d->clean(errorText(q.lastError())), batch.trimmed().left(200));
     }
 }
@@ -633,6 +725,37 @@ QVariant Connection::scalar(const QString &statement, const QVariantList &params
         value = q.value(0);
     q.finish();
     return value;
+}
+
+std::optional<bool> Connection::readsOnly(const QString &statement)
+{
+    d->requireOpen();
+    if (!d->raw)
+        return std::nullopt;
+    sqlite3_stmt *st = d->rawPrepare(statement, false);
+    const bool readOnly = sqlite3_stmt_readonly(st) != 0;
+    sqlite3_finalize(st);
+    return readOnly;
+}
+
+Connection::Timeouts Connection::timeouts() const
+{
+    return d->timeouts;
+}
+
+void Connection::setStatementTimeout(int seconds)
+{
+    d->timeouts.statementSeconds = std::max(1, seconds);
+    // Prepared ODBC statements carry the timeout they were prepared with.
+    if (!d->raw)
+        d->dropCache();
+}
+
+void Connection::setBusyTimeout(int milliseconds)
+{
+    d->timeouts.busyMilliseconds = std::max(0, milliseconds);
+    if (d->raw)
+        sqlite3_busy_timeout(d->raw, d->timeouts.busyMilliseconds);
 }
 
 void Connection::begin()

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariantList>
 #include <memory>
+#include <optional>
 
 namespace korvada {
 
@@ -21,6 +22,17 @@ public:
     enum class SqliteMode {
         MustExist, // opening never creates an empty database where the user meant an existing one
         Create,    // create the file when it is missing
+    };
+
+    // How long the database may keep a statement waiting. Every connection
+    // starts with the values of the settings store (application "Korvada",
+    // section "Database": BusyTimeoutMs, StatementTimeout in seconds); a
+    // missing or out-of-range value reads as the default.
+    struct Timeouts
+    {
+        int busyMilliseconds = 5000; // SQLite: waiting for another connection's lock
+        int statementSeconds = 30;   // any one statement, its reads included
+        static Timeouts configured();
     };
 
     ~Connection();
@@ -51,6 +63,18 @@ public:
     Recordset Open(const QString &statement, const QVariantList &params = {});
     // First column of the first row, or an invalid QVariant when there is no row.
     QVariant scalar(const QString &statement, const QVariantList &params = {});
+
+    // Whether the engine says `statement` only reads (SQLite, from the
+    // prepared statement); nullopt where it cannot tell (SQL Server).
+    std::optional<bool> readsOnly(const QString &statement);
+
+    Timeouts timeouts() const;
+    // A statement that runs longer fails with korvada::Error (SQLite: it is
+    // interrupted; SQL Server: the driver's query timeout).
+    void setStatementTimeout(int seconds);
+    // SQLite: how long a statement waits for a lock another connection holds
+    // before it fails ("database is locked").
+    void setBusyTimeout(int milliseconds);
 
     // Transactions for work that must land all or nothing (marking a printed document).
     void begin();

@@ -565,8 +565,8 @@ DemoGenerator::DemoGenerator(const Options &options)
 
 void DemoGenerator::fill(Connection &c) const
 {
-    if (m_options.voucherCount < 0)
-        throw Error(QStringLiteral("The voucher count must not be negative"));
+    if (m_options.voucherCount < 0 || m_options.voucherCount > kMaxVouchers)
+        throw Error(QStringLiteral("The voucher count must be from 0 to %1").arg(kMaxVouchers));
     if (!m_options.month.isValid())
         throw Error(QStringLiteral("The month is not a valid date"));
     const QDate first(m_options.month.year(), m_options.month.month(), 1);

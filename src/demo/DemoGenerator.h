@@ -14,9 +14,12 @@ class Connection;
 class DemoGenerator
 {
 public:
+    // A million vouchers is far beyond any month of any host; more would only fill the disk.
+    static constexpr int kMaxVouchers = 1000000;
+
     struct Options
     {
-        int voucherCount = 2000;
+        int voucherCount = 2000; // 0 to kMaxVouchers
         QDate month = QDate(2026, 11, 1); // the day is ignored
         quint64 seed = 1;
     };

@@ -307,7 +307,9 @@ void CPreview::Opendata(const QString &RecordsetString, int Pzlxbh)
         c.state().Pzlxbh = Pzlxbh;
         c.Opendata();
     }
-    if (c.state().TotalRecord == 0)
+    // An empty selection leaves TotalRecord at its previous count, so a
+    // second Opendata that finds nothing is told by DataOpen instead.
+    if (c.state().TotalRecord == 0 || !c.state().DataOpen)
         theController().reset();
 }
 

@@ -36,10 +36,10 @@ bool CellFormat::parse(const QString &text, CellFormat &format)
             format.font = value;
             continue;
         case 5:
-            format.size = VbNumber::val(value);
+            format.size = VbNumber::clampTwips(VbNumber::val(value));
             continue;
         case 8:
-            format.position = VbNumber::val(value);
+            format.position = VbNumber::clampTwips(VbNumber::val(value));
             continue;
         default:
             if (!VbNumber::toInt32(VbNumber::val(value), whole))

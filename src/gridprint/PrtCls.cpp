@@ -65,12 +65,15 @@ void PrtCls::PrintSetup(int Rowstart, int Rowend, int Colstart, int Colend, doub
     m_rowEnd = Rowend;
     m_colStart = Colstart;
     m_colEnd = Colend;
-    m_rowHeightDef = RowHeightDef;
-    m_colWidthDef = ColWidthDef;
-    m_defColPosition = DefColPosition;
-    m_defRowPosition = DefRowPosition;
-    m_rightPosition = RightPosition;
-    m_rate = Rate <= 0 ? 1 : Rate;
+    // Sizes and positions come from stored overlay values and options: a
+    // value far beyond any sheet is limited before anything is drawn or
+    // converted to an integer.
+    m_rowHeightDef = VbNumber::clampTwips(RowHeightDef);
+    m_colWidthDef = VbNumber::clampTwips(ColWidthDef);
+    m_defColPosition = VbNumber::clampTwips(DefColPosition);
+    m_defRowPosition = VbNumber::clampTwips(DefRowPosition);
+    m_rightPosition = VbNumber::clampTwips(RightPosition);
+    m_rate = Rate > 0 && Rate <= MaxRate ? Rate : (Rate > MaxRate ? MaxRate : 1);
     m_printLineOff = isTrue(PrintLineOff);
 }
 
@@ -90,7 +93,7 @@ void PrtCls::PrintWrapSetup(int WordWarp, int WrapAuto, double WordWrapDistance,
 {
     m_wordWrap = isTrue(WordWarp);
     m_wrapAuto = isTrue(WrapAuto);
-    m_wordWrapDistance = WordWrapDistance;
+    m_wordWrapDistance = VbNumber::clampTwips(WordWrapDistance);
     m_wrapIncreaseRowCount = WrapIncreaseRowCount;
 }
 
@@ -104,7 +107,7 @@ void PrtCls::Colwidth(const QStringList &Colwid)
         const bool present = std::any_of(m_colWidths.cbegin(), m_colWidths.cend(),
                                          [&key](const auto &e) { return e.first == key; });
         if (!present)
-            m_colWidths.append({key, VbNumber::val(QStringView(entry).mid(dash + 1))});
+            m_colWidths.append({key, VbNumber::clampTwips(VbNumber::val(QStringView(entry).mid(dash + 1)))});
     }
 }
 
@@ -149,7 +152,7 @@ double PrtCls::nudgeFor(int col) const
     for (const QString &entry : m_nudges) {
         const qsizetype dash = entry.indexOf(u'-');
         if (dash >= 0 && VbNumber::val(QStringView(entry).left(dash)) == col)
-            return VbNumber::val(QStringView(entry).mid(dash + 1));
+            return VbNumber::clampTwips(VbNumber::val(QStringView(entry).mid(dash + 1)));
     }
     return 0;
 }
@@ -160,9 +163,9 @@ void PrtCls::PrintData(PrintObject *PrintTag, double Top, double LeftMag, Record
     Draw d;
     d.po = PrintTag;
     d.rs = &DBRE;
-    d.top = Top;
-    d.left = LeftMag;
-    d.notwrapDistance = NotwrapDistance;
+    d.top = VbNumber::clampTwips(Top);
+    d.left = VbNumber::clampTwips(LeftMag);
+    d.notwrapDistance = VbNumber::clampTwips(NotwrapDistance);
     d.font = Font;
     d.bold = Bold != 0;
 
@@ -190,8 +193,8 @@ void PrtCls::PrintData(PrintObject *PrintTag, double Top, double LeftMag, Record
         if (DBRE.RecordCount() > 0)
             drawTable(d);
 
-        m_lx = int(VbNumber::roundHalfEven(PrintTag->CurrentX()));
-        m_ly = int(VbNumber::roundHalfEven(PrintTag->CurrentY()));
+        m_lx = VbNumber::toIntClamped(PrintTag->CurrentX());
+        m_ly = VbNumber::toIntClamped(PrintTag->CurrentY());
         restore();
     } catch (const std::exception &e) {
         const auto *error = dynamic_cast<const Error *>(&e);
@@ -354,8 +357,8 @@ void PrtCls::drawCell(Draw &d, int row, int col)
     const auto drawAt = [this, &po](double px, double py, const QString &s) {
         po.setCurrentX(px);
         po.setCurrentY(py);
-        m_ftx = int(VbNumber::roundHalfEven(px));
-        m_fty = int(VbNumber::roundHalfEven(py));
+        m_ftx = VbNumber::toIntClamped(px);
+        m_fty = VbNumber::toIntClamped(py);
         po.Print(s);
     };
 
@@ -388,8 +391,8 @@ void PrtCls::drawWrapped(Draw &d, const QString &text, int col, double y0, doubl
         const double y = y0 * rate + n * pitch;
         po.setCurrentX(x);
         po.setCurrentY(y);
-        m_ftx = int(VbNumber::roundHalfEven(x));
-        m_fty = int(VbNumber::roundHalfEven(y));
+        m_ftx = VbNumber::toIntClamped(x);
+        m_fty = VbNumber::toIntClamped(y);
         po.Print(fit.fitted);
         pitch = m_wordWrapDistance * rate + po.TextHeight(QStringLiteral("中"));
         d.rowOverflow = std::max(d.rowOverflow, n * pitch);

@@ -27,6 +27,8 @@ class PrtCls
 public:
     static constexpr int True = -1;
     static constexpr int False = 0;
+    // The largest drawing rate kept (a larger one is stored as this).
+    static constexpr double MaxRate = 100;
 
     PrtCls();
     ~PrtCls();
@@ -34,7 +36,8 @@ public:
     PrtCls &operator=(const PrtCls &) = delete;
 
     // Rowstart 0 means a heading row of field names followed by record 1.
-    // A Rate of 0 or less is stored as 1.
+    // A Rate of 0 or less (or no number) is stored as 1, one above MaxRate as MaxRate;
+    // sizes and positions are limited to ±VbNumber::MaxTwips.
     void PrintSetup(int Rowstart, int Rowend, int Colstart, int Colend, double RowHeightDef, double ColWidthDef,
                     double DefColPosition, double DefRowPosition, double RightPosition, double Rate, int PrintLineOff);
     // BorderWidth ≤ 0 is stored as 1, negative colours as 0; the flags choose

@@ -1,6 +1,7 @@
 #include "gridprint/VbNumber.h"
 
 #include <QString>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -63,6 +64,22 @@ bool toInt32(double value, int &out)
         return false;
     out = int(r);
     return true;
+}
+
+double clampTwips(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    return std::clamp(value, -MaxTwips, MaxTwips);
+}
+
+int toIntClamped(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    const double r = std::clamp(roundHalfEven(value), double(std::numeric_limits<int>::min()),
+                                double(std::numeric_limits<int>::max()));
+    return int(r);
 }
 
 } // namespace korvada::VbNumber

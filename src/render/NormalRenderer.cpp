@@ -23,6 +23,7 @@ namespace {
 
 const QString kFont = QStringLiteral("宋体");
 
+using RenderCommon::read;
 using RenderCommon::step;
 
 } // namespace
@@ -148,21 +149,21 @@ void NormalRenderer::RenderNormal(PzState &state, VoucherList &list, LineAssembl
         return;
     }
 
-    int kind = -1;
-    step([&] { kind = list.value(QStringLiteral("收付转记类型")).toInt(); });
+    const bool strict = !onPicture;
+    const int kind = RenderCommon::voucherKind(state, list, voucher);
     QElapsedTimer dbTimer;
     dbTimer.start();
-    step([&] { state.Xyzjlx = lines.LookupXyzjlx(voucher); });
+    read(state, voucher, [&] { state.Xyzjlx = lines.LookupXyzjlx(voucher, strict); });
     if (state.Bhlx == 8)
         ++m_statements;
     int n = voucher.entryCount;
-    step([&] {
+    read(state, voucher, [&] {
         LineOptions o = lines.options();
         if (o.Xyzjlx != state.Xyzjlx) {
             o.Xyzjlx = state.Xyzjlx;
             lines.setOptions(o);
         }
-        const PreparedVoucher prepared = lines.PrepareVoucher(false, kind, voucher);
+        const PreparedVoucher prepared = lines.PrepareVoucher(false, kind, voucher, strict);
         state.Rmbzjs = prepared.Rmbzjs;
         state.Wbjzs = prepared.Wbjzs;
         n = prepared.lineCount;
@@ -221,7 +222,7 @@ void NormalRenderer::drawPage(Page &p)
 {
     const NormalQueries queries(p.lines);
     Connection &db = p.lines.connection();
-    step([&] {
+    read(p.state, p.voucher, [&] {
         const LineStatement st = p.page == 0 ? queries.onePageLines(p.layout, p.voucher, p.state.Hzpz)
                                              : queries.pageLines(p.layout, p.voucher, p.state.Hzpz, p.page, p.lineCount);
         ++m_statements;
@@ -230,8 +231,11 @@ void NormalRenderer::drawPage(Page &p)
         p.rows = db.Open(st.text, st.params);
         m_dbNanoseconds += timer.nsecsElapsed();
     });
-    if (!p.rows.isOpen() || p.rows.RecordCount() <= 0)
+    if (!p.rows.isOpen() || p.rows.RecordCount() <= 0) {
+        if (p.state.PrtObject)
+            RenderCommon::failNoLines(p.state, p.voucher, p.page, p.pages);
         return;
+    }
     drawSkeleton(p);
     p.rows.Close();
 }
@@ -342,7 +346,8 @@ void NormalRenderer::drawSkeleton(Page &p)
     });
 
     // Total row (a running total on long vouchers).
-    step([&] {
+    Recordset totals;
+    read(p.state, p.voucher, [&] {
         const NormalQueries queries(p.lines);
         const LineStatement st = p.page == 0
             ? queries.onePageTotals(l, p.voucher)
@@ -350,19 +355,22 @@ void NormalRenderer::drawSkeleton(Page &p)
         ++m_statements;
         QElapsedTimer timer;
         timer.start();
-        Recordset totals = p.lines.connection().Open(st.text, st.params);
+        totals = p.lines.connection().Open(st.text, st.params);
         m_dbNanoseconds += timer.nsecsElapsed();
-        const QString t = QString::number(l.lastTotalColumn);
-        g.PrintSetup(1, 1, 0, l.lastTotalColumn, 300, 1800, 30, 20, 30, rate, 0);
-        g.PrintBorder(2, C, C, 0, -1, -1, -1);
-        g.Colwidth(l.totalWidths);
-        g.CellRowStartRowEndColStartColEndFontSizeColorAlignPosition(
-            {QStringLiteral("ROWSTART0ROWEND0COLSTART0COLEND0FONT宋体SIZE12COLOR") + QString::number(C)
-                 + QStringLiteral("ALIGN1POSITION30"),
-             QStringLiteral("ROWSTART0ROWEND0COLSTART1COLEND") + t + QStringLiteral("FONT宋体SIZE10COLOR0ALIGN1POSITION30")});
-        g.PrintWrapSetup(0, 0, 15, zhs);
-        g.PrintData(&p.target, totalTop, left, totals, 10, 10, kFont, 0);
     });
+    if (totals.isOpen())
+        step([&] {
+            const QString t = QString::number(l.lastTotalColumn);
+            g.PrintSetup(1, 1, 0, l.lastTotalColumn, 300, 1800, 30, 20, 30, rate, 0);
+            g.PrintBorder(2, C, C, 0, -1, -1, -1);
+            g.Colwidth(l.totalWidths);
+            g.CellRowStartRowEndColStartColEndFontSizeColorAlignPosition(
+                {QStringLiteral("ROWSTART0ROWEND0COLSTART0COLEND0FONT宋体SIZE12COLOR") + QString::number(C)
+                     + QStringLiteral("ALIGN1POSITION30"),
+                 QStringLiteral("ROWSTART0ROWEND0COLSTART1COLEND") + t + QStringLiteral("FONT宋体SIZE10COLOR0ALIGN1POSITION30")});
+            g.PrintWrapSetup(0, 0, 15, zhs);
+            g.PrintData(&p.target, totalTop, left, totals, 10, 10, kFont, 0);
+        });
 
     // Signature line: labels in the kind colour, values in black.
     step([&] {

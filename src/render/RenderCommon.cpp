@@ -8,9 +8,42 @@
 #include "render/PrintedMarks.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace korvada::RenderCommon {
+
+void failVoucher(const PzState &state, const VoucherKey &voucher, const QString &reason, const QString &context)
+{
+    const QString which = voucher.serial != 0
+        ? QStringLiteral("voucher %1 of %2").arg(voucher.serial).arg(voucher.day.toString(Qt::ISODate))
+        : QStringLiteral("the voucher at position %1").arg(state.CurrentRecord);
+    throw VoucherReadError(QStringLiteral("%1 cannot be printed: %2").arg(which, reason.simplified()), context);
+}
+
+void failNoLines(const PzState &state, const VoucherKey &voucher, int page, int pages)
+{
+    const QString where = page == 0 ? QString() : QStringLiteral(" on page %1 of %2").arg(page).arg(pages);
+    failVoucher(state, voucher, QStringLiteral("no entry lines%1 (分录条数 is %2)").arg(where).arg(voucher.entryCount));
+}
+
+int voucherKind(const PzState &state, VoucherList &list, const VoucherKey &voucher)
+{
+    int kind = -1;
+    read(state, voucher, [&] {
+        const QVariant value = list.value(QStringLiteral("收付转记类型"));
+        bool ok = false;
+        const double number = value.toString().trimmed().toDouble(&ok);
+        if (ok && number >= 0 && number <= 3 && number == std::floor(number))
+            kind = int(number);
+        else if (state.PrtObject)
+            failVoucher(state, voucher, QStringLiteral("unknown voucher kind '%1' (收付转记类型 must be 0 to 3)")
+                                            .arg(value.toString()));
+        else
+            kind = value.toInt(); // drawn as before: nothing for a kind outside 0..3
+    });
+    return kind;
+}
 
 void saveSummarySettings(PzState &state, LineAssembly &lines, const SummaryControls *controls)
 {
@@ -68,7 +101,7 @@ PrintObject *chooseTarget(PzState &state, VoucherList &list, PicturePrintObject 
         target = &picture;
     const bool current = list.hasCurrent();
     if (current)
-        step([&] { voucher = VoucherKey::fromRecord(list.records()); });
+        read(state, voucher, [&] { voucher = VoucherKey::fromRecord(list.records()); });
     if (onPicture) {
         bool printed = false;
         if (current)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "data/PzState.h"
 #include "gridprint/PrinterError.h"
 
 #include <exception>
+#include <utility>
 
 namespace korvada {
 
@@ -44,6 +46,52 @@ void step(F &&f)
     } catch (const std::exception &) {
     }
 }
+
+// A voucher that cannot be printed as it stands: its row, kind, lines or
+// totals could not be read (an error, a lock held past the busy timeout) or
+// make no sense. The document it was going into fails with it.
+class VoucherReadError : public Error
+{
+public:
+    using Error::Error;
+};
+
+// Throws VoucherReadError naming the voucher (its serial and day, else its
+// position in the list) and the reason.
+[[noreturn]] void failVoucher(const PzState &state, const VoucherKey &voucher, const QString &reason,
+                              const QString &context = QString());
+
+// Printing found no entry lines for a voucher (page 0: a one-page voucher):
+// its 分录条数 promises lines that do not exist, or the lines cannot be found.
+[[noreturn]] void failNoLines(const PzState &state, const VoucherKey &voucher, int page, int pages);
+
+// A step that reads the voucher or its lines. On the preview its failure is
+// ignored like any step's (the page shows what could be drawn); on the
+// printer it fails the document, so that no voucher is marked printed on a
+// page that lacks its data.
+template<typename F>
+void read(const PzState &state, const VoucherKey &voucher, F &&f)
+{
+    if (state.PrtObject == nullptr) {
+        step(std::forward<F>(f));
+        return;
+    }
+    try {
+        f();
+    } catch (const PrinterError &) {
+        throw;
+    } catch (const VoucherReadError &) {
+        throw;
+    } catch (const Error &e) {
+        failVoucher(state, voucher, e.description(), e.context());
+    } catch (const std::exception &e) {
+        failVoucher(state, voucher, QString::fromUtf8(e.what()));
+    }
+}
+
+// The voucher's kind (收付转记类型) from the current row: 0..3, or -1 when
+// the value is no whole number in that range (printing fails then).
+int voucherKind(const PzState &state, VoucherList &list, const VoucherKey &voucher);
 
 // Chooses where the page goes: the preview picture (showing the printed
 // mark of the current voucher) or the state's printer (a carriage return

@@ -24,6 +24,7 @@ namespace {
 
 const QString kFont = QStringLiteral("宋体");
 
+using RenderCommon::read;
 using RenderCommon::step;
 
 // The account column's size as the grid's cell format carries it: the decimal
@@ -124,17 +125,17 @@ void OverlayRenderer::RenderOverlay(PzState &state, VoucherList &list, LineAssem
         return;
     }
 
-    int rawKind = -1;
-    step([&] { rawKind = list.value(QStringLiteral("收付转记类型")).toInt(); });
-    step([&] { state.Xyzjlx = lines.LookupXyzjlx(voucher); });
+    const bool strict = !preview;
+    const int rawKind = RenderCommon::voucherKind(state, list, voucher);
+    read(state, voucher, [&] { state.Xyzjlx = lines.LookupXyzjlx(voucher, strict); });
     int rawCount = voucher.entryCount;
-    step([&] {
+    read(state, voucher, [&] {
         LineOptions o = lines.options();
         if (o.Xyzjlx != state.Xyzjlx) {
             o.Xyzjlx = state.Xyzjlx;
             lines.setOptions(o);
         }
-        const PreparedVoucher prepared = lines.PrepareVoucher(true, rawKind, voucher);
+        const PreparedVoucher prepared = lines.PrepareVoucher(true, rawKind, voucher, strict);
         state.Rmbzjs = prepared.Rmbzjs;
         state.Wbjzs = prepared.Wbjzs;
         rawCount = prepared.lineCount;
@@ -192,7 +193,7 @@ void OverlayRenderer::RenderOverlayPage(PrintObject &target, PzState &state, Vou
     step([&] { RenderCommon::saveSummarySettings(state, lines, m_controls); });
 
     Page p(state, list, lines, grid, target, m_panels, RenderOverlayLayout::make(k, state.Dygs() != 0, true));
-    step([&] { p.voucher = VoucherKey::fromRecord(list.records()); });
+    read(state, p.voucher, [&] { p.voucher = VoucherKey::fromRecord(list.records()); });
     p.voucher.serial = serial;
     p.preview = &target == static_cast<PrintObject *>(&m_picture) || state.PrtObject == nullptr;
     p.page = page;
@@ -201,12 +202,14 @@ void OverlayRenderer::RenderOverlayPage(PrintObject &target, PzState &state, Vou
     drawPage(p);
 }
 
-// A page whose entry query returns nothing draws nothing.
+// A page whose entry query returns nothing draws nothing (and fails a document).
 void OverlayRenderer::drawPage(Page &p)
 {
     if (openEntries(p)) {
         drawHeading(p);
         drawTables(p);
+    } else if (!p.preview) {
+        RenderCommon::failNoLines(p.state, p.voucher, p.page, p.pages);
     }
     p.rows.Close();
 }
@@ -222,7 +225,7 @@ bool OverlayRenderer::openEntries(Page &p)
         p.title = QStringLiteral("转  帐  凭  证");
     else
         p.title = p.state.Rmbzjs;
-    step([&] {
+    read(p.state, p.voucher, [&] {
         const bool codes = p.layout.cashLayout() ? p.state.SFKmdm : p.state.JZKmdm;
         const LineStatement st = RenderOverlayQueries(p.lines).entries(p.layout, p.voucher, p.state.Hzpz, codes,
                                                                         p.page, p.lineCount);
@@ -310,25 +313,29 @@ void OverlayRenderer::drawTables(Page &p)
     base = g.Ly() / R;
 
     // Totals row (a running total on continued pages).
-    step([&] {
+    Recordset totals;
+    read(p.state, p.voucher, [&] {
         const LineStatement st =
             RenderOverlayQueries(p.lines).totals(l, p.voucher, p.state.Hzpz, p.page, p.lineCount);
-        Recordset totals = p.lines.connection().Open(st.text, st.params);
-        const QString c = QString::number(l.lastTotalColumn());
-        g.PrintSetup(1, 1, 0, l.lastTotalColumn(), 300, l.totalDefaultWidth(P), 30, 20, 60, R, PrtCls::True);
-        g.PrintBorder(2, A, A, PrtCls::False, PrtCls::True, PrtCls::True, PrtCls::True);
-        g.Colwidth(l.totalWidths(P));
-        g.TinMoveLeftRight(l.totalNudges(P));
-        const QString label = l.accentTotalLabel()
-            ? QStringLiteral("ROWSTART0ROWEND0COLSTART0COLEND0FONT宋体SIZE12COLOR") + QString::number(A)
-                + QStringLiteral("ALIGN1POSITION30")
-            : QStringLiteral("ROWSTART0ROWEND0COLSTART0COLEND0FONT宋体SIZE10COLOR0ALIGN1POSITION30");
-        g.CellRowStartRowEndColStartColEndFontSizeColorAlignPosition(
-            {label, QStringLiteral("ROWSTART0ROWEND0COLSTART1COLEND") + c
-                        + QStringLiteral("FONT宋体SIZE10COLOR0ALIGN1POSITION30")});
-        g.PrintWrapSetup(PrtCls::False, PrtCls::False, 15, zhs);
-        g.PrintData(&p.target, P(17) + base, L * R + P(20) + P(16) + 500, totals, 10, 10, kFont, PrtCls::False);
+        totals = p.lines.connection().Open(st.text, st.params);
     });
+    if (totals.isOpen())
+        step([&] {
+            const QString c = QString::number(l.lastTotalColumn());
+            g.PrintSetup(1, 1, 0, l.lastTotalColumn(), 300, l.totalDefaultWidth(P), 30, 20, 60, R, PrtCls::True);
+            g.PrintBorder(2, A, A, PrtCls::False, PrtCls::True, PrtCls::True, PrtCls::True);
+            g.Colwidth(l.totalWidths(P));
+            g.TinMoveLeftRight(l.totalNudges(P));
+            const QString label = l.accentTotalLabel()
+                ? QStringLiteral("ROWSTART0ROWEND0COLSTART0COLEND0FONT宋体SIZE12COLOR") + QString::number(A)
+                    + QStringLiteral("ALIGN1POSITION30")
+                : QStringLiteral("ROWSTART0ROWEND0COLSTART0COLEND0FONT宋体SIZE10COLOR0ALIGN1POSITION30");
+            g.CellRowStartRowEndColStartColEndFontSizeColorAlignPosition(
+                {label, QStringLiteral("ROWSTART0ROWEND0COLSTART1COLEND") + c
+                            + QStringLiteral("FONT宋体SIZE10COLOR0ALIGN1POSITION30")});
+            g.PrintWrapSetup(PrtCls::False, PrtCls::False, 15, zhs);
+            g.PrintData(&p.target, P(17) + base, L * R + P(20) + P(16) + 500, totals, 10, 10, kFont, PrtCls::False);
+        });
 
     // Signature names below the totals row.
     const Recordset &v = p.list.records();

@@ -130,6 +130,67 @@ private slots:
         QCOMPARE(store.flag(QStringLiteral("a"), QStringLiteral("s"), QStringLiteral("k")), on);
     }
 
+    // A stored number outside its range, or not finite, reads as the default.
+    void boundedNumbers_data()
+    {
+        QTest::addColumn<QString>("text"); // "<missing>": no key
+        QTest::addColumn<double>("value");
+        QTest::newRow("in range") << "85" << 85.0;
+        QTest::newRow("lowest") << "10" << 10.0;
+        QTest::newRow("highest") << "400" << 400.0;
+        QTest::newRow("leading number") << "55%" << 55.0;
+        QTest::newRow("missing") << "<missing>" << 100.0;
+        QTest::newRow("huge") << "1e308" << 100.0;
+        QTest::newRow("overflow") << "1e999" << 100.0;
+        QTest::newRow("below") << "9.5" << 100.0;
+        QTest::newRow("negative") << "-85" << 100.0;
+        QTest::newRow("nan") << "nan" << 100.0;
+        QTest::newRow("empty") << "" << 100.0;
+    }
+
+    void boundedNumbers()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, value);
+        SettingsStore store(m_dir->path());
+        if (text != QLatin1String("<missing>"))
+            store.setValue(QStringLiteral("LZ连接"), QStringLiteral("PZDYFONT"), QStringLiteral("SIZE"), text);
+        QCOMPARE(store.number(QStringLiteral("LZ连接"), QStringLiteral("PZDYFONT"), QStringLiteral("SIZE"), 100, 10, 400),
+                 value);
+    }
+
+    // A large hand-edited file: every key found, in any case, the last of
+    // repeated keys winning and sections merged.
+    void largeFileReadsEveryKey()
+    {
+        SettingsStore store(m_dir->path());
+        QByteArray text = "[Pzpreview]\n";
+        for (int i = 0; i < 8000; ++i)
+            text += "Key" + QByteArray::number(i) + '=' + QByteArray::number(i) + '\n';
+        text += "[other]\nx=1\n[PZPREVIEW]\nkey17=seventeen\nNew=n\n";
+        QFile file(store.filePath(QStringLiteral("big")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        const auto read = [&](const char *section, const char *key) {
+            return store.value(QStringLiteral("big"), QString::fromLatin1(section), QString::fromLatin1(key),
+                               QStringLiteral("<none>"));
+        };
+        QCOMPARE(read("pzpreview", "KEY0"), QStringLiteral("0"));
+        QCOMPARE(read("Pzpreview", "key7999"), QStringLiteral("7999"));
+        QCOMPARE(read("Pzpreview", "Key17"), QStringLiteral("seventeen"));
+        QCOMPARE(read("Pzpreview", "new"), QStringLiteral("n"));
+        QCOMPARE(read("Other", "X"), QStringLiteral("1"));
+        QCOMPARE(read("Pzpreview", "Key8000"), QStringLiteral("<none>"));
+        // A write keeps the first spelling and adds no second section.
+        QVERIFY(store.setValue(QStringLiteral("big"), QStringLiteral("PZPREVIEW"), QStringLiteral("KEY5"), QStringLiteral("five")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString written = QString::fromUtf8(file.readAll());
+        QCOMPARE(written.count(QStringLiteral("[Pzpreview]")), 1);
+        QVERIFY(!written.contains(QStringLiteral("[PZPREVIEW]")));
+        QVERIFY(written.contains(QStringLiteral("\nKey5=five\n")));
+    }
+
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };

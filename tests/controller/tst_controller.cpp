@@ -319,14 +319,29 @@ private slots:
         PrtPzcls c;
         c.setConnection(connection);
         c.DropTempTable(); // no table yet: ignored
-        // Named after the workstation of the environment, as the line tables are.
+        // Named after the connection's workstation (the one the server knows,
+        // --workstation in the tool), as the line tables are.
         LineOptions o;
-        o.workstation = PzState::shared().workstationName;
+        o.workstation = connection->workstation();
         const QString table = LineAssembly(*connection, o).TempTable();
         connection->Execute(QStringLiteral("create table ") + table + QStringLiteral("(x INT)"));
         connection->Execute(QStringLiteral("insert into ") + table + QStringLiteral("(x) values (1)"));
         c.DropTempTable();
         QVERIFY_THROWS_EXCEPTION(Error, connection->scalar(QStringLiteral("select count(*) from ") + table));
+    }
+
+    // --workstation reaches the line table: its name follows the connection's
+    // workstation, not the machine's.
+    void lineTableFollowsTheConnectionsWorkstation()
+    {
+        TestDatabase db;
+        std::shared_ptr<Connection> connection = db.openAnother(QStringLiteral("柜台07"));
+        PrtPzcls c;
+        c.setConnection(connection);
+        c.buildLineExpressions();
+        QVERIFY(c.lines());
+        const QString table = c.lines()->TempTable();
+        QVERIFY2(table.contains(QStringLiteral("##柜台07_Pz")), qPrintable(table));
     }
 
     void priorityGuardNeverFails()

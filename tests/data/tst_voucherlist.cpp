@@ -331,6 +331,56 @@ private slots:
             QCOMPARE(list.value(QStringLiteral("凭证连续编号")).toInt(), 10 + current);
     }
 
+    // Moves past either end stay there without an exception, as the host's
+    // moves with errors ignored did; a later first/last finds the list again.
+    void movesPastEitherEndStayThere_data()
+    {
+        QTest::addColumn<int>("startAt");     // position before the moves (0: as opened)
+        QTest::addColumn<int>("missSerial");  // a search for this serial first (0: none)
+        QTest::addColumn<QList<int>>("codes"); // navigation codes, record number 0
+        QTest::addColumn<bool>("atEnd");       // EOF afterwards, else BOF
+
+        QTest::newRow("next twice at the last") << 5 << 0 << QList<int>{2, 2} << true;
+        QTest::newRow("next thrice at the last") << 5 << 0 << QList<int>{2, 2, 2} << true;
+        QTest::newRow("previous twice at the first") << 1 << 0 << QList<int>{1, 1} << false;
+        QTest::newRow("next after a failed search") << 0 << 99 << QList<int>{2} << true;
+        QTest::newRow("next twice after a failed search") << 0 << 99 << QList<int>{2, 2} << true;
+    }
+
+    void movesPastEitherEndStayThere()
+    {
+        QFETCH(int, startAt);
+        QFETCH(int, missSerial);
+        QFETCH(QList<int>, codes);
+        QFETCH(bool, atEnd);
+
+        PzState s = novemberState();
+        VoucherList list;
+        QVERIFY(list.open(m_db->connection(), s));
+        if (startAt > 0)
+            list.position(0, startAt, s);
+        if (missSerial > 0) {
+            s.FindLxbh = true;
+            list.position(0, missSerial, s);
+        }
+        for (const int code : codes) {
+            try {
+                list.position(code, 0, s);
+            } catch (const std::exception &e) {
+                QFAIL(qPrintable(QStringLiteral("move %1 threw: %2").arg(code).arg(QString::fromUtf8(e.what()))));
+            }
+            QCOMPARE(s.CurrentRecord, 0);
+            QVERIFY(!list.hasCurrent());
+        }
+        QCOMPARE(list.records().Eof(), atEnd);
+        QCOMPARE(list.records().Bof(), !atEnd);
+        // Back from EOF a previous is the last voucher; from BOF a next is the first.
+        list.position(atEnd ? 1 : 2, 0, s);
+        QCOMPARE(s.CurrentRecord, atEnd ? 5 : 1);
+        list.position(3, 0, s);
+        QCOMPARE(s.CurrentRecord, 5);
+    }
+
     void searchThenMovesByPositionAgain()
     {
         TestDatabase &db = *m_db;

@@ -100,6 +100,26 @@ private slots:
         CompanionRegistry::unregister(kGaugeProgId);
     }
 
+    // The empty selection keeps TotalRecord at the previous count; the
+    // controller must go all the same.
+    void emptySelectionAfterOneThatFoundReleasesTheController()
+    {
+        CPreview preview;
+        preview.setGetDb(m_connection);
+        preview.setDateStart(QStringLiteral("2026-11-01"));
+        preview.setDateEnd(QStringLiteral("2026-11-30"));
+        preview.Opendata();
+        QVERIFY(CPreview::controller());
+        QCOMPARE(CPreview::controller()->state().TotalRecord, 6);
+        preview.setDateStart(QStringLiteral("2026-01-01"));
+        preview.setDateEnd(QStringLiteral("2026-01-31"));
+        preview.setRecordString(QString()); // the default query over the new dates
+        preview.Opendata();
+        QVERIFY(!CPreview::controller());
+        QCOMPARE(m_prompt->log.size(), 1);
+        QVERIFY_THROWS_EXCEPTION(Error, preview.ShowMe());
+    }
+
     void opendataChoosesTheFirstVoucher_data()
     {
         QTest::addColumn<bool>("findLxbh");

@@ -168,7 +168,7 @@ void TestGridAlgorithms::parseCellFormat()
 
 namespace {
 // ASCII letters are half as wide as "中"; "W" is wider than "中"; a combining
-// mark takes no room. A surrogate pair cut in half measures as a wide box, so
+// mark and a zero-width space take no room (a word joiner, here, does). A surrogate pair cut in half measures as a wide box, so
 // adding its second half makes the prefix narrower.
 double fakeWidth(const QString &s)
 {
@@ -177,7 +177,7 @@ double fakeWidth(const QString &s)
         const QChar c = s.at(i);
         if (c.isHighSurrogate())
             w += i + 1 < s.size() && s.at(i + 1).isLowSurrogate() ? 100 : 300;
-        else if (c.isLowSurrogate() || c == QChar(0x0301))
+        else if (c.isLowSurrogate() || c == QChar(0x0301) || c == QChar(0x200B))
             w += 0;
         else
             w += c == u'W' ? 150 : (c.unicode() < 128 ? 50 : 100);
@@ -217,6 +217,15 @@ void TestGridAlgorithms::fit_data()
                                                << QStringLiteral("a\U00020000") << 3 << false;
     QTest::newRow("combining mark adds nothing") << QStringLiteral("abe\u0301cd") << 200.0
                                                  << QStringLiteral("abe\u0301") << 4 << true;
+    // Zero-width spaces measure nothing here: a long run of them fits
+    // whole, and a run that the measure does widen is cut where the
+    // one-by-one measuring cuts it.
+    const QString zwsp(5000, QChar(0x200B));
+    QTest::newRow("zero-width spaces fit whole") << zwsp << 300.0 << zwsp << 5000 << false;
+    QTest::newRow("zero-width spaces, then text") << QStringLiteral("ab") + zwsp + QStringLiteral("cdef") << 300.0
+                                                  << QStringLiteral("ab") + zwsp + QStringLiteral("cde") << 5005 << true;
+    QTest::newRow("zero-width run that is measured wide") << QStringLiteral("a\u2060\u2060\u2060\u2060b") << 250.0
+                                                          << QStringLiteral("a\u2060") << 2 << true;
 }
 
 void TestGridAlgorithms::fit()

@@ -3,8 +3,12 @@
 #include "db/Recordset.h"
 #include "gridprint/PrtCls.h"
 #include "gridprint/RecordingPrintObject.h"
+#include "gridprint/VbNumber.h"
 
 #include <QTest>
+
+#include <cmath>
+#include <limits>
 
 using namespace korvada;
 
@@ -90,6 +94,8 @@ private slots:
     void finishPrintReportsEndPoint();
     void drawingError_data();
     void drawingError();
+    void hugeSizesAreLimited_data();
+    void hugeSizesAreLimited();
 
 private:
     std::shared_ptr<ScriptedPrompt> m_prompt;
@@ -609,6 +615,48 @@ void TestPrtCls::drawingError()
     QVERIFY(m_prompt->log.isEmpty());
     QCOMPARE(po.texts()[1].x, LeftMag + DefCol + ColWidth);
     QCOMPARE(po.texts()[1].size, fontRestored ? 9.0 : 20.0); // the entry size of this table
+}
+
+// A width, nudge or position of 1e24 (a stored overlay value) is limited
+// before it is drawn or turned into Lx/Ly: everything stays finite and
+// within the engine's limit scaled by the rate.
+void TestPrtCls::hugeSizesAreLimited_data()
+{
+    QTest::addColumn<double>("huge");
+    QTest::newRow("1e24") << 1e24;
+    QTest::newRow("-1e24") << -1e24;
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity();
+    QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN();
+}
+
+void TestPrtCls::hugeSizesAreLimited()
+{
+    QFETCH(double, huge);
+    const double rate = 1.12;
+    const double limit = VbNumber::MaxTwips * rate * 8; // a few limited sizes add up
+    const QString big = QString::number(huge, 'g', 17);
+    PrtCls grid;
+    grid.PrintSetup(1, 2, 0, 1, huge, huge, huge, huge, huge, rate, T);
+    grid.PrintBorder(2, 0, 0, T, T, T, T);
+    grid.PrintWrapSetup(T, T, huge, 3);
+    grid.Colwidth({QStringLiteral("0-") + big});
+    grid.TinMoveLeftRight({QStringLiteral("1-") + big});
+    grid.CellRowStartRowEndColStartColEndFontSizeColorAlignPosition(
+        {QStringLiteral("ROWSTART0ROWEND1COLSTART1COLEND1FONT宋体SIZE10COLOR0ALIGN0POSITION") + big});
+    RecordingPrintObject po;
+    Recordset rs = records(2);
+    grid.PrintData(&po, huge, huge, rs, huge, 10, QStringLiteral("宋体"), F);
+    QVERIFY2(m_prompt->log.isEmpty(), qPrintable(m_prompt->log.isEmpty() ? QString() : m_prompt->log.first().text));
+    if (!std::isnan(huge)) // NaN sizes read as 0: nothing fits
+        QVERIFY(!po.texts().isEmpty());
+    for (const auto &t : po.texts()) {
+        QVERIFY2(std::isfinite(t.x) && std::isfinite(t.y), qPrintable(t.text));
+        QVERIFY2(std::abs(t.x) <= limit && std::abs(t.y) <= limit, qPrintable(QStringLiteral("%1@%2,%3").arg(t.text).arg(t.x).arg(t.y)));
+    }
+    QVERIFY(std::abs(double(grid.Lx())) <= limit);
+    QVERIFY(std::abs(double(grid.Ly())) <= limit);
+    QVERIFY(std::abs(double(grid.Ftx())) <= limit);
+    QVERIFY(std::abs(double(grid.Fty())) <= limit);
 }
 
 QTEST_MAIN(TestPrtCls)
