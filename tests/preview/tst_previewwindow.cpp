@@ -1,5 +1,6 @@
 #include "PdfText.h"
 #include "TestDatabase.h"
+#include "TransferFixture.h"
 #include "common/Prompt.h"
 #include "common/SettingsStore.h"
 #include "controller/Companions.h"
@@ -31,26 +32,9 @@
 
 using namespace korvada;
 using korvada::test::TestDatabase;
+using korvada::test::addTransfers;
 
 namespace {
-
-// Transfers of 2026-11-05 with serials 1.. and the given entry lines each
-// (summaries 摘要<serial>-<line>): five lines a page.
-void addTransfers(Connection &db, const QList<int> &lineCounts)
-{
-    int serial = 1;
-    for (int lines : lineCounts) {
-        db.Execute(QStringLiteral("insert into [05凭证相关内容A] (工作年月,凭证连续编号,凭证编号,复核,制单,附件,凭证录入日期,"
-                                  "收付转记类型,分录条数) values ('2026-11',?,?,'李四','王五',1,'2026-11-05',2,?)"),
-                   {serial, QStringLiteral("转%1").arg(serial, 4, 10, QLatin1Char('0')), lines});
-        for (int i = 1; i <= lines; ++i)
-            db.Execute(QStringLiteral("insert into [04会计凭证A] (凭证连续编号,分录顺序号,凭证录入日期,收付转记类型,摘要,科目代码,"
-                                      "科目名称,借方金额,贷方金额) values (?,?,'2026-11-05',2,?,'5001','生产成本',?,?)"),
-                       {serial, i, QStringLiteral("摘要%1-%2").arg(serial).arg(i), i % 2 ? 100.0 * i : 0.0,
-                        i % 2 ? 0.0 : 100.0 * i});
-        ++serial;
-    }
-}
 
 int countPixels(const QImage &image, QRgb colour)
 {
@@ -62,6 +46,15 @@ int countPixels(const QImage &image, QRgb colour)
             n += (line[x] & 0xFFFFFF) == (colour & 0xFFFFFF);
     }
     return n;
+}
+
+// The month of November through the facade, as a host opens it.
+void open(CPreview &preview, TestDatabase &db)
+{
+    preview.setGetDb(db.openAnother(QStringLiteral("TESTWS")));
+    preview.setDateStart(QStringLiteral("2026-11-01"));
+    preview.setDateEnd(QStringLiteral("2026-11-30"));
+    preview.Opendata();
 }
 
 // Three transfers: one page, three pages (12 lines), one page; opened
@@ -77,11 +70,8 @@ struct Preview
     {
         addTransfers(db.connection(), lines);
         preview = std::make_unique<CPreview>();
-        preview->setGetDb(db.openAnother(QStringLiteral("TESTWS")));
-        preview->setDateStart(QStringLiteral("2026-11-01"));
-        preview->setDateEnd(QStringLiteral("2026-11-30"));
         preview->setRate(1);
-        preview->Opendata();
+        open(*preview, db);
         window = dynamic_cast<PreviewWindow *>(PrtPzcls::process().window.get());
         if (window) {
             preview->ShowMe();
@@ -453,10 +443,7 @@ private slots:
         addTransfers(db.connection(), {2});
         {
             CPreview preview;
-            preview.setGetDb(db.openAnother(QStringLiteral("TESTWS")));
-            preview.setDateStart(QStringLiteral("2026-11-01"));
-            preview.setDateEnd(QStringLiteral("2026-11-30"));
-            preview.Opendata();
+            open(preview, db);
             preview.ShowMe();
             auto *window = dynamic_cast<PreviewWindow *>(PrtPzcls::process().window.get());
             QVERIFY(window);
@@ -487,10 +474,7 @@ private slots:
             TestDatabase db;
             addTransfers(db.connection(), {2});
             CPreview preview;
-            preview.setGetDb(db.openAnother(QStringLiteral("TESTWS")));
-            preview.setDateStart(QStringLiteral("2026-11-01"));
-            preview.setDateEnd(QStringLiteral("2026-11-30"));
-            preview.Opendata();
+            open(preview, db);
             preview.ShowMe();
             QVERIFY(!PrtPzcls::process().window);
             QCOMPARE(CPreview::controller()->state().CurrentRecord, 1);
