@@ -153,6 +153,63 @@ private slots:
         QVERIFY(!VoucherList::isSingleSelect(QStringLiteral("select 1 /* unterminated")));
     }
 
+    // Each dialect reads its own quotes; T-SQL also runs statements that
+    // follow without a separator, so their keywords are refused there.
+    void listQueryCheckPerDialect_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("sqlite"); // else T-SQL
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("sqlite backticks hide a semicolon") << "select `a;b` from t" << true << true;
+        QTest::newRow("tsql backticks are no quotes") << "select `a;b` from t" << false << false;
+        QTest::newRow("sqlite doubled backtick") << "select `x``;y`, 'it''s' from t" << true << true;
+        QTest::newRow("sqlite unterminated backtick") << "select `a from t" << true << false;
+        QTest::newRow("sqlite brackets") << "select [a;b] from t" << true << true;
+        QTest::newRow("tsql delete without separator")
+            << "select * from [05凭证相关内容] delete from [05凭证相关内容A]" << false << false;
+        QTest::newRow("tsql select into") << "select * into 备份 from [05凭证相关内容]" << false << false;
+        QTest::newRow("tsql exec after select") << "select 1 exec('drop table t')" << false << false;
+        QTest::newRow("tsql EXECUTE in capitals") << "SELECT 1 EXECUTE sp_who" << false << false;
+        QTest::newRow("tsql truncate") << "select 1 truncate table t" << false << false;
+        QTest::newRow("tsql grant") << "select 1 grant select on t to public" << false << false;
+        QTest::newRow("tsql merge") << "select 1 merge t using s on 1=1 when matched then delete;" << false << false;
+        QTest::newRow("tsql keyword inside a text") << "select * from t where 摘要 = 'delete from x; drop'" << false
+                                                   << true;
+        QTest::newRow("tsql keyword as a bracketed name") << "select [update], \"exec\" from t" << false << true;
+        QTest::newRow("tsql keyword in comments") << "select 1 -- drop table t\n/* insert */ from t" << false << true;
+        QTest::newRow("tsql longer word") << "select updated, into_date, execs from t" << false << true;
+        QTest::newRow("tsql trailing semicolon") << "select 1 from t;" << false << true;
+        QTest::newRow("tsql default list query")
+            << "select 工作年月,凭证连续编号,凭证编号 as Bh,是否打印 FROM [05凭证相关内容]  with(nolock) WHERE "
+               "(凭证录入日期>='2026-11-01' and 凭证录入日期<='2026-11-30' ) order by 工作年月,凭证连续编号"
+            << false << true;
+    }
+
+    void listQueryCheckPerDialect()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, sqlite);
+        QFETCH(bool, accepted);
+        const auto dialect = SqlDialect::create(sqlite ? SqlDialect::Kind::Sqlite : SqlDialect::Kind::TSql);
+        QCOMPARE(VoucherList::isSingleSelect(sql, dialect->kind()), accepted);
+        VoucherList list;
+        if (accepted)
+            list.setRecordString(sql, *dialect, novemberState());
+        else
+            QVERIFY_THROWS_EXCEPTION(Error, list.setRecordString(sql, *dialect, novemberState()));
+    }
+
+    // SQLite itself says whether a statement only reads.
+    void sqliteSaysWhetherAStatementReads()
+    {
+        Connection &db = m_db->connection();
+        QCOMPARE(db.readsOnly(QStringLiteral("select * from [05凭证相关内容]")), std::optional<bool>(true));
+        QCOMPARE(db.readsOnly(QStringLiteral("delete from [05凭证相关内容A] where 凭证连续编号=0")), std::optional<bool>(false));
+        QCOMPARE(db.readsOnly(QStringLiteral("insert into Language (Chinese) select 'x' where 0")), std::optional<bool>(false));
+        QVERIFY_THROWS_EXCEPTION(Error, db.readsOnly(QStringLiteral("select 1; delete from Language")));
+        QCOMPARE(m_db->connection().scalar(QStringLiteral("select count(*) from [05凭证相关内容A]")).toInt(), 6);
+    }
+
     void systemSettings_data()
     {
         QTest::addColumn<QString>("name");
