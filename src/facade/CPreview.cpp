@@ -5,19 +5,18 @@
 #include "controller/Languagecls.h"
 #include "controller/PreviewWindowHost.h"
 #include "controller/PrintLoop.h"
+#include "controller/ProcessRenderers.h"
 #include "controller/PrtPzcls.h"
 #include "controller/ThreadPriorityGuard.h"
 #include "data/PzState.h"
 #include "gridprint/PrinterPrintObject.h"
 #include "printer/PrinterSetup.h"
 #include "render/NormalRenderer.h"
-#include "render/RenderOverlay.h"
 
 #include <QGuiApplication>
 
 #include <exception>
 #include <utility>
-#include <vector>
 
 namespace korvada {
 
@@ -27,20 +26,6 @@ std::shared_ptr<PrtPzcls> &theController()
 {
     static std::shared_ptr<PrtPzcls> controller;
     return controller;
-}
-
-// The overlay renderer beside a ruled-form renderer of the process: it shares
-// that renderer's picture and printed marks, so the loop's document commits
-// the vouchers of both modes. Both stay alive for the process, since an
-// installed draw handler keeps pointing at them.
-OverlayRenderer &overlayFor(const std::shared_ptr<NormalRenderer> &renderer)
-{
-    static std::vector<std::pair<std::shared_ptr<NormalRenderer>, std::unique_ptr<OverlayRenderer>>> made;
-    for (const auto &m : made)
-        if (m.first == renderer)
-            return *m.second;
-    made.emplace_back(renderer, std::make_unique<OverlayRenderer>(*renderer));
-    return *made.back().second;
 }
 
 // The print loop on the process's printer and renderers, which the host (or
@@ -59,7 +44,7 @@ struct Printing
         if (!p.renderer || !printer)
             throw Error(QStringLiteral("没有可用的打印机"), QString::fromLatin1(member));
         if (!PrtPzcls::process().drawHandler)
-            PrintLoop::installRenderer(*p.renderer, &overlayFor(p.renderer));
+            PrintLoop::installRenderer(*p.renderer, &ProcessRenderers::overlayFor(p.renderer));
         loop = std::make_unique<PrintLoop>(*p.renderer, *printer);
         loop->setOverlay(overlay);
     }
@@ -82,12 +67,10 @@ CPreview::CPreview(QObject *parent) : QObject(parent)
     // A host that sets up nothing still draws and prints: the ruled-form and
     // overlay renderers, and the system's default print queue.
     PrintLoop::Process &printing = PrintLoop::process();
-    if (!printing.renderer)
-        printing.renderer = std::make_shared<NormalRenderer>();
     if (!printing.printer)
         printing.printer = [] { return CurrentPrinter::newJob(); };
     if (!PrtPzcls::process().drawHandler)
-        PrintLoop::installRenderer(*printing.renderer, &overlayFor(printing.renderer));
+        ProcessRenderers::install();
 
     PrtPzcls::Process &p = PrtPzcls::process();
     if (!p.progress)
