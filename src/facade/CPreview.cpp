@@ -28,6 +28,22 @@ std::shared_ptr<PrtPzcls> &theController()
     return controller;
 }
 
+// Releases the process's controller. A loaded preview window draws through the
+// controller it was loaded with, so it is unloaded first instead of outliving it.
+void releaseController()
+{
+    PrtPzcls::Process &p = PrtPzcls::process();
+    if (auto window = p.window) {
+        try {
+            window->unload();
+        } catch (const std::exception &) {
+        }
+    }
+    p.window.reset();
+    PzState::shared().windowLoaded = false;
+    theController().reset();
+}
+
 // The print loop on the process's printer and renderers, which the host (or
 // the command-line tool) provides through PrintLoop::process(); `overlay`
 // prints the data only (套打).
@@ -77,7 +93,7 @@ CPreview::CPreview(QObject *parent) : QObject(parent)
         p.progress = CompanionRegistry::createAs<ProgressComponent>(kGaugeProgId);
     // Release the old controller first: both would otherwise share the
     // process values while the new one sets them up.
-    theController().reset();
+    releaseController();
     theController() = std::make_shared<PrtPzcls>();
 }
 
@@ -293,7 +309,7 @@ void CPreview::Opendata(const QString &RecordsetString, int Pzlxbh)
     // An empty selection leaves TotalRecord at its previous count, so a
     // second Opendata that finds nothing is told by DataOpen instead.
     if (c.state().TotalRecord == 0 || !c.state().DataOpen)
-        theController().reset();
+        releaseController();
 }
 
 void CPreview::ShowMe(bool l)
@@ -304,19 +320,7 @@ void CPreview::ShowMe(bool l)
 
 void CPreview::Closeme()
 {
-    PzShared &sh = PzState::shared();
-    PrtPzcls::Process &p = PrtPzcls::process();
-    if (sh.windowLoaded) {
-        sh.windowLoaded = false;
-        if (auto window = p.window) {
-            try {
-                window->unload();
-            } catch (const std::exception &) {
-            }
-        }
-    }
-    p.window.reset();
-    theController().reset();
+    releaseController();
 }
 
 } // namespace korvada

@@ -165,6 +165,24 @@ private slots:
                  QStringLiteral("3"));
     }
 
+    // A new CPreview replaces the controller: the window loaded with the old
+    // one goes with it, and an empty selection leaves no window behind.
+    void windowGoesWithItsController()
+    {
+        Preview pv;
+        QVERIFY(pv.window);
+        pv.preview = std::make_unique<CPreview>();
+        QVERIFY(!PrtPzcls::process().window);
+        QVERIFY(!PzState::shared().windowLoaded);
+
+        TestDatabase empty;
+        CPreview preview;
+        open(preview, empty);
+        QVERIFY(!CPreview::controller());
+        QVERIFY(!PrtPzcls::process().window);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     // Vouchers of one, three and one pages, moved through with the keys.
     void navigation_data()
     {
