@@ -8,6 +8,8 @@ set -euo pipefail
 src="$1"
 bin="$2"
 work="$(mktemp -d /tmp/korvada-package.XXXXXX)"
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$work/runtime"
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
