@@ -183,6 +183,55 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    // The overlay menus show only where overlay printing is available (是否套打).
+    void overlayMenusFollowSftd_data()
+    {
+        QTest::addColumn<QString>("setting"); // empty: no row
+        QTest::addColumn<bool>("available");
+        QTest::newRow("no setting: available") << "" << true;
+        QTest::newRow("是否套打 否") << "否" << false;
+    }
+    void overlayMenusFollowSftd()
+    {
+        QFETCH(QString, setting);
+        QFETCH(bool, available);
+        TestDatabase db;
+        if (!setting.isEmpty())
+            db->Execute(QStringLiteral("insert into [10系统设置A] (系统设置名称, 系统设置内容) values ('是否套打', ?)"),
+                        {setting});
+        addTransfers(db.connection(), {2});
+        CPreview preview;
+        open(preview, db);
+        auto *window = dynamic_cast<PreviewWindow *>(PrtPzcls::process().window.get());
+        QVERIFY(window);
+        QCOMPARE(CPreview::controller()->state().Sftd, available);
+        QCOMPARE(window->menu(QStringLiteral("mnuOverlay"))->menuAction()->isVisible(), available);
+        QCOMPARE(window->menu(QStringLiteral("mnuOverlayFormat"))->menuAction()->isVisible(), available);
+        QCOMPARE(window->action(QStringLiteral("actPztd"))->isVisible(), available);
+        QCOMPARE(window->action(QStringLiteral("actPrintOverlayPage"))->isEnabled(), available);
+        QVERIFY(window->menu(QStringLiteral("mnuNormal"))->menuAction()->isVisible());
+        preview.Closeme();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // SendPrint closes only by its button or the program.
+    void progressWindow()
+    {
+        PrintProgressWindow w;
+        QCOMPARE(w.windowTitle(), QStringLiteral("打印凭证"));
+        QVERIFY(!(w.windowFlags() & Qt::WindowCloseButtonHint));
+        w.start();
+        QVERIFY(w.isVisible());
+        w.close();
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QVERIFY(w.isVisible());
+        QVERIFY(!w.cancelRequested());
+        QTest::mouseClick(w.cancelButton(), Qt::LeftButton);
+        QVERIFY(w.cancelRequested());
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.cancelButton()->text(), QStringLiteral("取消打印"));
+    }
+
     // Vouchers of one, three and one pages, moved through with the keys.
     void navigation_data()
     {
