@@ -458,7 +458,7 @@ void PrinterPrintObject::NewPage()
 {
     painter();
     if (!m_writer->newPage())
-        throw PrinterError(QStringLiteral("A new page cannot be started on %1.").arg(DeviceName()));
+        throw PrinterError(QStringLiteral("A new page cannot be started on %1 (is the disk full?)").arg(DeviceName()));
 }
 
 void PrinterPrintObject::closeWriter()
@@ -600,6 +600,10 @@ void PrinterPrintObject::submitJob()
             throw PrinterError(QStringLiteral("Job %1 on the %2 was %3 by the scheduler").arg(job).arg(where, jobStateText(state)));
         if (state == IPP_JSTATE_COMPLETED || !m_wait)
             return;
+        // Stopped while we wait for it: it will not complete by itself (a
+        // device that cannot be opened), so it is not left to print later.
+        if (state == IPP_JSTATE_STOPPED)
+            fail(QStringLiteral("was stopped by the scheduler"));
         if (m_waitCancelled && m_waitCancelled()) {
             cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.constData(), job, 0);
             throw DocumentCancelled(QStringLiteral("Job %1 on the %2 was cancelled while waiting for it").arg(job).arg(where));

@@ -1,0 +1,486 @@
+// The korvada tool when its output fails (full disk, vanished folder, a queue
+// that refuses or aborts the job, a locked database, a signal) or would land
+// where it was not asked to: each case checks the exit status, the message,
+// how many vouchers are marked printed and what is left on disk.
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <csignal>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+enum class Case {
+    Written,
+    FullDisk,
+    FolderRemoved,
+    PdfIsDatabase,
+    PdfLinksToDatabase,
+    InterruptedOverEarlierFile,
+    MarksLocked,
+    QueueAccepts,
+    QueueRejects,
+    JobAbortedWhileWaiting,
+};
+
+QByteArray sha(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+QStringList entries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+bool isCompletePdf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.read(5) == "%PDF-" && f.readAll().trimmed().endsWith("%%EOF");
+}
+
+QString runTool(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+}
+
+} // namespace
+
+class TstOutputFailures : public QObject
+{
+    Q_OBJECT
+
+    QString m_tool;
+    QTemporaryDir m_dir;
+    QString m_small; // 40 vouchers: quick runs
+    QString m_large; // 1000 vouchers: a run long enough to interrupt
+    QString m_settings;
+    QString m_tmp;
+
+    struct Run
+    {
+        int status = -1;
+        QString out;
+        QString err;
+    };
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KORVADA_SETTINGS_DIR"), m_settings);
+        env.insert(QStringLiteral("TMPDIR"), m_tmp);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.filePath(QStringLiteral("runtime")));
+        return env;
+    }
+
+    void start(QProcess &p, const QStringList &args) const
+    {
+        p.setProcessEnvironment(environment());
+        p.start(m_tool, args);
+        QVERIFY2(p.waitForStarted(), qPrintable(p.errorString()));
+    }
+
+    static Run finish(QProcess &p)
+    {
+        if (!p.waitForFinished(120000))
+            qFatal("korvada did not finish");
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    Run run(const QStringList &args, const std::function<void()> &inChild = {}) const
+    {
+        QProcess p;
+        if (inChild)
+            p.setChildProcessModifier(inChild);
+        start(p, args);
+        return finish(p);
+    }
+
+    // Waits for the run's temporary PDF to appear in `folder`: the document has started.
+    static bool waitForSpool(QProcess &p, const QString &folder)
+    {
+        for (QDeadlineTimer t(60000); !t.hasExpired(); QThread::msleep(2)) {
+            for (const QString &e : entries(folder))
+                if (e.endsWith(QLatin1String(".part")) && QFileInfo(folder + u'/' + e).size() > 0)
+                    return true;
+            if (p.state() != QProcess::Running)
+                return false;
+        }
+        return false;
+    }
+
+    static int marked(const QString &database)
+    {
+        int count = -1;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("marks"));
+            db.setDatabaseName(database);
+            if (db.open()) {
+                QSqlQuery q(db);
+                if (q.exec(QStringLiteral("select count(*) from [05凭证相关内容A] where 是否打印<>0")) && q.next())
+                    count = q.value(0).toInt();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("marks"));
+        return count;
+    }
+
+    static int total(const QString &database)
+    {
+        int count = -1;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("total"));
+            db.setDatabaseName(database);
+            if (db.open()) {
+                QSqlQuery q(db);
+                if (q.exec(QStringLiteral("select count(*) from [05凭证相关内容A]")) && q.next())
+                    count = q.value(0).toInt();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("total"));
+        return count;
+    }
+
+    QString copyOf(const QString &source, const QString &name) const
+    {
+        const QString path = m_dir.filePath(name);
+        QFile::remove(path);
+        if (!QFile::copy(source, path))
+            qFatal("cannot copy %s", qPrintable(source));
+        QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        return path;
+    }
+
+    static bool cupsAvailable()
+    {
+        return qEnvironmentVariable("CUPS_SERVER").startsWith(u'/') && !qEnvironmentVariableIsEmpty("KORVADA_CUPS_DIR");
+    }
+
+    // A queue of this test's own, so the shared one is never rejected or broken.
+    static QString addQueue(const QString &name, const QString &deviceFile)
+    {
+        return runTool(QStringLiteral("lpadmin"),
+                       {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
+                        QStringLiteral("file://") + deviceFile, QStringLiteral("-P"),
+                        QStringLiteral("/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd")});
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_tool = qEnvironmentVariable("KORVADA_BINARY_DIR") + QStringLiteral("/src/app/korvada");
+        if (!QFile::exists(m_tool))
+            QSKIP("the korvada tool is not built");
+        m_settings = m_dir.filePath(QStringLiteral("settings"));
+        m_tmp = m_dir.filePath(QStringLiteral("tmp"));
+        const QString runtime = m_dir.filePath(QStringLiteral("runtime"));
+        QVERIFY(QDir().mkpath(m_settings) && QDir().mkpath(m_tmp) && QDir().mkpath(runtime));
+        QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        // A lock is waited for briefly, so the locked case is quick.
+        QFile ini(m_settings + QStringLiteral("/korvada.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Database]\nBusyTimeoutMs=300\n");
+        ini.close();
+
+        m_small = m_dir.filePath(QStringLiteral("small.sqlite"));
+        m_large = m_dir.filePath(QStringLiteral("large.sqlite"));
+        for (const auto &[path, count] : {std::pair{m_small, 40}, std::pair{m_large, 1000}}) {
+            const Run r = run({QStringLiteral("demo-db"), path, QStringLiteral("--count"), QString::number(count)});
+            QVERIFY2(r.status == 0, qPrintable(r.err));
+        }
+    }
+
+    void cleanup()
+    {
+        // Nothing of a run is left in the temporary folder (the settings copy, job files).
+        QCOMPARE(entries(m_tmp), QStringList());
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<Case>("kind");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");  // a pattern the one-line message matches
+        QTest::addColumn<bool>("allMarked");   // else no voucher's mark changed
+        QTest::addColumn<QStringList>("files"); // what the output folder holds afterwards
+
+        const QStringList none;
+        const QStringList pdf{QStringLiteral("out.pdf")};
+        QTest::newRow("written") << Case::Written << 0 << "40 vouchers, \\d+ pages printed to" << true << pdf;
+        QTest::newRow("full disk") << Case::FullDisk << 1 << "not written completely|cannot be started|disk full" << false
+                                   << none;
+        QTest::newRow("folder removed") << Case::FolderRemoved << 1 << "vanished|folder|put in place|cannot be started"
+                                        << false << none;
+        QTest::newRow("--pdf is --db") << Case::PdfIsDatabase << 1 << "is the database of --db" << false << none;
+        QTest::newRow("--pdf links to --db") << Case::PdfLinksToDatabase << 1 << "is the database of --db" << false
+                                             << QStringList{QStringLiteral("link.pdf")};
+        QTest::newRow("SIGINT over an earlier file") << Case::InterruptedOverEarlierFile << 130 << "cancelled" << false
+                                                     << pdf;
+        QTest::newRow("marks locked") << Case::MarksLocked << 1
+                                      << "the PDF .*out\\.pdf is complete.*none was marked" << false << pdf;
+        QTest::newRow("queue accepts") << Case::QueueAccepts << 0 << "accepted as job \\d+ on queue" << true << none;
+        QTest::newRow("queue rejects") << Case::QueueRejects << 1 << "did not accept the job" << false << none;
+        QTest::newRow("job fails, --wait") << Case::JobAbortedWhileWaiting << 1 << "was (stopped|aborted)" << false
+                                           << none;
+    }
+
+    void failures()
+    {
+        QFETCH(Case, kind);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        QFETCH(bool, allMarked);
+        QFETCH(QStringList, files);
+
+        const bool large = kind == Case::FolderRemoved || kind == Case::InterruptedOverEarlierFile;
+        const QString db = copyOf(large ? m_large : m_small, QStringLiteral("run.sqlite"));
+        const QString out = m_dir.filePath(QStringLiteral("out"));
+        QDir(out).removeRecursively();
+        QVERIFY(QDir().mkpath(out));
+        const QString target = out + QStringLiteral("/out.pdf");
+        QStringList args{QStringLiteral("print"), QStringLiteral("--db"), db, QStringLiteral("--from"),
+                         QStringLiteral("2026-11-01"), QStringLiteral("--to"), QStringLiteral("2026-11-30")};
+        const int markedBefore = marked(db);
+        const QByteArray dbBefore = sha(db);
+        QByteArray earlier;
+        Run r;
+
+        switch (kind) {
+        case Case::Written:
+        case Case::MarksLocked: {
+            QSqlDatabase lock;
+            auto release = qScopeGuard([&] {
+                lock = QSqlDatabase();
+                QSqlDatabase::removeDatabase(QStringLiteral("lock"));
+            });
+            if (kind == Case::MarksLocked) {
+                // Another connection holds the write lock: the tool can read and
+                // draw everything but cannot mark.
+                lock = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("lock"));
+                lock.setDatabaseName(db);
+                QVERIFY(lock.open());
+                QSqlQuery q(lock);
+                QVERIFY2(q.exec(QStringLiteral("begin immediate")), qPrintable(q.lastError().text()));
+            }
+            r = run(args + QStringList{QStringLiteral("--pdf"), target});
+            if (kind == Case::MarksLocked)
+                QSqlQuery(lock).exec(QStringLiteral("rollback"));
+            break;
+        }
+        case Case::FullDisk: {
+            const bool mounted = ::geteuid() == 0
+                && ::mount("tmpfs", QFile::encodeName(out).constData(), "tmpfs", 0, "size=24k") == 0;
+            auto unmount = qScopeGuard([&] {
+                if (mounted)
+                    ::umount(QFile::encodeName(out).constData());
+            });
+            // Without the right to mount, a file size limit has the same effect on the writer.
+            std::function<void()> limitFileSize;
+            if (!mounted) {
+                limitFileSize = [] {
+                    std::signal(SIGXFSZ, SIG_IGN);
+                    const rlimit limit{24 * 1024, 24 * 1024};
+                    ::setrlimit(RLIMIT_FSIZE, &limit);
+                };
+            }
+            r = run(args + QStringList{QStringLiteral("--pdf"), target}, limitFileSize);
+            QCOMPARE(entries(out), files);
+            break;
+        }
+        case Case::FolderRemoved: {
+            QProcess p;
+            start(p, args + QStringList{QStringLiteral("--pdf"), target});
+            QVERIFY2(waitForSpool(p, out), "the document never started");
+            QVERIFY(QDir(out).removeRecursively());
+            r = finish(p);
+            QVERIFY(!QFileInfo::exists(out));
+            QVERIFY(QDir().mkpath(out)); // for the check of what is left below
+            break;
+        }
+        case Case::PdfIsDatabase:
+            r = run(args + QStringList{QStringLiteral("--pdf"), db});
+            break;
+        case Case::PdfLinksToDatabase:
+            QVERIFY(QFile::link(db, out + QStringLiteral("/link.pdf")));
+            r = run(args + QStringList{QStringLiteral("--pdf"), out + QStringLiteral("/link.pdf")});
+            break;
+        case Case::InterruptedOverEarlierFile: {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            earlier = "an earlier PDF the user keeps\n";
+            f.write(earlier);
+            f.close();
+            QProcess p;
+            start(p, args + QStringList{QStringLiteral("--pdf"), target});
+            QVERIFY2(waitForSpool(p, out), "the document never started");
+            ::kill(pid_t(p.processId()), SIGINT);
+            r = finish(p);
+            break;
+        }
+        case Case::QueueAccepts:
+        case Case::QueueRejects:
+        case Case::JobAbortedWhileWaiting: {
+            if (!cupsAvailable())
+                QSKIP("needs the private CUPS scheduler that scripts/test.sh starts");
+            const QString queue = QStringLiteral("korvada-outputfailures");
+            // A device file in a folder that does not exist: the backend fails and the scheduler aborts the job.
+            const QString device = kind == Case::JobAbortedWhileWaiting
+                ? m_dir.filePath(QStringLiteral("no-such-folder/job.pdf"))
+                : qEnvironmentVariable("KORVADA_CUPS_DIR") + QStringLiteral("/out/outputfailures.pdf");
+            const QString added = addQueue(queue, device);
+            QVERIFY2(!added.contains(QLatin1String("lpadmin: ")) || added.contains(QLatin1String("deprecated")),
+                     qPrintable(added));
+            auto removeQueue = qScopeGuard([&] { runTool(QStringLiteral("lpadmin"), {QStringLiteral("-x"), queue}); });
+            if (kind == Case::QueueRejects)
+                runTool(QStringLiteral("cupsreject"), {queue});
+            args << QStringLiteral("--printer") << queue;
+            if (kind == Case::JobAbortedWhileWaiting)
+                args << QStringLiteral("--wait");
+            r = run(args);
+            break;
+        }
+        }
+
+        QVERIFY2(r.status == status, qPrintable(QStringLiteral("status %1: %2%3").arg(r.status).arg(r.out, r.err)));
+        // One line says it (the pattern cannot reach past a line end).
+        const QString said = status == 0 ? r.out : r.err;
+        QVERIFY2(said.contains(QRegularExpression(message)), qPrintable(said));
+        if (allMarked)
+            QCOMPARE(marked(db), total(db));
+        else
+            QCOMPARE(marked(db), markedBefore);
+        if (kind != Case::MarksLocked && !allMarked)
+            QCOMPARE(sha(db), dbBefore);
+        QCOMPARE(entries(out), files);
+        if (files.contains(QStringLiteral("out.pdf"))) {
+            if (earlier.isEmpty()) {
+                QVERIFY(isCompletePdf(target));
+            } else {
+                QFile kept(target);
+                QVERIFY(kept.open(QIODevice::ReadOnly));
+                QCOMPARE(kept.readAll(), earlier);
+            }
+        }
+    }
+
+    // A serial number from a host query that reads like a path never becomes
+    // one: the images are named by position inside --png.
+    void renderNamesImagesByPosition()
+    {
+        const QString db = copyOf(m_small, QStringLiteral("render.sqlite"));
+        const QString root = m_dir.filePath(QStringLiteral("render"));
+        QDir(root).removeRecursively();
+        const QString png = root + QStringLiteral("/a/b/png");
+        QVERIFY(QDir().mkpath(png));
+        const QString query = QStringLiteral(
+            "SELECT 工作年月, '../../escaped' AS 凭证连续编号, 凭证编号, 连续编号, 主管, 复核, 制单, 附件, 操作员代码, "
+            "凭证录入日期, 收付代码, 收付科目, 收付转记类型, 分录条数, 修改次数, 删除标记, 凭证合计数, 是否打印 "
+            "FROM [05凭证相关内容] WHERE 凭证录入日期 <= '2026-11-03'");
+        const Run r = run({QStringLiteral("render"), QStringLiteral("--db"), db, QStringLiteral("--png"), png,
+                           QStringLiteral("--query"), query});
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        const QStringList images = entries(png);
+        QVERIFY(!images.isEmpty());
+        static const QRegularExpression byPosition(QStringLiteral("^\\d{4}-p\\d+\\.png$"));
+        for (const QString &image : images)
+            QVERIFY2(byPosition.match(image).hasMatch(), qPrintable(image));
+        QVERIFY(images.contains(QStringLiteral("0001-p1.png")));
+        QCOMPARE(entries(root + QStringLiteral("/a")), QStringList{QStringLiteral("b")});
+        QCOMPARE(entries(root), QStringList{QStringLiteral("a")});
+    }
+
+    void readOnlyCommandsLeaveDatabaseIdentical_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        const QString png = m_dir.filePath(QStringLiteral("ro-png"));
+        QTest::newRow("list") << QStringList{QStringLiteral("list")};
+        QTest::newRow("list --json") << QStringList{QStringLiteral("list"), QStringLiteral("--json")};
+        QTest::newRow("render") << QStringList{QStringLiteral("render"), QStringLiteral("--png"), png};
+        QTest::newRow("render --overlay")
+            << QStringList{QStringLiteral("render"), QStringLiteral("--png"), png, QStringLiteral("--overlay")};
+        QTest::newRow("render --summarise")
+            << QStringList{QStringLiteral("render"), QStringLiteral("--png"), png, QStringLiteral("--summarise")};
+    }
+
+    // The demo database has no table of the tool's own (overlay formats,
+    // printer settings): reading commands work with the defaults in memory.
+    void readOnlyCommandsLeaveDatabaseIdentical()
+    {
+        QFETCH(QStringList, args);
+        const QString db = copyOf(m_small, QStringLiteral("readonly.sqlite"));
+        const QByteArray before = sha(db);
+        const Run r = run(args + QStringList{QStringLiteral("--db"), db, QStringLiteral("--from"),
+                                             QStringLiteral("2026-11-01"), QStringLiteral("--to"),
+                                             QStringLiteral("2026-11-05")});
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+        QCOMPARE(sha(db), before);
+        QDir(m_dir.filePath(QStringLiteral("ro-png"))).removeRecursively();
+    }
+
+    // A signal before any page (the database is still being opened) ends the
+    // run without leaving its settings copy behind.
+    void signalBeforePrintingRemovesSettingsCopy_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("one signal") << 1;
+        QTest::newRow("two signals") << 2;
+    }
+
+    void signalBeforePrintingRemovesSettingsCopy()
+    {
+        QFETCH(int, count);
+        const QString db = copyOf(m_small, QStringLiteral("blocked.sqlite"));
+        // An exclusive lock keeps the tool waiting in its first read.
+        QSqlDatabase lock = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("exclusive"));
+        auto release = qScopeGuard([&] {
+            lock = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("exclusive"));
+        });
+        lock.setDatabaseName(db);
+        QVERIFY(lock.open());
+        QSqlQuery q(lock);
+        QVERIFY(q.exec(QStringLiteral("begin exclusive")));
+
+        QProcess p;
+        start(p, {QStringLiteral("print"), QStringLiteral("--db"), db, QStringLiteral("--pdf"),
+                  m_dir.filePath(QStringLiteral("never.pdf"))});
+        bool copied = false;
+        for (QDeadlineTimer t(20000); !t.hasExpired() && !copied && p.state() == QProcess::Running; QThread::msleep(2))
+            copied = !entries(m_tmp).isEmpty();
+        QVERIFY2(copied, "the settings copy never appeared");
+        for (int i = 0; i < count; ++i) {
+            ::kill(pid_t(p.processId()), SIGINT);
+            QThread::msleep(20);
+        }
+        const Run r = finish(p);
+        QVERIFY2(r.status != 0, qPrintable(r.out));
+        QSqlQuery(lock).exec(QStringLiteral("rollback"));
+        QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("never.pdf"))));
+        QCOMPARE(marked(db), marked(m_small));
+        // cleanup() checks the temporary folder is empty
+    }
+};
+
+QTEST_GUILESS_MAIN(TstOutputFailures)
+#include "tst_outputfailures.moc"
