@@ -34,6 +34,7 @@ enum class Case {
     QueueAccepts,
     QueueRejects,
     JobAbortedWhileWaiting,
+    JobFileOnFullDisk,
 };
 
 QByteArray sha(const QString &path)
@@ -107,13 +108,35 @@ class TstOutputFailures : public QObject
                 QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
     }
 
-    Run run(const QStringList &args, const std::function<void()> &inChild = {}) const
+    Run run(const QStringList &args, const std::function<void()> &inChild = {}, const QString &tmp = {}) const
     {
         QProcess p;
         if (inChild)
             p.setChildProcessModifier(inChild);
+        if (!tmp.isEmpty()) {
+            QProcessEnvironment env = environment();
+            env.insert(QStringLiteral("TMPDIR"), tmp);
+            p.setProcessEnvironment(env);
+            p.start(m_tool, args);
+            return finish(p);
+        }
         start(p, args);
         return finish(p);
+    }
+
+    // A full disk for the files written under `folder`: a tiny tmpfs where the
+    // test may mount one, else a file size limit in the child (returned).
+    static std::function<void()> fillUp(const QString &folder, bool &mounted)
+    {
+        mounted = ::geteuid() == 0
+            && ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=24k") == 0;
+        if (mounted)
+            return {};
+        return [] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{24 * 1024, 24 * 1024};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        };
     }
 
     // Waits for the run's temporary PDF to appear in `folder`: the document has started.
@@ -240,6 +263,8 @@ private slots:
                                       << "the PDF .*out\\.pdf is complete.*none was marked" << false << pdf;
         QTest::newRow("queue accepts") << Case::QueueAccepts << 0 << "accepted as job \\d+ on queue" << true << none;
         QTest::newRow("queue rejects") << Case::QueueRejects << 1 << "did not accept the job" << false << none;
+        QTest::newRow("job file on a full disk") << Case::JobFileOnFullDisk << 1
+                                                 << "not written completely|cannot be started|disk full" << false << none;
         QTest::newRow("job fails, --wait") << Case::JobAbortedWhileWaiting << 1 << "was (stopped|aborted)" << false
                                            << none;
     }
@@ -288,22 +313,13 @@ private slots:
             break;
         }
         case Case::FullDisk: {
-            const bool mounted = ::geteuid() == 0
-                && ::mount("tmpfs", QFile::encodeName(out).constData(), "tmpfs", 0, "size=24k") == 0;
+            bool mounted = false;
+            const std::function<void()> limit = fillUp(out, mounted);
             auto unmount = qScopeGuard([&] {
                 if (mounted)
                     ::umount(QFile::encodeName(out).constData());
             });
-            // Without the right to mount, a file size limit has the same effect on the writer.
-            std::function<void()> limitFileSize;
-            if (!mounted) {
-                limitFileSize = [] {
-                    std::signal(SIGXFSZ, SIG_IGN);
-                    const rlimit limit{24 * 1024, 24 * 1024};
-                    ::setrlimit(RLIMIT_FSIZE, &limit);
-                };
-            }
-            r = run(args + QStringList{QStringLiteral("--pdf"), target}, limitFileSize);
+            r = run(args + QStringList{QStringLiteral("--pdf"), target}, limit);
             QCOMPARE(entries(out), files);
             break;
         }
@@ -339,7 +355,8 @@ private slots:
         }
         case Case::QueueAccepts:
         case Case::QueueRejects:
-        case Case::JobAbortedWhileWaiting: {
+        case Case::JobAbortedWhileWaiting:
+        case Case::JobFileOnFullDisk: {
             if (!cupsAvailable())
                 QSKIP("needs the private CUPS scheduler that scripts/test.sh starts");
             const QString queue = QStringLiteral("korvada-outputfailures");
@@ -356,7 +373,23 @@ private slots:
             args << QStringLiteral("--printer") << queue;
             if (kind == Case::JobAbortedWhileWaiting)
                 args << QStringLiteral("--wait");
-            r = run(args);
+            if (kind != Case::JobFileOnFullDisk) {
+                r = run(args);
+                break;
+            }
+            // The job's PDF goes to the temporary folder first; there the disk is full.
+            const QString tmp = m_dir.filePath(QStringLiteral("fulltmp"));
+            QVERIFY(QDir().mkpath(tmp));
+            bool mounted = false;
+            const std::function<void()> limit = fillUp(tmp, mounted);
+            auto unmount = qScopeGuard([&] {
+                if (mounted)
+                    ::umount(QFile::encodeName(tmp).constData());
+            });
+            r = run(args, limit, tmp);
+            QCOMPARE(entries(tmp), QStringList());
+            QCOMPARE(runTool(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("all"), QStringLiteral("-o"), queue}),
+                     QString());
             break;
         }
         }

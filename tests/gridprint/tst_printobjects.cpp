@@ -67,6 +67,7 @@ private slots:
     void pdfTextAndPositions();
     void pdfPaperSettings();
     void killDocLeavesNoFile();
+    void pdfReplacesEarlierFileOnlyWhenFinished();
     void cupsQueuePrintsPdf();
     void cupsLandscapeDefaultNotTurnedTwice();
 
@@ -296,6 +297,50 @@ void TestPrintObjects::killDocLeavesNoFile()
     pdf->KillDoc();
     QVERIFY(!pdf->isPrinting());
     QVERIFY(!QFileInfo::exists(file));
+}
+
+// The document is written beside the target and renamed over it at EndDoc:
+// until then, and after KillDoc, an earlier file of that name is untouched. A
+// link is written through, and the page size set reaches the pages.
+void TestPrintObjects::pdfReplacesEarlierFileOnlyWhenFinished()
+{
+    QTemporaryDir dir;
+    const QString real = dir.filePath(QStringLiteral("real.pdf"));
+    const QString link = dir.filePath(QStringLiteral("link.pdf"));
+    {
+        QFile earlier(real);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier\n");
+    }
+    QVERIFY(QFile::link(real, link));
+    auto content = [&real] {
+        QFile f(real);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    auto spools = [&dir] { return QDir(dir.path()).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden); };
+
+    auto pdf = PrinterPrintObject::toPdf(link);
+    pdf->setWidth(300 * 56.7);
+    pdf->setHeight(139.7 * 56.7);
+    drawVoucherTable(*pdf);
+    QCOMPARE(content(), QByteArray("earlier\n"));
+    QCOMPARE(spools().size(), 1);
+    pdf->KillDoc();
+    QCOMPARE(content(), QByteArray("earlier\n"));
+    QCOMPARE(spools(), QStringList());
+
+    drawVoucherTable(*pdf);
+    pdf->EndDoc();
+    QCOMPARE(spools(), QStringList());
+    QVERIFY(QFileInfo(link).isSymLink());
+    QVERIFY(content().startsWith("%PDF-"));
+    QCOMPARE(pdf->outputDescription(), QStringLiteral("the PDF ") + QFileInfo(real).canonicalFilePath());
+    const QString info = run(QStringLiteral("pdfinfo"), {real});
+    const QRegularExpression size(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts"));
+    const auto m = size.match(info);
+    QVERIFY2(m.hasMatch(), qPrintable(info));
+    QVERIFY2(qAbs(m.captured(1).toDouble() / 72 * 25.4 - 300) < 0.5, qPrintable(info));
+    QVERIFY2(qAbs(m.captured(2).toDouble() / 72 * 25.4 - 139.7) < 0.5, qPrintable(info));
 }
 
 void TestPrintObjects::cupsQueuePrintsPdf()
