@@ -2,6 +2,8 @@
 
 #include "common/Error.h"
 #include "common/SettingsStore.h"
+#include "db/OdbcWatchdog.h"
+#include "db/PostgresConnInfo.h"
 #include "db/SqlDialect.h"
 #include "db/TSqlFunctions.h"
 
@@ -244,6 +246,7 @@ Connection::Timeouts Connection::Timeouts::configured()
     Timeouts t;
     t.busyMilliseconds = int(s.number(app, section, QStringLiteral("BusyTimeoutMs"), t.busyMilliseconds, 0, 3600000));
     t.statementSeconds = int(s.number(app, section, QStringLiteral("StatementTimeout"), t.statementSeconds, 1, 86400));
+    t.loginSeconds = int(s.number(app, section, QStringLiteral("LoginTimeout"), t.loginSeconds, 1, 3600));
     return t;
 }
 
@@ -258,6 +261,41 @@ struct Connection::Private
     sqlite3 *raw = nullptr; // SQLite connections run their statements on it
     QHash<QString, sqlite3_stmt *> rawCache;
     Timeouts timeouts;
+    // SQL Server: the socket of the connection and the deadline on its reads.
+    std::unique_ptr<OdbcWatchdog> watchdog;
+    int odbcSocket = -1;
+
+    // Bounds one ODBC statement, its reads included, by the statement
+    // timeout; the driver's own query timeout gets a few seconds to act first.
+    class Deadline
+    {
+    public:
+        explicit Deadline(Private &d) : m_d(d)
+        {
+            if (m_d.watchdog && m_d.odbcSocket >= 0)
+                m_d.watchdog->armStatement(std::chrono::seconds(m_d.timeouts.statementSeconds + 5), m_d.odbcSocket);
+        }
+        ~Deadline()
+        {
+            if (m_d.watchdog)
+                m_d.watchdog->disarm();
+        }
+        Deadline(const Deadline &) = delete;
+        Deadline &operator=(const Deadline &) = delete;
+        // The error to report: the timeout's when the watchdog cut the statement off.
+        QString message(const QString &driverMessage) const
+        {
+            if (m_d.watchdog && m_d.watchdog->fired())
+                return QStringLiteral("the server did not answer within the statement timeout of %1 s (%2)")
+                    .arg(m_d.timeouts.statementSeconds)
+                    .arg(driverMessage);
+            return driverMessage;
+        }
+
+    private:
+        Private &m_d;
+    };
+
     // While a SQLite statement runs: when it must have finished.
     bool timing = false;
     QDeadlineTimer deadline;
@@ -327,7 +365,7 @@ struct Connection::Private
         }
         auto q = std::make_shared<QSqlQuery>(db());
         q->setForwardOnly(true);
-        if (!q->prepare(statement))
+        if (!q->prepare(dialect->serverText(statement)))
             throw Error(clean(errorText(q->lastError())), statement);
         applyQueryTimeout(*q);
         if (!isSchemaChange(statement)) {
@@ -585,10 +623,68 @@ std::unique_ptr<Connection> Connection::openOdbc(const QString &connectionString
         // Without a login timeout a server that accepts and never answers holds
         // the open ~40 s; the connection timeout bounds every later request.
         p->timeouts = Timeouts::configured();
+        if (loginTimeoutSeconds > 0)
+            p->timeouts.loginSeconds = loginTimeoutSeconds;
         db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%2")
-                                 .arg(std::max(1, loginTimeoutSeconds))
+                                 .arg(p->timeouts.loginSeconds)
                                  .arg(p->timeouts.statementSeconds));
         db.setDatabaseName(full);
+        // The driver's login timeout holds for each wait, not for the login:
+        // a server answering a byte at a time is cut off at the deadline.
+        const int port = OdbcWatchdog::serverPort(full);
+        const QList<int> before = OdbcWatchdog::socketsTo(port);
+        p->watchdog = std::make_unique<OdbcWatchdog>();
+        p->watchdog->armLogin(std::chrono::seconds(p->timeouts.loginSeconds + 1), port, before);
+        const bool opened = db.open();
+        p->watchdog->disarm();
+        if (opened) {
+            for (const int fd : OdbcWatchdog::socketsTo(port)) {
+                if (!before.contains(fd)) {
+                    p->odbcSocket = fd;
+                    break;
+                }
+            }
+        }
+        if (!opened) {
+            QString message = p->clean(errorText(db.lastError()));
+            if (p->watchdog->fired())
+                message = QStringLiteral("the server did not complete the login within %1 s (%2)")
+                              .arg(p->timeouts.loginSeconds)
+                              .arg(message);
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(p->qtName);
+            throw Error(QStringLiteral("Cannot connect to %1: %2").arg(what, message));
+        }
+    }
+    return std::unique_ptr<Connection>(new Connection(std::move(p)));
+}
+
+std::unique_ptr<Connection> Connection::openPostgres(const QString &connectionText, const QString &workstation,
+                                                     int connectTimeoutSeconds)
+{
+    const PostgresConnInfo info = PostgresConnInfo::parse(connectionText);
+    auto p = std::make_unique<Private>();
+    p->qtName = QStringLiteral("korvada-%1").arg(s_connectionCounter.fetchAndAddRelaxed(1));
+    p->dialect = SqlDialect::create(SqlDialect::Kind::Postgres);
+    p->workstation = workstation;
+    p->description = info.describe();
+    if (info.password.size() >= 2)
+        p->secrets << info.password;
+    p->timeouts = Timeouts::configured();
+    const QString what = QStringLiteral("PostgreSQL (%1)").arg(p->description);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), p->qtName);
+        if (!db.isValid()) {
+            QSqlDatabase::removeDatabase(p->qtName);
+            throw Error(QStringLiteral("Cannot connect to %1: the Qt PostgreSQL driver (QPSQL, libqt6sql6-psql) is not installed").arg(what));
+        }
+        db.setHostName(info.host);
+        if (info.port > 0)
+            db.setPort(info.port);
+        db.setDatabaseName(info.dbname);
+        db.setUserName(info.user);
+        db.setPassword(info.password);
+        db.setConnectOptions(info.connectOptions(std::max(1, connectTimeoutSeconds)));
         if (!db.open()) {
             const QString message = p->clean(errorText(db.lastError()));
             db = QSqlDatabase();
@@ -596,7 +692,17 @@ std::unique_ptr<Connection> Connection::openOdbc(const QString &connectionString
             throw Error(QStringLiteral("Cannot connect to %1: %2").arg(what, message));
         }
     }
-    return std::unique_ptr<Connection>(new Connection(std::move(p)));
+    std::unique_ptr<Connection> c(new Connection(std::move(p)));
+    try {
+        // Bound, so any workstation name is taken as it is.
+        // application_name shows only printable ASCII; host_name() reads korvada.workstation first.
+        c->scalar(QStringLiteral("select set_config('application_name',?,false),set_config('korvada.workstation',?,false)"),
+                  {workstation, workstation});
+        c->setStatementTimeout(c->d->timeouts.statementSeconds);
+    } catch (const Error &e) {
+        throw Error(QStringLiteral("Cannot connect to %1: %2").arg(what, e.description()));
+    }
+    return c;
 }
 
 const SqlDialect &Connection::dialect() const
@@ -626,7 +732,12 @@ void Connection::Execute(const QString &statement, const QVariantList &params)
         d->rawRun(statement, params, [](sqlite3_stmt *st) { return sqlite3_step(st); });
         return;
     }
-    d->run(statement, params)->finish();
+    const Private::Deadline deadline(*d);
+    try {
+        d->run(statement, params)->finish();
+    } catch (const Error &e) {
+        throw Error(deadline.message(e.description()), e.context());
+    }
 }
 
 void Connection::executeScript(const QString &script)
@@ -647,17 +758,25 @@ void Connection::executeScript(const QString &script)
         }
         return;
     }
+    if (d->dialect->kind() == SqlDialect::Kind::Postgres) {
+        // Unprepared, the server takes the whole script in one exchange.
+        QSqlQuery q(d->db());
+        if (!q.exec(d->dialect->serverText(script)))
+            throw Error(d->clean(errorText(q.lastError())), script.trimmed().left(200));
+        return;
+    }
     static const QRegularExpression go(QStringLiteral("^\\s*GO\\s*$"),
                                        QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
     for (const QString &batch : script.split(go)) {
         if (batch.trimmed().isEmpty())
             continue;
+        const Private::Deadline deadline(*d);
         QSqlQuery q(d->db());
         if (!q.prepare(batch))
             throw Error(d->clean(errorText(q.lastError())), batch.trimmed().left(200));
         d->applyQueryTimeout(q);
         if (!q.exec())
-            throw Error(d->clean(errorText(q.lastError())), batch.trimmed().left(200));
+            throw Error(deadline.message(d->clean(errorText(q.lastError()))), batch.trimmed().left(200));
     }
 }
 
@@ -685,7 +804,13 @@ Recordset Connection::Open(const QString &statement, const QVariantList &params)
         });
         return Recordset(std::move(names), std::move(rows));
     }
-    const auto query = d->run(statement, params);
+    const Private::Deadline deadline(*d);
+    std::shared_ptr<QSqlQuery> query;
+    try {
+        query = d->run(statement, params);
+    } catch (const Error &e) {
+        throw Error(deadline.message(e.description()), e.context());
+    }
     QSqlQuery &q = *query;
     const QSqlRecord record = q.record();
     QStringList names;
@@ -703,7 +828,7 @@ Recordset Connection::Open(const QString &statement, const QVariantList &params)
     const QSqlError error = q.lastError();
     q.finish();
     if (error.isValid())
-        throw Error(d->clean(errorText(error)), statement);
+        throw Error(deadline.message(d->clean(errorText(error))), statement);
     return Recordset(std::move(names), std::move(rows));
 }
 
@@ -718,7 +843,13 @@ QVariant Connection::scalar(const QString &statement, const QVariantList &params
         });
         return value;
     }
-    const auto query = d->run(statement, params);
+    const Private::Deadline deadline(*d);
+    std::shared_ptr<QSqlQuery> query;
+    try {
+        query = d->run(statement, params);
+    } catch (const Error &e) {
+        throw Error(deadline.message(e.description()), e.context());
+    }
     QSqlQuery &q = *query;
     QVariant value;
     if (q.next())
@@ -746,6 +877,11 @@ Connection::Timeouts Connection::timeouts() const
 void Connection::setStatementTimeout(int seconds)
 {
     d->timeouts.statementSeconds = std::max(1, seconds);
+    if (d->dialect->kind() == SqlDialect::Kind::Postgres) {
+        Execute(QStringLiteral("select set_config('statement_timeout',?,false)"),
+                {QString::number(qint64(d->timeouts.statementSeconds) * 1000)});
+        return;
+    }
     // Prepared ODBC statements carry the timeout they were prepared with.
     if (!d->raw)
         d->dropCache();

@@ -26,12 +26,13 @@ public:
 
     // How long the database may keep a statement waiting. Every connection
     // starts with the values of the settings store (application "Korvada",
-    // section "Database": BusyTimeoutMs, StatementTimeout in seconds); a
-    // missing or out-of-range value reads as the default.
+    // section "Database": BusyTimeoutMs, StatementTimeout and LoginTimeout in
+    // seconds); a missing or out-of-range value reads as the default.
     struct Timeouts
     {
         int busyMilliseconds = 5000; // SQLite: waiting for another connection's lock
         int statementSeconds = 30;   // any one statement, its reads included
+        int loginSeconds = 15;       // SQL Server: the whole login
         static Timeouts configured();
     };
 
@@ -42,9 +43,18 @@ public:
     // An SQLite file, with the T-SQL helper functions registered on it.
     static std::unique_ptr<Connection> openSqlite(const QString &path, SqliteMode mode, const QString &workstation);
     // SQL Server through QODBC (FreeTDS): WSID is set to `workstation` so that
-    // host_name() answers it, and a login timeout always applies.
+    // host_name() answers it, and a login timeout always applies to the whole
+    // login (0: the configured one), as the statement timeout does to every
+    // statement with its reads, however slowly the server answers.
     static std::unique_ptr<Connection> openOdbc(const QString &connectionString, const QString &workstation,
-                                                int loginTimeoutSeconds = 15);
+                                                int loginTimeoutSeconds = 0);
+
+    // PostgreSQL through QPSQL: libpq's "host=… port=… dbname=… user=…" text or
+    // a postgresql:// URL. application_name is set to `workstation` so that
+    // host_name() answers it; the connect timeout always applies, the
+    // statement timeout is the server's; the password is never shown.
+    static std::unique_ptr<Connection> openPostgres(const QString &connectionText, const QString &workstation,
+                                                    int connectTimeoutSeconds = 15);
 
     const SqlDialect &dialect() const;
     QString workstation() const;
