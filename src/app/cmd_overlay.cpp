@@ -1,5 +1,6 @@
 #include "Command.h"
 #include "OptionValues.h"
+#include "cmd_print.h"
 
 #include "common/Error.h"
 #include "common/Prompt.h"
@@ -149,6 +150,8 @@ int runOverlay(const QStringList &args)
     const bool tg = cl.has(QStringLiteral("transfer"));
     const QString format = cl.value(QStringLiteral("format")).trimmed();
 
+    if (action == QLatin1String("preview") && cl.has(QStringLiteral("png")))
+        refuseDatabaseAsOutput(cl, cl.value(QStringLiteral("png")), QStringLiteral("png"));
     std::shared_ptr<Connection> db = cl.openConnection();
     if (action == QLatin1String("preview"))
         return runPreview(cl, db);

@@ -442,6 +442,28 @@ private slots:
         QCOMPARE(entries(root), QStringList{QStringLiteral("a")});
     }
 
+    void overlayPreviewRefusesDatabase_data()
+    {
+        QTest::addColumn<bool>("throughLink");
+        QTest::newRow("the file") << false;
+        QTest::newRow("a link to it") << true;
+    }
+
+    void overlayPreviewRefusesDatabase()
+    {
+        QFETCH(bool, throughLink);
+        const QString db = copyOf(m_small, QStringLiteral("overlay.sqlite"));
+        const QString link = m_dir.filePath(QStringLiteral("overlay-link.png"));
+        QFile::remove(link);
+        QVERIFY(!throughLink || QFile::link(db, link));
+        const QByteArray before = sha(db);
+        const Run r = run({QStringLiteral("overlay"), QStringLiteral("preview"), QStringLiteral("--db"), db,
+                           QStringLiteral("--png"), throughLink ? link : db});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(QLatin1String("is the database of --db")), qPrintable(r.err));
+        QCOMPARE(sha(db), before);
+    }
+
     void readOnlyCommandsLeaveDatabaseIdentical_data()
     {
         QTest::addColumn<QStringList>("args");
