@@ -415,6 +415,16 @@ struct Connection::Private
         }
     }
 
+    // run() under a deadline: a failure says when the deadline ended it.
+    std::shared_ptr<QSqlQuery> runWithin(const Deadline &deadline, const QString &statement, const QVariantList &params)
+    {
+        try {
+            return run(statement, params);
+        } catch (const Error &e) {
+            throw Error(deadline.message(e.description()), e.context());
+        }
+    }
+
     QString rawError() const { return oneLine(QString::fromUtf8(sqlite3_errmsg(raw))); }
 
     sqlite3_stmt *rawPrepare(const QString &statement, bool keep)
@@ -686,11 +696,7 @@ void Connection::Execute(const QString &statement, const QVariantList &params)
         return;
     }
     const Private::Deadline deadline(*d);
-    try {
-        d->run(statement, params)->finish();
-    } catch (const Error &e) {
-        throw Error(deadline.message(e.description()), e.context());
-    }
+    d->runWithin(deadline, statement, params)->finish();
 }
 
 void Connection::executeScript(const QString &script)
@@ -751,12 +757,7 @@ Recordset Connection::Open(const QString &statement, const QVariantList &params)
         return Recordset(std::move(names), std::move(rows));
     }
     const Private::Deadline deadline(*d);
-    std::shared_ptr<QSqlQuery> query;
-    try {
-        query = d->run(statement, params);
-    } catch (const Error &e) {
-        throw Error(deadline.message(e.description()), e.context());
-    }
+    const auto query = d->runWithin(deadline, statement, params);
     QSqlQuery &q = *query;
     const QSqlRecord record = q.record();
     QStringList names;
@@ -790,12 +791,7 @@ QVariant Connection::scalar(const QString &statement, const QVariantList &params
         return value;
     }
     const Private::Deadline deadline(*d);
-    std::shared_ptr<QSqlQuery> query;
-    try {
-        query = d->run(statement, params);
-    } catch (const Error &e) {
-        throw Error(deadline.message(e.description()), e.context());
-    }
+    const auto query = d->runWithin(deadline, statement, params);
     QSqlQuery &q = *query;
     QVariant value;
     if (q.next())
