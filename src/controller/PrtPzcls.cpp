@@ -8,7 +8,6 @@
 #include "db/Connection.h"
 #include "data/LineAssembly.h"
 #include "db/SqlDialect.h"
-#include "common/Prompt.h"
 #include "gridprint/PrinterPrintObject.h"
 #include "gridprint/PrtCls.h"
 #include "overlay/OverlayPanels.h"
@@ -230,18 +229,6 @@ bool PrtPzcls::printerSetup(int printType, bool showDialog, QObject *owner)
     if (!db)
         throw Error(QStringLiteral("没有数据库连接"), QStringLiteral("printer setup"));
     return PrinterSetup(*db, printerWorkstation(*db)).run(printType, showDialog, owner, CurrentPrinter::get());
-}
-
-bool PrtPzcls::printerSetupMenu(int printType, QObject *window)
-{
-    if (!printRight()) {
-        Prompt::instance().information(QStringLiteral("提示"), PzState::shared().tr(QStringLiteral("无此权限！")));
-        return false;
-    }
-    const PrinterDialogHook &dialog = printerDialogHook();
-    if (!window || !dialog || dialog(CurrentPrinter::get(), window) == 0)
-        return false;
-    return printerSetup(printType, false, nullptr);
 }
 
 void PrtPzcls::prepareOverlaySettings()
