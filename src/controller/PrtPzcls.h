@@ -46,10 +46,6 @@ public:
         // from the stored rows where they exist and from the defaults else.
         bool readOnly = false;
     };
-        // The run only reads the database (the tool's list and render):
-        // Opendata creates and writes nothing, the overlay positions come
-        // from the stored rows where they exist and from the defaults else.
-        bool readOnly = false;
     static Process &process();
 
     // Determines the platform and the workstation, reads the first options.
@@ -115,13 +111,10 @@ public:
     // the printer dialog owned by `owner` and the question of the scope come
     // first. Returns whether a setting was saved; a failing statement throws.
     bool printerSetup(int printType, bool showDialog, QObject *owner);
-    // The window's 打印机设置 menu: the print-right check ("无此权限！"),
-    // The line options of the state, for the tables of `db`'s workstation.
-    LineOptions lineOptions(const Connection &db);
-    // the printer dialog owned by the window, then the shared setting saved.
-    bool printerSetupMenu(int printType, QObject *window);
 
 private:
+    // The line options of the state, for the tables of `db`'s workstation.
+    LineOptions lineOptions(const Connection &db);
     // Printer settings of normal printing, quietly, before the list opens.
     void preparePrinterSettings();
     // The workstation the printer settings go by: the one the connection
