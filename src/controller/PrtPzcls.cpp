@@ -151,7 +151,9 @@ void PrtPzcls::Show(bool on)
     if (!on)
         return;
     Process &p = process();
-    if (!p.window && p.windowFactory)
+    // The window draws through the controller that loads it: a printing
+    // controller (a continuous run's second one) shows a loaded window only.
+    if (!p.window && p.windowFactory && !m_state.PrtObject)
         p.window = p.windowFactory(*this);
     if (!p.window)
         return;

@@ -232,6 +232,27 @@ private slots:
         QCOMPARE(w.cancelButton()->text(), QStringLiteral("取消打印"));
     }
 
+    // A host that prints without showing the window: the continuous run's
+    // second controller does not load one (it would outlive that controller).
+    void printingWithoutWindowLoadsNone()
+    {
+        TestDatabase db;
+        addTransfers(db.connection(), {2, 7});
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("all.pdf"));
+        PrintLoop::process().printer = [pdf] { return PrinterPrintObject::toPdf(pdf); };
+        auto factory = PrtPzcls::process().windowFactory;
+        PrtPzcls::process().windowFactory = nullptr;
+        CPreview preview;
+        open(preview, db);
+        PrtPzcls::process().windowFactory = factory;
+        QVERIFY(!PrtPzcls::process().window);
+        preview.PrintLxdy();
+        QVERIFY(!PrtPzcls::process().window);
+        QCOMPARE(test::pdfPages(pdf), 3);
+        preview.Closeme();
+    }
+
     // Vouchers of one, three and one pages, moved through with the keys.
     void navigation_data()
     {
