@@ -43,7 +43,7 @@ int runShow(const CommandLine &cl)
     std::unique_ptr<Connection> db = cl.openConnection();
     PrinterSettingsStore store(*db, db->workstation());
     QTextStream out(stdout);
-    if (!store.tableExists()) {
+    if (!store.hasTable()) {
         out << QStringLiteral("no printer settings are stored yet ([100打印机设置] does not exist)\n");
         return 0;
     }

@@ -48,17 +48,21 @@ std::optional<StoredPrinterSetting> PrinterSettingsStore::first(const BoundState
     return settingOf(rs);
 }
 
-bool PrinterSettingsStore::tableExists()
+bool PrinterSettingsStore::hasTable()
 {
-    const SqlDialect &dialect = m_db.dialect();
     try {
-        if (m_db.Open(dialect.tableExistsQuery(PrinterSql::tableName())).Eof())
-            return false;
+        return !m_db.Open(m_db.dialect().tableExistsQuery(PrinterSql::tableName())).Eof();
     } catch (const std::exception &) {
         return false;
     }
+}
+
+bool PrinterSettingsStore::tableExists()
+{
+    if (!hasTable())
+        return false;
     try {
-        m_db.Execute(PrinterSql::addWorkstationColumn(dialect));
+        m_db.Execute(PrinterSql::addWorkstationColumn(m_db.dialect()));
     } catch (const std::exception &) {
         // the column is there already
     }
@@ -118,7 +122,7 @@ std::optional<StoredPrinterSetting> PrinterSettingsStore::read(int t)
 QList<StoredPrinterSetting> PrinterSettingsStore::rows()
 {
     QList<StoredPrinterSetting> out;
-    if (!tableExists())
+    if (!hasTable())
         return out;
     Recordset rs = m_db.Open(QStringLiteral("select * from [100打印机设置] ") + m_db.dialect().nolock()
                              + QStringLiteral(" order by 打印类型"));

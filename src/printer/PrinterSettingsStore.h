@@ -32,6 +32,8 @@ public:
     // Whether the table exists; when it does, its 工作站 and 驱动 columns are
     // added if missing. Any error counts as a missing table.
     bool tableExists();
+    // Whether the table exists, changing nothing.
+    bool hasTable();
     // Saves `values` for print type `t`. Without the table, creates it and
     // writes both print types. A shared save removes this workstation's own
     // row of that type. `keepExisting`: a row already in the scope stays as
@@ -39,7 +41,8 @@ public:
     void save(int t, Scope scope, const PrinterValues &values, bool keepExisting = false);
     // The setting that applies here: this workstation's row, else the shared row.
     std::optional<StoredPrinterSetting> read(int t);
-    // Every row of the table, shared rows first (empty without the table).
+    // Every row of the table by print type, shared rows first (empty
+    // without the table); reads only.
     QList<StoredPrinterSetting> rows();
 
     // Adds the column 驱动 when missing; errors ignored.

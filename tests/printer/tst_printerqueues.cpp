@@ -353,9 +353,15 @@ void TestPrinterQueues::workstationRowSendsTheJobToItsQueue()
                            QStringLiteral("--paper"), QStringLiteral("11")}
                + as(QStringLiteral("WS2")));
     QVERIFY2(set.status == 0, qPrintable(set.output));
+    const auto bytes = [&db] {
+        QFile f(db.path());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
     const Run shown = tool(QStringList{QStringLiteral("printer"), QStringLiteral("show")} + as(QStringLiteral("ws2")));
     QVERIFY2(shown.output.contains(kQueue2) && shown.output.contains(QStringLiteral("workstation WS2")),
              qPrintable(shown.output));
+    QVERIFY2(bytes() == before, "printer show wrote to the database");
 
     const QStringList days{QStringLiteral("print"), QStringLiteral("--from"), QStringLiteral("2026-11-01"),
                            QStringLiteral("--to"), QStringLiteral("2026-11-02")};
