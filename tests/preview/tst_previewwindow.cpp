@@ -11,6 +11,7 @@
 #include "data/PzState.h"
 #include "facade/CPreview.h"
 #include "gridprint/FontAlias.h"
+#include "gridprint/PicturePrintObject.h"
 #include "gridprint/PrinterPrintObject.h"
 #include "preview/PreviewPicture.h"
 #include "preview/PreviewWindow.h"
@@ -605,6 +606,55 @@ private slots:
         read.readProperties({});
         QCOMPARE(read.Rate(), 0.3f);
         QCOMPARE(read.IncRate1(), 2.0f);
+    }
+
+    // Under another software name the panel shows the configured picture
+    // (half the panel wide) instead of the gradient, painted once.
+    void gradientUnderAnotherSoftwareName()
+    {
+        QImage red(40, 20, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        const QString path = m_dir.filePath(QStringLiteral("brand.png"));
+        QVERIFY(red.save(path));
+        SettingsStore &s = SettingsStore::instance();
+        s.setValue(QStringLiteral("Software"), QStringLiteral("Version"), QStringLiteral("Rjmc"), QStringLiteral("其他"));
+        s.setValue(QStringLiteral("LZ连接"), QStringLiteral("System"), QStringLiteral("Picture"), path);
+        QCOMPARE(GradientPanel::Getwsrjmc(), QStringLiteral("其他"));
+        GradientPanel panel;
+        panel.resize(200, 40);
+        QImage image = panel.grab().toImage();
+        s.remove(QStringLiteral("Software"), QStringLiteral("Version"), QStringLiteral("Rjmc"));
+        s.remove(QStringLiteral("LZ连接"), QStringLiteral("System"), QStringLiteral("Picture"));
+        QCOMPARE(QColor(image.pixel(10, 5)), QColor(Qt::red));
+        QCOMPARE(QColor(image.pixel(150, 5)), QColor(Qt::white)); // past half the width
+        // Painted once: the built-in name back does not bring the gradient back.
+        image = panel.grab().toImage();
+        QCOMPARE(QColor(image.pixel(10, 5)), QColor(Qt::red));
+    }
+
+    // On a high-density screen the picture has that many pixels per screen pixel.
+    void highDensityPicture()
+    {
+        PicturePrintObject picture(1500, 750);
+        QCOMPARE(picture.image().size(), QSize(100, 50));
+        picture.setDevicePixelRatio(2);
+        QCOMPARE(picture.image().size(), QSize(200, 100));
+        QCOMPARE(picture.image().devicePixelRatio(), 2.0);
+    }
+
+    // 打开位图: the picture lies under the page at the top left (what Qt reads: jpg, bmp, png, ico).
+    void backgroundPicture()
+    {
+        Preview pv;
+        QVERIFY(pv.window);
+        QImage blue(30, 30, QImage::Format_RGB32);
+        blue.fill(QColor(0, 0, 200));
+        const QString path = m_dir.filePath(QStringLiteral("background.bmp"));
+        QVERIFY(blue.save(path));
+        QVERIFY(!pv.window->openBackgroundPicture(m_dir.filePath(QStringLiteral("missing.bmp"))));
+        QVERIFY(pv.window->openBackgroundPicture(path));
+        QCOMPARE(QColor(pv.window->picture()->image().pixel(2, 2)), QColor(0, 0, 200));
+        QCOMPARE(pv.state().CurrentRecord, 1);
     }
 
     // Different red and green parts still end exactly at the end colour.
