@@ -64,6 +64,28 @@ const ToolbarCommand kToolbar[8] = {
     {"打开位图(F4)", "document-open", QStyle::SP_DirOpenIcon},
 };
 
+// The plain toggles of 打印格式: item, caption, settings key, controller field.
+struct FormatToggle
+{
+    const char *name;
+    const char *text;
+    const char *key;
+    bool PzState::*field;
+    bool visible;
+};
+
+const FormatToggle kToggles[] = {
+    {"actDyJZ", "打印\"记帐:\"", "DyJZ", &PzState::sfDyjz, true},
+    {"actDyFKQS", "打印付款\"签收:\"", "DyFKQS", &PzState::Sfdyfkqs, true},
+    {"actDyFKCN", "打印付款\"出纳:\"", "DyFKCN", &PzState::Sfdyfkcn, true},
+    {"actMxdm", "不打印明细代码", "Mxdm", &PzState::Mxdm, true},
+    {"actDyhxlx", "不打印核销类型", "Dyhxlx", &PzState::Dyhxlx, true},
+    {"actTdwbhj", "套打外币合计", "tdwbhj", &PzState::Tdwbhj, false},
+    {"actDyhsjc", "显示核算简称", "Dyhsjc", &PzState::Dyhsjc, true},
+    {"actHzpz", "汇总凭证", "Hzpz", &PzState::Hzpz, true},
+    {"actDyds", "单色打印", "Dyds", &PzState::SFdyds, true},
+};
+
 const int kZoomPercents[] = {50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150};
 const int kFontPercents[] = {55, 60, 65, 70, 75, 80, 90, 100, 110, 120};
 
@@ -387,29 +409,11 @@ void PreviewWindow::buildFormatMenu(QMenu *format)
         redraw();
     });
     format->addSeparator();
-    const struct
-    {
-        const char *name;
-        const char *text;
-        const char *key;
-        bool visible;
-    } toggles[] = {
-        {"actDyJZ", "打印\"记帐:\"", "DyJZ", true},
-        {"actDyFKQS", "打印付款\"签收:\"", "DyFKQS", true},
-        {"actDyFKCN", "打印付款\"出纳:\"", "DyFKCN", true},
-        {"actMxdm", "不打印明细代码", "Mxdm", true},
-        {"actDyhxlx", "不打印核销类型", "Dyhxlx", true},
-        {"actTdwbhj", "套打外币合计", "tdwbhj", false},
-        {"actDyhsjc", "显示核算简称", "Dyhsjc", true},
-        {"actHzpz", "汇总凭证", "Hzpz", true},
-        {"actDyds", "单色打印", "Dyds", true},
-    };
-    for (const auto &t : toggles) {
+    for (const FormatToggle &t : kToggles) {
         QAction *a = addItem(format, QString::fromLatin1(t.name), QString::fromUtf8(t.text));
         a->setCheckable(true);
         a->setVisible(t.visible);
-        const char *key = t.key;
-        connect(a, &QAction::triggered, this, [this, a, key] { toggleOption(a, key); });
+        connect(a, &QAction::triggered, this, [this, a, &t] { toggleOption(a, t.key, t.field); });
     }
     connect(format, &QMenu::aboutToShow, this, [this] {
         action(QStringLiteral("actDygs"))->setChecked(m_state.Dygs() == 3);
@@ -418,31 +422,14 @@ void PreviewWindow::buildFormatMenu(QMenu *format)
     });
 }
 
-void PreviewWindow::toggleOption(QAction *item, const char *key)
+void PreviewWindow::toggleOption(QAction *item, const char *key, bool PzState::*field)
 {
     // The check mark flipped on the click already: it is the option's new state.
     const bool on = item->isChecked();
     m_state.settings().setValue(m_state.optionApp(), PzState::optionSection(), QString::fromLatin1(key),
                                 on ? QStringLiteral("1") : QStringLiteral("0"));
+    m_state.*field = on;
     const QByteArray k(key);
-    if (k == "DyJZ")
-        m_state.sfDyjz = on;
-    else if (k == "DyFKQS")
-        m_state.Sfdyfkqs = on;
-    else if (k == "DyFKCN")
-        m_state.Sfdyfkcn = on;
-    else if (k == "Mxdm")
-        m_state.Mxdm = on;
-    else if (k == "Dyhxlx")
-        m_state.Dyhxlx = on;
-    else if (k == "tdwbhj")
-        m_state.Tdwbhj = on;
-    else if (k == "Dyhsjc")
-        m_state.Dyhsjc = on;
-    else if (k == "Hzpz")
-        m_state.Hzpz = on;
-    else if (k == "Dyds")
-        m_state.SFdyds = on;
     // The line texts follow the options at the next draw.
     try {
         m_controller.buildLineExpressions();
@@ -510,15 +497,8 @@ void PreviewWindow::load()
     else
         for (int percent : kFontPercents)
             action(QStringLiteral("actFont%1").arg(percent))->setChecked(false);
-    action(QStringLiteral("actDyJZ"))->setChecked(m_state.sfDyjz);
-    action(QStringLiteral("actDyFKQS"))->setChecked(m_state.Sfdyfkqs);
-    action(QStringLiteral("actDyFKCN"))->setChecked(m_state.Sfdyfkcn);
-    action(QStringLiteral("actDyds"))->setChecked(m_state.SFdyds);
-    action(QStringLiteral("actMxdm"))->setChecked(m_state.Mxdm);
-    action(QStringLiteral("actDyhxlx"))->setChecked(m_state.Dyhxlx);
-    action(QStringLiteral("actDyhsjc"))->setChecked(m_state.Dyhsjc);
-    action(QStringLiteral("actHzpz"))->setChecked(m_state.Hzpz);
-    action(QStringLiteral("actTdwbhj"))->setChecked(m_state.Tdwbhj);
+    for (const FormatToggle &t : kToggles)
+        action(QString::fromLatin1(t.name))->setChecked(m_state.*t.field);
 
     setSummaryVisible(m_state.Hzpz);
     m_text6->setText(QString::number(m_state.Hzjs()));

@@ -145,7 +145,7 @@ private:
     void showPicture();
     void escape();
     void setSummaryVisible(bool visible);
-    void toggleOption(QAction *item, const char *key);
+    void toggleOption(QAction *item, const char *key, bool PzState::*field);
     void showOverlayTotals();
     void afterCommand(int index);
     void setOnTop(bool on);
