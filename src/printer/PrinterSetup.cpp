@@ -1,10 +1,11 @@
 #include "printer/PrinterSetup.h"
 
 #include "common/Prompt.h"
-#include "gridprint/PrinterError.h"
 #include "gridprint/PrinterPrintObject.h"
 #include "printer/PaperForms.h"
 #include "printer/PrinterSnapshot.h"
+
+#include <QCoreApplication>
 
 #include <exception>
 
@@ -51,8 +52,15 @@ void setOrientationEverywhere(PrinterPrintObject &printer, int orientation)
 PrinterPrintObject &CurrentPrinter::get()
 {
     auto &printer = theCurrentPrinter();
-    if (!printer)
+    if (!printer) {
         printer = std::make_unique<PrinterPrintObject>();
+        // Qt's printing goes with the application object, not at process exit.
+        static const bool released = [] {
+            qAddPostRoutine(&CurrentPrinter::reset);
+            return true;
+        }();
+        Q_UNUSED(released);
+    }
     return *printer;
 }
 
