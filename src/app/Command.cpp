@@ -66,7 +66,7 @@ void CommandLine::setDescribeOnly(bool on)
 }
 
 CommandLine::CommandLine(const QStringList &args, const QStringList &valueOptions, const QStringList &flagOptions)
-    : m_known(QStringList{QStringLiteral("db"), QStringLiteral("odbc"), QStringLiteral("workstation")} + valueOptions)
+    : m_known(QStringList{QStringLiteral("db"), QStringLiteral("odbc"), QStringLiteral("pg"), QStringLiteral("workstation")} + valueOptions)
     , m_flags(flagOptions)
 {
     const QString command = g_command ? g_command->name : QString();
@@ -135,12 +135,14 @@ QString CommandLine::workstation() const
 
 std::unique_ptr<Connection> CommandLine::openConnection() const
 {
-    const bool db = has(QStringLiteral("db"));
-    const bool odbc = has(QStringLiteral("odbc"));
-    if (db == odbc)
-        throw UsageError(QStringLiteral("name the database with either --db PATH (SQLite) or --odbc \"DRIVER={FreeTDS};…\""));
-    if (db)
+    const int named = int(has(QStringLiteral("db"))) + int(has(QStringLiteral("odbc"))) + int(has(QStringLiteral("pg")));
+    if (named != 1)
+        throw UsageError(QStringLiteral("name the database with one of --db PATH (SQLite), --odbc \"DRIVER={FreeTDS};…\" "
+                                        "or --pg \"host=… dbname=… user=…\""));
+    if (has(QStringLiteral("db")))
         return Connection::openSqlite(value(QStringLiteral("db")), Connection::SqliteMode::MustExist, workstation());
+    if (has(QStringLiteral("pg")))
+        return Connection::openPostgres(value(QStringLiteral("pg")), workstation());
     return Connection::openOdbc(value(QStringLiteral("odbc")), workstation());
 }
 

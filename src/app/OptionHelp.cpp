@@ -21,6 +21,12 @@ const QHash<QString, Entry> &entries()
         {QStringLiteral("odbc"),
          {"STRING", "Microsoft SQL Server through FreeTDS: \"DRIVER={FreeTDS};SERVER=…;PORT=1433;DATABASE=…;UID=…;PWD=…;"
                     "TDS_Version=7.4;ClientCharset=UTF-8\" (the password is never printed)"}},
+        {QStringLiteral("pg"),
+         {"STRING", "PostgreSQL: \"host=… port=… dbname=… user=…\" or a postgresql:// URL, with the tables of "
+                    "sql/host-schema.pg.sql (the password is never printed)"}},
+        {QStringLiteral("demo-db:pg"),
+         {"STRING", "fill this PostgreSQL database instead of an SQLite file (creates the missing host tables and "
+                    "functions; refuses a database that holds vouchers unless --overwrite)"}},
         {QStringLiteral("workstation"),
          {"NAME", "the workstation name (default: the terminal client's, else the machine's); it names the "
                   "workstation's line table and printer settings"}},

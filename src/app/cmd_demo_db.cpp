@@ -10,13 +10,18 @@
 
 using namespace korvada;
 
-KORVADA_COMMAND(demo_db, "demo-db PATH [--count N] [--month YYYY-MM] [--seed S] [--overwrite]",
-                "creates an SQLite demo database: one month of vouchers (default 2000 in 2026-11, seed 1)",
+KORVADA_COMMAND(demo_db, "demo-db PATH | --pg STRING [--count N] [--month YYYY-MM] [--seed S] [--overwrite]",
+                "creates an SQLite demo database, or fills a PostgreSQL one: one month of vouchers (default 2000 in "
+                "2026-11, seed 1)",
                 [](const QStringList &args) {
                     const CommandLine cl(args, {QStringLiteral("count"), QStringLiteral("month"), QStringLiteral("seed")},
                                          {QStringLiteral("overwrite")});
-                    if (cl.positional().size() != 1)
-                        throw UsageError(QStringLiteral("give exactly one PATH"));
+                    const bool server = cl.has(QStringLiteral("pg"));
+                    if (cl.has(QStringLiteral("db")) || cl.has(QStringLiteral("odbc")))
+                        throw UsageError(QStringLiteral("give a PATH for SQLite or --pg for PostgreSQL"));
+                    if (cl.positional().size() != (server ? 0 : 1))
+                        throw UsageError(server ? QStringLiteral("give either a PATH or --pg, not both")
+                                                : QStringLiteral("give exactly one PATH"));
                     DemoGenerator::Options options;
                     if (cl.has(QStringLiteral("count")))
                         options.voucherCount = int(OptionValues::wholeNumber(
@@ -29,8 +34,15 @@ KORVADA_COMMAND(demo_db, "demo-db PATH [--count N] [--month YYYY-MM] [--seed S] 
                         if (!ok)
                             throw UsageError(QStringLiteral("--seed needs a whole number"));
                     }
-                    const QString path = cl.positional().first();
-                    DemoGenerator::createFile(path, options, cl.has(QStringLiteral("overwrite")));
+                    QString path;
+                    if (server) {
+                        const auto db = cl.openConnection();
+                        DemoGenerator::fillServer(*db, options, cl.has(QStringLiteral("overwrite")));
+                        path = db->describe();
+                    } else {
+                        path = cl.positional().first();
+                        DemoGenerator::createFile(path, options, cl.has(QStringLiteral("overwrite")));
+                    }
                     std::printf("%s: %d vouchers of %s\n", path.toUtf8().constData(), options.voucherCount,
                                 options.month.toString(QStringLiteral("yyyy-MM")).toUtf8().constData());
                     return 0;

@@ -170,7 +170,7 @@ QList<LineStatement> LineAssembly::lineTableStatements(int kind, bool split, con
     QString grouping;
     QString ordering;
     if (!split) {
-        grouping = kind <= Payment ? s.HzKmText : s.HzKmGroup;
+        grouping = m_dialect->groupKey(kind <= Payment ? s.HzKmText : s.HzKmGroup);
         if (kind == Receipt) {
             select = {s.HzZyExpr, s.HzKmText + QStringLiteral(" as [应 贷 科 目]"), s.HzWbjeExpr + QStringLiteral(" as 外币金额"),
                       s.HzHlExpr + QStringLiteral(" as [汇   率]"), s.HzDfjeExpr + QStringLiteral(" AS [金 额]"), s.HzDfjeExpr,
@@ -185,7 +185,7 @@ QList<LineStatement> LineAssembly::lineTableStatements(int kind, bool split, con
                       QStringLiteral("max(凭证连续编号)")};
         }
     } else {
-        grouping = s.HzYjkmText + u',' + detail;
+        grouping = m_dialect->groupKey(s.HzYjkmText) + u',' + m_dialect->groupKey(detail);
         if (kind == Receipt) {
             select = {s.HzZyExpr,  s.HzYjkmText + QStringLiteral(" as 一级科目"), detail + QStringLiteral(" as 明细科目"),
                       s.HzWbjeExpr, s.HzHlExpr, s.HzDfjeExpr + QStringLiteral(" AS [贷 方]"), s.HzDfjeExpr,

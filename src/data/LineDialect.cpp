@@ -29,6 +29,8 @@ public:
         return column + QStringLiteral(" INT");
     }
 
+    QString groupKey(const QString &expr) const override { return expr + QStringLiteral(" COLLATE RTRIM"); }
+
     // Groups are disjoint, so the order key is unique and the numbers follow the insertion order.
     QString insertedRowNumber(const QString &orderBy, int seed) const override
     {
@@ -48,12 +50,32 @@ public:
     QStringList batch(const QStringList &statements) const override { return statements; }
 };
 
+// PostgreSQL numbers and binds as SQLite does; its parser takes the server's
+// nesting, and the per-workstation table is a temporary table of the session.
+class PostgresLineDialect : public SqliteLineDialect
+{
+public:
+    using SqliteLineDialect::SqliteLineDialect;
+
+    int nestedCutLevels() const override { return LineDialect::nestedCutLevels(); }
+    int maxCutLevels() const override { return LineDialect::maxCutLevels(); }
+    // The host's texts are bpchar there: trailing blanks already do not count.
+    QString groupKey(const QString &expr) const override { return expr; }
+
+    QString globalTempTable(const QString &name) const override
+    {
+        return QStringLiteral("pg_temp.") + sql().quoteIdentifier(name);
+    }
+};
+
 } // namespace
 
 std::unique_ptr<LineDialect> LineDialect::create(const SqlDialect &sql)
 {
     if (sql.isTSql())
         return std::make_unique<LineDialect>(sql);
+    if (sql.kind() == SqlDialect::Kind::Postgres)
+        return std::make_unique<PostgresLineDialect>(sql);
     return std::make_unique<SqliteLineDialect>(sql);
 }
 

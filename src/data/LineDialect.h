@@ -50,6 +50,9 @@ public:
     // Rounds the flat form renders at most; account names run far shallower.
     virtual int maxCutLevels() const { return 32; }
 
+    // A GROUP BY key under which trailing blanks do not count, as the
+    // server compares texts ("应收账款 " and "应收账款" are one account).
+    virtual QString groupKey(const QString &expr) const { return expr; }
     // The per-workstation table "dbo.[##<name>]" (']' in the name doubled).
     virtual QString globalTempTable(const QString &name) const;
     // The last column of that table, numbering rows in insertion order from `seed`.

@@ -1,6 +1,7 @@
 #include "data/LineExpressions.h"
 
 #include "data/LineDialect.h"
+#include "db/SqlDialect.h"
 
 #include <algorithm>
 
@@ -56,7 +57,7 @@ QString LineExpressions::charIndexFgf(const QString &x) const
 
 QString LineExpressions::flagIsOn(bool on) const
 {
-    return QStringLiteral("cast(") + (on ? u'1' : u'0') + QStringLiteral(" as bit)=1");
+    return m_dialect.sql().flagIsOn(on);
 }
 
 QString LineExpressions::ShortName(const QString &x) const

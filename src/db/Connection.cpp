@@ -3,6 +3,7 @@
 #include "common/Error.h"
 #include "common/SettingsStore.h"
 #include "db/OdbcWatchdog.h"
+#include "db/PostgresConnInfo.h"
 #include "db/SqlDialect.h"
 #include "db/TSqlFunctions.h"
 
@@ -364,7 +365,7 @@ struct Connection::Private
         }
         auto q = std::make_shared<QSqlQuery>(db());
         q->setForwardOnly(true);
-        if (!q->prepare(statement))
+        if (!q->prepare(dialect->serverText(statement)))
             throw Error(clean(errorText(q->lastError())), statement);
         applyQueryTimeout(*q);
         if (!isSchemaChange(statement)) {
@@ -393,6 +394,15 @@ struct Connection::Private
         requireOpen();
         if (isSchemaChange(statement))
             dropCache();
+        // PostgreSQL prepares only queries and changes of rows: a schema change goes as it is.
+        if (dialect->kind() == SqlDialect::Kind::Postgres && isSchemaChange(statement)) {
+            auto q = std::make_shared<QSqlQuery>(db());
+            if (!params.isEmpty())
+                throw Error(QStringLiteral("Parameter count mismatch"), statement);
+            if (!q->exec(dialect->serverText(statement)))
+                throw Error(clean(errorText(q->lastError())), statement);
+            return q;
+        }
         for (int attempt = 0;; ++attempt) {
             std::shared_ptr<QSqlQuery> q;
             try {
@@ -668,6 +678,53 @@ std::unique_ptr<Connection> Connection::openOdbc(const QString &connectionString
     return std::unique_ptr<Connection>(new Connection(std::move(p)));
 }
 
+std::unique_ptr<Connection> Connection::openPostgres(const QString &connectionText, const QString &workstation,
+                                                     int connectTimeoutSeconds)
+{
+    const PostgresConnInfo info = PostgresConnInfo::parse(connectionText);
+    auto p = std::make_unique<Private>();
+    p->qtName = QStringLiteral("korvada-%1").arg(s_connectionCounter.fetchAndAddRelaxed(1));
+    p->dialect = SqlDialect::create(SqlDialect::Kind::Postgres);
+    p->workstation = workstation;
+    p->description = info.describe();
+    if (info.password.size() >= 2)
+        p->secrets << info.password;
+    p->timeouts = Timeouts::configured();
+    const QString what = QStringLiteral("PostgreSQL (%1)").arg(p->description);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), p->qtName);
+        if (!db.isValid()) {
+            QSqlDatabase::removeDatabase(p->qtName);
+            throw Error(QStringLiteral("Cannot connect to %1: the Qt PostgreSQL driver (QPSQL, libqt6sql6-psql) is not installed").arg(what));
+        }
+        db.setHostName(info.host);
+        if (info.port > 0)
+            db.setPort(info.port);
+        db.setDatabaseName(info.dbname);
+        db.setUserName(info.user);
+        db.setPassword(info.password);
+        db.setConnectOptions(info.connectOptions(std::max(1, connectTimeoutSeconds)));
+        if (!db.open()) {
+            const QString message = p->clean(errorText(db.lastError()));
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(p->qtName);
+            throw Error(QStringLiteral("Cannot connect to %1: %2").arg(what, message));
+        }
+    }
+    std::unique_ptr<Connection> c(new Connection(std::move(p)));
+    try {
+        // Bound, so any workstation name is taken as it is; application_name
+        // shows only printable ASCII, so host_name() reads korvada.workstation first.
+        c->scalar(QStringLiteral("select set_config('application_name',?,false),set_config('korvada.workstation',?,false),"
+                                 "set_config('client_min_messages','warning',false)"),
+                  {workstation, workstation});
+        c->setStatementTimeout(c->d->timeouts.statementSeconds);
+    } catch (const Error &e) {
+        throw Error(QStringLiteral("Cannot connect to %1: %2").arg(what, e.description()));
+    }
+    return c;
+}
+
 const SqlDialect &Connection::dialect() const
 {
     return *d->dialect;
@@ -715,6 +772,13 @@ void Connection::executeScript(const QString &script)
             sqlite3_free(message);
             throw Error(text, script.left(200));
         }
+        return;
+    }
+    if (d->dialect->kind() == SqlDialect::Kind::Postgres) {
+        // Unprepared, the server takes the whole script in one exchange.
+        QSqlQuery q(d->db());
+        if (!q.exec(d->dialect->serverText(script)))
+            throw Error(d->clean(errorText(q.lastError())), script.trimmed().left(200));
         return;
     }
     static const QRegularExpression go(QStringLiteral("^\\s*GO\\s*$"),
@@ -819,6 +883,11 @@ Connection::Timeouts Connection::timeouts() const
 void Connection::setStatementTimeout(int seconds)
 {
     d->timeouts.statementSeconds = std::max(1, seconds);
+    if (d->dialect->kind() == SqlDialect::Kind::Postgres) {
+        Execute(QStringLiteral("select set_config('statement_timeout',?,false)"),
+                {QString::number(qint64(d->timeouts.statementSeconds) * 1000)});
+        return;
+    }
     // Prepared ODBC statements carry the timeout they were prepared with.
     if (!d->raw)
         d->dropCache();

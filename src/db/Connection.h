@@ -49,6 +49,13 @@ public:
     static std::unique_ptr<Connection> openOdbc(const QString &connectionString, const QString &workstation,
                                                 int loginTimeoutSeconds = 0);
 
+    // PostgreSQL through QPSQL: libpq's "host=… port=… dbname=… user=…" text or
+    // a postgresql:// URL. application_name is set to `workstation` so that
+    // host_name() answers it; the connect timeout always applies, the
+    // statement timeout is the server's; the password is never shown.
+    static std::unique_ptr<Connection> openPostgres(const QString &connectionText, const QString &workstation,
+                                                    int connectTimeoutSeconds = 15);
+
     const SqlDialect &dialect() const;
     QString workstation() const;
     // Where the connection goes, for messages: a path or the ODBC string with the password masked.

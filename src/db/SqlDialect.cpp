@@ -1,6 +1,7 @@
 #include "db/SqlDialect.h"
 
 #include "common/Error.h"
+#include "db/PostgresDialect.h"
 #include "db/SqliteDialect.h"
 #include "db/TSqlDialect.h"
 
@@ -10,6 +11,8 @@ std::unique_ptr<SqlDialect> SqlDialect::create(Kind kind)
 {
     if (kind == Kind::TSql)
         return std::make_unique<TSqlDialect>();
+    if (kind == Kind::Postgres)
+        return std::make_unique<PostgresDialect>();
     return std::make_unique<SqliteDialect>();
 }
 
@@ -35,6 +38,16 @@ QString SqlDialect::dayLiteral(const QDate &day) const
 QString SqlDialect::compareDate(const QString &column, const QString &op, const QDate &day) const
 {
     return column + op + dayLiteral(day);
+}
+
+QString SqlDialect::numberFromText(const QString &text) const
+{
+    return QStringLiteral("cast(replace(") + text + QStringLiteral(",',','') as real)");
+}
+
+QString SqlDialect::flagIsOn(bool on) const
+{
+    return QStringLiteral("cast(") + (on ? u'1' : u'0') + QStringLiteral(" as bit)=1");
 }
 
 QString SqlDialect::function(const QString &tsqlName) const

@@ -10,7 +10,8 @@ namespace korvada {
 // Renders statements for one database. The baseline holds what is common; a
 // dialect overrides only what differs. T-SQL renders every statement exactly as
 // the bookkeeping application's server expects it (whitespace aside); SQLite
-// renders equivalents with the same results, column names and ordering.
+// and PostgreSQL render equivalents with the same results, column names and
+// ordering.
 //
 // Every statement of the system is built through these calls, so that a
 // feature never hand-writes a dialect-specific text. Values that come from
@@ -19,7 +20,7 @@ namespace korvada {
 class SqlDialect
 {
 public:
-    enum class Kind { TSql, Sqlite };
+    enum class Kind { TSql, Sqlite, Postgres };
 
     virtual ~SqlDialect() = default;
     virtual Kind kind() const = 0;
@@ -53,6 +54,11 @@ public:
     virtual QString moneyText(const QString &amount) const = 0;
     // "select TOP 1 cols FROM ..." vs "select cols FROM ... LIMIT 1".
     virtual QString selectTop1(const QString &columns, const QString &fromAndWhere) const = 0;
+    // A money text ("1,234.50", '' for zero) read back as a number to sum
+    // (not used on T-SQL, which casts to MONEY).
+    virtual QString numberFromText(const QString &text) const;
+    // A condition that holds when `on`: "cast(1 as bit)=1" as the server's texts write it.
+    virtual QString flagIsOn(bool on) const;
     // The name to call a T-SQL built-in by (LEFT and RIGHT are join keywords
     // in SQLite and must be quoted there); other names pass unchanged.
     virtual QString function(const QString &tsqlName) const;
@@ -71,6 +77,11 @@ public:
     QString xyzjlxQuery(const QDate &day, qint64 serial) const;
     // The host's print-settings right: a row whose first column is "-1" when allowed.
     virtual QString printRightQuery() const = 0;
+
+    // The text the engine receives for a statement written in the system's
+    // spelling (bracketed names, T-SQL type names); unchanged where the
+    // engine reads that spelling itself.
+    virtual QString serverText(const QString &statement) const { return statement; }
 };
 
 } // namespace korvada

@@ -2,6 +2,7 @@
 
 #include "common/Error.h"
 #include "db/Connection.h"
+#include "db/SqlDialect.h"
 #include "demo/DemoSchema.h"
 
 #include <QCoreApplication>
@@ -510,6 +511,18 @@ QString kindPrefix(int kind)
     return prefixes.value(kind);
 }
 
+// A server database may hold a host's real vouchers: never replaced unasked.
+void emptyServerTables(Connection &c, bool overwrite)
+{
+    const QVariant vouchers = c.scalar(QStringLiteral("select count(*) from [05凭证相关内容A]"));
+    if (vouchers.toLongLong() > 0 && !overwrite)
+        throw Error(QStringLiteral("Cannot fill %1 with the demo month: it holds %2 vouchers (use --overwrite to replace them)")
+                        .arg(c.describe())
+                        .arg(vouchers.toLongLong()));
+    for (const char *table : {"[04会计凭证A]", "[05凭证相关内容A]", "[10系统设置A]", "[035外币汇率]", "Language", "Lz_fQxjc"})
+        c.Execute(QStringLiteral("delete from ") + QString::fromUtf8(table));
+}
+
 void insertReferenceRows(Connection &c)
 {
     const QString setting = QStringLiteral("insert into [10系统设置A] (系统设置名称,系统设置内容,口令代号) values (?,?,?)");
@@ -565,6 +578,16 @@ DemoGenerator::DemoGenerator(const Options &options)
 
 void DemoGenerator::fill(Connection &c) const
 {
+    fill(c, false);
+}
+
+void DemoGenerator::fillServer(Connection &c, const Options &options, bool overwrite)
+{
+    DemoGenerator(options).fill(c, overwrite);
+}
+
+void DemoGenerator::fill(Connection &c, bool overwrite) const
+{
     if (m_options.voucherCount < 0 || m_options.voucherCount > kMaxVouchers)
         throw Error(QStringLiteral("The voucher count must be from 0 to %1").arg(kMaxVouchers));
     if (!m_options.month.isValid())
@@ -577,6 +600,8 @@ void DemoGenerator::fill(Connection &c) const
     c.begin();
     try {
         createDemoSchema(c);
+        if (c.dialect().kind() != SqlDialect::Kind::Sqlite)
+            emptyServerTables(c, overwrite);
         insertReferenceRows(c);
         const QString header = QStringLiteral(
             "insert into [05凭证相关内容A] (工作年月,凭证连续编号,凭证编号,连续编号,主管,复核,制单,附件,操作员代码,"

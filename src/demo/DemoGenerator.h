@@ -34,7 +34,14 @@ public:
     // file is replaced only with `overwrite` (throws korvada::Error otherwise).
     static void createFile(const QString &path, const Options &options, bool overwrite);
 
+    // Fills a PostgreSQL database in one transaction: creates the missing host
+    // tables and the functions, and refuses a database that holds vouchers
+    // unless `overwrite`, which empties the host tables first.
+    static void fillServer(Connection &connection, const Options &options, bool overwrite);
+
 private:
+    void fill(Connection &connection, bool overwrite) const;
+
     Options m_options;
 };
 

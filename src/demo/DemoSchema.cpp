@@ -3,27 +3,29 @@
 #include "common/Error.h"
 #include "db/Connection.h"
 #include "db/SqlDialect.h"
+#include "demo/PostgresSchemaText.h"
 
 namespace korvada {
 
 QString DemoSchema::sqliteScript()
 {
     // Dates are ISO texts ('yyyy-MM-dd' or 'yyyy-MM-dd HH:mm:ss'); amounts are
-    // NUMERIC so that whole values stay integers.
+    // NUMERIC so that whole values stay integers. Texts compare as on the
+    // server: trailing blanks do not count (RTRIM).
     return QStringLiteral(R"SQL(
 CREATE TABLE [05凭证相关内容A] (
-  工作年月 TEXT NOT NULL,
+  工作年月 TEXT COLLATE RTRIM NOT NULL,
   凭证连续编号 INTEGER NOT NULL PRIMARY KEY,
-  凭证编号 TEXT,
-  连续编号 TEXT,
-  主管 TEXT,
-  复核 TEXT,
-  制单 TEXT,
+  凭证编号 TEXT COLLATE RTRIM,
+  连续编号 TEXT COLLATE RTRIM,
+  主管 TEXT COLLATE RTRIM,
+  复核 TEXT COLLATE RTRIM,
+  制单 TEXT COLLATE RTRIM,
   附件 INTEGER DEFAULT 0,
-  操作员代码 TEXT,
-  凭证录入日期 TEXT NOT NULL,
-  收付代码 TEXT,
-  收付科目 TEXT,
+  操作员代码 TEXT COLLATE RTRIM,
+  凭证录入日期 TEXT COLLATE RTRIM NOT NULL,
+  收付代码 TEXT COLLATE RTRIM,
+  收付科目 TEXT COLLATE RTRIM,
   收付转记类型 INTEGER NOT NULL,
   分录条数 INTEGER NOT NULL,
   修改次数 INTEGER DEFAULT 0,
@@ -41,34 +43,34 @@ CREATE VIEW [05凭证相关内容] AS
 CREATE TABLE [04会计凭证A] (
   凭证连续编号 INTEGER NOT NULL,
   分录顺序号 INTEGER NOT NULL,
-  凭证录入日期 TEXT NOT NULL,
+  凭证录入日期 TEXT COLLATE RTRIM NOT NULL,
   收付转记类型 INTEGER,
   现银转记类型 INTEGER,
-  摘要 TEXT,
-  科目代码 TEXT,
-  科目名称 TEXT,
-  核算代码 TEXT,
-  核算名称 TEXT,
-  客户代码 TEXT,
-  客户名称 TEXT,
-  项目代码 TEXT,
-  项目名称 TEXT,
-  人员代码 TEXT,
-  人员名称 TEXT,
+  摘要 TEXT COLLATE RTRIM,
+  科目代码 TEXT COLLATE RTRIM,
+  科目名称 TEXT COLLATE RTRIM,
+  核算代码 TEXT COLLATE RTRIM,
+  核算名称 TEXT COLLATE RTRIM,
+  客户代码 TEXT COLLATE RTRIM,
+  客户名称 TEXT COLLATE RTRIM,
+  项目代码 TEXT COLLATE RTRIM,
+  项目名称 TEXT COLLATE RTRIM,
+  人员代码 TEXT COLLATE RTRIM,
+  人员名称 TEXT COLLATE RTRIM,
   借方金额 DECIMAL(18,2),
   贷方金额 DECIMAL(18,2),
   外币借方金额 DECIMAL(18,2),
   外币贷方金额 DECIMAL(18,2),
   汇率 DECIMAL(18,6),
-  币种 TEXT,
+  币种 TEXT COLLATE RTRIM,
   借方数量 DECIMAL(18,4),
   贷方数量 DECIMAL(18,4),
   单价 DECIMAL(18,4),
-  发票编号 TEXT,
-  核销类型 TEXT,
-  单据编号 TEXT,
-  结算方式 TEXT,
-  票据编号 TEXT,
+  发票编号 TEXT COLLATE RTRIM,
+  核销类型 TEXT COLLATE RTRIM,
+  单据编号 TEXT COLLATE RTRIM,
+  结算方式 TEXT COLLATE RTRIM,
+  票据编号 TEXT COLLATE RTRIM,
   PRIMARY KEY (凭证连续编号, 分录顺序号)
 );
 CREATE INDEX [IX_04会计凭证A_编号] ON [04会计凭证A] (凭证连续编号);
@@ -80,39 +82,45 @@ CREATE VIEW [04会计凭证] AS
   FROM [04会计凭证A];
 
 CREATE TABLE [10系统设置A] (
-  系统设置名称 TEXT NOT NULL PRIMARY KEY,
-  系统设置内容 TEXT,
-  口令代号 TEXT
+  系统设置名称 TEXT COLLATE RTRIM NOT NULL PRIMARY KEY,
+  系统设置内容 TEXT COLLATE RTRIM,
+  口令代号 TEXT COLLATE RTRIM
 );
 
 CREATE TABLE [035外币汇率] (
-  外币代号 TEXT NOT NULL PRIMARY KEY,
-  外币名称 TEXT,
+  外币代号 TEXT COLLATE RTRIM NOT NULL PRIMARY KEY,
+  外币名称 TEXT COLLATE RTRIM,
   汇率 DECIMAL(18,6),
   保留位数 INTEGER
 );
 
 CREATE TABLE Language (
-  Chinese TEXT NOT NULL PRIMARY KEY,
-  English TEXT
+  Chinese TEXT COLLATE RTRIM NOT NULL PRIMARY KEY,
+  English TEXT COLLATE RTRIM
 );
 
 CREATE TABLE Lz_fQxjc (
-  模块 TEXT NOT NULL,
-  功能 TEXT NOT NULL,
-  结果 TEXT NOT NULL,
+  模块 TEXT COLLATE RTRIM NOT NULL,
+  功能 TEXT COLLATE RTRIM NOT NULL,
+  结果 TEXT COLLATE RTRIM NOT NULL,
   PRIMARY KEY (模块, 功能)
 );
 )SQL");
 }
 
+QString DemoSchema::postgresScript()
+{
+    return QString::fromUtf8(kPostgresSchema);
+}
+
 void DemoSchema::create(Connection &connection)
 {
-    if (connection.dialect().kind() != SqlDialect::Kind::Sqlite)
-        throw Error(QStringLiteral("The demo schema is created on SQLite only; use sql/host-schema.sql on SQL Server"),
+    const SqlDialect::Kind kind = connection.dialect().kind();
+    if (kind == SqlDialect::Kind::TSql)
+        throw Error(QStringLiteral("The demo schema is not created on SQL Server; use sql/host-schema.sql there"),
                     connection.describe());
     try {
-        connection.executeScript(sqliteScript());
+        connection.executeScript(kind == SqlDialect::Kind::Postgres ? postgresScript() : sqliteScript());
     } catch (const Error &e) {
         throw e.withContext(QStringLiteral("creating the demo schema"));
     }

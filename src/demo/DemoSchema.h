@@ -11,12 +11,15 @@ class Connection;
 // views [05凭证相关内容] and [04会计凭证] over them (the printed flag is written
 // to the table and read through the view), [10系统设置A], [035外币汇率],
 // Language, and the table Lz_fQxjc(模块, 功能, 结果) that stands in for the
-// host's rights procedure. sql/host-schema.sql is the same for SQL Server.
+// host's rights procedure. sql/host-schema.sql is the same for SQL Server,
+// sql/host-schema.pg.sql (postgresScript) for PostgreSQL with the T-SQL functions.
 class DemoSchema
 {
 public:
     static QString sqliteScript();
-    // Creates the schema on an SQLite connection (throws korvada::Error).
+    // Creates what is missing and replaces the functions: safe to run again.
+    static QString postgresScript();
+    // Creates the schema on an SQLite or PostgreSQL connection (throws korvada::Error).
     static void create(Connection &connection);
 };
 

@@ -31,7 +31,7 @@ QString NormalQueries::sumOfMoneyTexts(const QString &column, bool upperCaseCast
     if (m_lines.dialect().sql().isTSql())
         return QStringLiteral("convert(nvarchar(50),sum(cast(") + column
             + (upperCaseCast ? QStringLiteral(" AS MONEY)),1)") : QStringLiteral(" as money)),1)"));
-    return QStringLiteral("money1(sum(cast(replace(") + column + QStringLiteral(",',','') as real)))");
+    return QStringLiteral("money1(sum(") + m_lines.dialect().sql().numberFromText(column) + QStringLiteral("))");
 }
 
 QString NormalQueries::rangeFilter(int layoutKind, bool running, int page, int lineCount, const VoucherKey &voucher,

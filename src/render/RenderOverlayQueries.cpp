@@ -18,7 +18,7 @@ QString RenderOverlayQueries::sumOfMoneyTexts(const QString &column) const
     // numbers (a sum of zero prints 0.00, as the server gives it).
     if (m_lines.dialect().sql().isTSql())
         return QStringLiteral("CONVERT(NVARCHAR(50),SUM(CAST(") + column + QStringLiteral(" AS MONEY)),1)");
-    return QStringLiteral("money1(sum(cast(replace(") + column + QStringLiteral(",',','') as real)))");
+    return QStringLiteral("money1(sum(") + m_lines.dialect().sql().numberFromText(column) + QStringLiteral("))");
 }
 
 QString RenderOverlayQueries::pageFilter(int kind, bool running, int page, int lineCount, const VoucherKey &voucher,

@@ -1,0 +1,151 @@
+#include "db/PostgresDialect.h"
+
+namespace korvada {
+
+QString PostgresDialect::nolock() const
+{
+    return QString();
+}
+
+QString PostgresDialect::quoteIdentifier(const QString &name) const
+{
+    QString inner = name;
+    inner.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + inner + u'"';
+}
+
+QString PostgresDialect::dayOf(const QString &column) const
+{
+    return QStringLiteral("to_char(") + column + QStringLiteral(",'YYYY-MM-DD')");
+}
+
+QString PostgresDialect::concat(const QStringList &parts) const
+{
+    return parts.join(QStringLiteral("||"));
+}
+
+QString PostgresDialect::isNull(const QString &expr, const QString &fallback) const
+{
+    return QStringLiteral("coalesce(") + expr + u',' + fallback + u')';
+}
+
+QString PostgresDialect::moneyText(const QString &amount) const
+{
+    return QStringLiteral("moneytext(") + amount + u')';
+}
+
+QString PostgresDialect::selectTop1(const QString &columns, const QString &fromAndWhere) const
+{
+    return QStringLiteral("select ") + columns + u' ' + fromAndWhere + QStringLiteral(" LIMIT 1");
+}
+
+QString PostgresDialect::numberFromText(const QString &text) const
+{
+    // Exact decimals (REAL would round a month's sums); '' is the money text of zero.
+    return QStringLiteral("cast(coalesce(nullif(replace(") + text + QStringLiteral(",',',''),''),'0') as numeric)");
+}
+
+QString PostgresDialect::tableExistsQuery(const QString &table) const
+{
+    // Visible tables only: this session's temporary tables, never another's.
+    return QStringLiteral("select relname from pg_class where lower(relname)=lower(") + literal(table)
+        + QStringLiteral(") and relkind in ('r','v','p') and pg_table_is_visible(oid)");
+}
+
+QString PostgresDialect::columnExistsQuery(const QString &table, const QString &column) const
+{
+    return QStringLiteral("select a.attname from pg_attribute a join pg_class c on c.oid=a.attrelid where lower(c.relname)=lower(")
+        + literal(table) + QStringLiteral(") and c.relkind in ('r','v','p') and pg_table_is_visible(c.oid) and lower(a.attname)=lower(")
+        + literal(column) + QStringLiteral(") and a.attnum>0 and not a.attisdropped");
+}
+
+QString PostgresDialect::printRightQuery() const
+{
+    return QStringLiteral("select 结果 from Lz_fQxjc where 模块='凭证' and 功能='打印设置'");
+}
+
+QString PostgresDialect::serverText(const QString &statement) const
+{
+    // One pass over the text: quoted texts, quoted names and comments pass
+    // unchanged; [name] becomes "name", and so does a quoted text after AS
+    // (a column alias); the word nvarchar becomes varchar.
+    QString out;
+    bool afterAs = false;
+    out.reserve(statement.size() + 16);
+    const qsizetype n = statement.size();
+    qsizetype i = 0;
+    const auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; };
+    while (i < n) {
+        const QChar c = statement.at(i);
+        if (c == u'\'' || c == u'"') {
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (statement.at(j) == c) {
+                    if (j + 1 < n && statement.at(j + 1) == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            j = std::min(j + 1, n);
+            if (c == u'\'' && afterAs) {
+                QString alias = statement.mid(i + 1, j - i - 2);
+                out += quoteIdentifier(alias.replace(QStringLiteral("''"), QStringLiteral("'")));
+            } else {
+                out += QStringView(statement).mid(i, j - i);
+            }
+            afterAs = false;
+            i = j;
+        } else if (c == u'-' && i + 1 < n && statement.at(i + 1) == u'-') {
+            qsizetype j = statement.indexOf(u'\n', i);
+            j = j < 0 ? n : j;
+            out += QStringView(statement).mid(i, j - i);
+            i = j;
+        } else if (c == u'/' && i + 1 < n && statement.at(i + 1) == u'*') {
+            qsizetype j = statement.indexOf(QStringLiteral("*/"), i + 2);
+            j = j < 0 ? n : j + 2;
+            out += QStringView(statement).mid(i, j - i);
+            i = j;
+        } else if (c == u'[') {
+            // ']]' inside brackets is one ']'.
+            QString name;
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (statement.at(j) == u']') {
+                    if (j + 1 < n && statement.at(j + 1) == u']') {
+                        name += u']';
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                name += statement.at(j);
+                ++j;
+            }
+            out += quoteIdentifier(name);
+            i = std::min(j + 1, n);
+            afterAs = false;
+        } else if (isWordChar(c)) {
+            qsizetype j = i;
+            while (j < n && isWordChar(statement.at(j)))
+                ++j;
+            const QStringView word = QStringView(statement).mid(i, j - i);
+            if (word.compare(QLatin1StringView("nvarchar"), Qt::CaseInsensitive) == 0)
+                out += QStringLiteral("varchar");
+            else
+                out += word;
+            afterAs = word.compare(QLatin1StringView("as"), Qt::CaseInsensitive) == 0;
+            i = j;
+        } else {
+            if (!c.isSpace())
+                afterAs = false;
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+} // namespace korvada
