@@ -107,7 +107,8 @@ void PrintLoop::endDocument(PrtPzcls &printing)
         const qsizetype vouchers = marks.pending().size();
         marks.discard();
         throw MarksNotWritten(
-            QStringLiteral("%1 is complete, but its %2 vouchers could not be marked printed: none was marked (%3)")
+            QStringLiteral("%1: the document is complete, but its %2 vouchers could not be marked printed, "
+                           "none was marked (%3)")
                 .arg(m_printer.outputDescription())
                 .arg(vouchers)
                 .arg(e.description()),

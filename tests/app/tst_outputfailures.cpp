@@ -152,37 +152,25 @@ class TstOutputFailures : public QObject
         return false;
     }
 
-    static int marked(const QString &database)
+    // Vouchers of the database, all or only those marked printed.
+    static int vouchers(const QString &database, bool markedOnly)
     {
         int count = -1;
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("marks"));
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("count"));
             db.setDatabaseName(database);
             if (db.open()) {
                 QSqlQuery q(db);
-                if (q.exec(QStringLiteral("select count(*) from [05凭证相关内容A] where 是否打印<>0")) && q.next())
+                if (q.exec(QStringLiteral("select count(*) from [05凭证相关内容A]")
+                           + (markedOnly ? QStringLiteral(" where 是否打印<>0") : QString()))
+                    && q.next())
                     count = q.value(0).toInt();
             }
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("marks"));
+        QSqlDatabase::removeDatabase(QStringLiteral("count"));
         return count;
     }
-
-    static int total(const QString &database)
-    {
-        int count = -1;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("total"));
-            db.setDatabaseName(database);
-            if (db.open()) {
-                QSqlQuery q(db);
-                if (q.exec(QStringLiteral("select count(*) from [05凭证相关内容A]")) && q.next())
-                    count = q.value(0).toInt();
-            }
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("total"));
-        return count;
-    }
+    static int marked(const QString &database) { return vouchers(database, true); }
 
     QString copyOf(const QString &source, const QString &name) const
     {
@@ -260,7 +248,7 @@ private slots:
         QTest::newRow("SIGINT over an earlier file") << Case::InterruptedOverEarlierFile << 130 << "cancelled" << false
                                                      << pdf;
         QTest::newRow("marks locked") << Case::MarksLocked << 1
-                                      << "the PDF .*out\\.pdf is complete.*none was marked" << false << pdf;
+                                      << "the PDF .*out\\.pdf: the document is complete.*none was marked" << false << pdf;
         QTest::newRow("queue accepts") << Case::QueueAccepts << 0 << "accepted as job \\d+ on queue" << true << none;
         QTest::newRow("queue rejects") << Case::QueueRejects << 1 << "did not accept the job" << false << none;
         QTest::newRow("job file on a full disk") << Case::JobFileOnFullDisk << 1
@@ -399,7 +387,7 @@ private slots:
         const QString said = status == 0 ? r.out : r.err;
         QVERIFY2(said.contains(QRegularExpression(message)), qPrintable(said));
         if (allMarked)
-            QCOMPARE(marked(db), total(db));
+            QCOMPARE(marked(db), vouchers(db, false));
         else
             QCOMPARE(marked(db), markedBefore);
         if (kind != Case::MarksLocked && !allMarked)
