@@ -481,6 +481,26 @@ private slots:
         QDir(m_dir.filePath(QStringLiteral("ro-png"))).removeRecursively();
     }
 
+    // A database without the host tables: the list fails with one line and
+    // the file gains no table of the tool's own.
+    void listWithoutHostTablesWritesNothing()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("other.sqlite"));
+        QFile::remove(path);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec(QStringLiteral("create table t(x)")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        const QByteArray before = sha(path);
+        const Run r = run({QStringLiteral("list"), QStringLiteral("--db"), path});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("05凭证相关内容")), qPrintable(r.err));
+        QCOMPARE(sha(path), before);
+    }
+
     // A signal before any page (the database is still being opened) ends the
     // run without leaving its settings copy behind.
     void signalBeforePrintingRemovesSettingsCopy_data()
