@@ -1,24 +1,24 @@
 // Option values the tool refuses before it touches a database or a file:
 // numbers that are not finite or out of range, dates that are not real,
 // a demo database too large to be one.
+#include "support/ToolRun.h"
+
 #include <QDir>
-#include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+using namespace korvada;
 
 class TestOptionValues : public QObject
 {
     Q_OBJECT
 
-    QString m_tool;
     QTemporaryDir m_dir;
 
 private slots:
     void initTestCase()
     {
-        m_tool = qEnvironmentVariable("KORVADA_BINARY_DIR") + QStringLiteral("/src/app/korvada");
-        if (!QFile::exists(m_tool))
+        if (test::toolPath().isEmpty())
             QSKIP("the korvada tool is not built");
     }
 
@@ -53,12 +53,9 @@ private slots:
     {
         QFETCH(QStringList, args);
         QFETCH(QString, mentions);
-        QProcess p;
-        p.start(m_tool, args);
-        QVERIFY(p.waitForFinished(60000));
-        const QString err = QString::fromUtf8(p.readAllStandardError());
-        QCOMPARE(p.exitCode(), 2);
-        QVERIFY2(err.contains(mentions), qPrintable(err));
+        const test::ToolRun r = test::runTool(args);
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.err.contains(mentions), qPrintable(r.err));
         QVERIFY2(QDir(m_dir.path()).isEmpty(), qPrintable(QDir(m_dir.path()).entryList().join(u' ')));
     }
 };

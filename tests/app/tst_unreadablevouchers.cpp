@@ -2,11 +2,9 @@
 // stops with one line naming the voucher and the reason, exits 1, writes no
 // PDF and marks nothing printed.
 #include "db/Connection.h"
+#include "support/ToolRun.h"
 
-#include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,30 +14,14 @@ class TestUnreadableVouchers : public QObject
 {
     Q_OBJECT
 
-    QString m_tool;
     QTemporaryDir m_dir;
     QString m_base;
     qint64 m_serial = 0; // a receipt of more than five lines, alone on its day
     QString m_day;
 
-    struct Run
+    test::ToolRun run(const QStringList &args) const
     {
-        int status;
-        QString out;
-        QString err;
-    };
-
-    Run run(const QStringList &args)
-    {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KORVADA_SETTINGS_DIR"), m_dir.filePath(QStringLiteral("settings")));
-        p.setProcessEnvironment(env);
-        p.start(m_tool, args);
-        if (!p.waitForFinished(120000))
-            qFatal("korvada did not finish: %s", qPrintable(args.join(u' ')));
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
+        return test::runTool(args, m_dir.filePath(QStringLiteral("settings")));
     }
 
     static int printedCount(const QString &path)
@@ -51,11 +33,10 @@ class TestUnreadableVouchers : public QObject
 private slots:
     void initTestCase()
     {
-        m_tool = qEnvironmentVariable("KORVADA_BINARY_DIR") + QStringLiteral("/src/app/korvada");
-        if (!QFile::exists(m_tool))
+        if (test::toolPath().isEmpty())
             QSKIP("the korvada tool is not built");
         m_base = m_dir.filePath(QStringLiteral("base.sqlite"));
-        const Run made = run({QStringLiteral("demo-db"), m_base, QStringLiteral("--count"), QStringLiteral("120")});
+        const test::ToolRun made = run({QStringLiteral("demo-db"), m_base, QStringLiteral("--count"), QStringLiteral("120")});
         QVERIFY2(made.status == 0, qPrintable(made.err));
         auto c = Connection::openSqlite(m_base, Connection::SqliteMode::MustExist, QStringLiteral("SETUP"));
         const Recordset r = c->Open(QStringLiteral(
@@ -106,7 +87,7 @@ private slots:
         const QString pdf = m_dir.filePath(QStringLiteral("out.pdf"));
         QFile::remove(pdf);
 
-        const Run r = run({QStringLiteral("print"), QStringLiteral("--db"), db, QStringLiteral("--from"), m_day,
+        const test::ToolRun r = run({QStringLiteral("print"), QStringLiteral("--db"), db, QStringLiteral("--from"), m_day,
                            QStringLiteral("--to"), m_day, QStringLiteral("--pdf"), pdf});
         QCOMPARE(r.status, 1);
         QVERIFY2(r.err.trimmed().count(u'\n') == 0, qPrintable(r.err));
@@ -125,7 +106,7 @@ private slots:
         QVERIFY(QFile::copy(m_base, db));
         const int printedBefore = printedCount(db);
         const QString pdf = m_dir.filePath(QStringLiteral("whole.pdf"));
-        const Run r = run({QStringLiteral("print"), QStringLiteral("--db"), db, QStringLiteral("--from"), m_day,
+        const test::ToolRun r = run({QStringLiteral("print"), QStringLiteral("--db"), db, QStringLiteral("--from"), m_day,
                            QStringLiteral("--to"), m_day, QStringLiteral("--pdf"), pdf});
         QVERIFY2(r.status == 0, qPrintable(r.err));
         QCOMPARE(printedCount(db), printedBefore + 1);

@@ -7,11 +7,16 @@
 #include "gridprint/PrinterError.h"
 #include "gridprint/PrinterPrintObject.h"
 #include "render/NormalRenderer.h"
+#include "render/RenderCommon.h"
 #include "support/PdfText.h"
 #include "support/TestDatabase.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 using namespace korvada;
 
@@ -30,6 +35,63 @@ void addTransfer(Connection &db, int serial, int lines)
                                   "科目名称,借方金额,贷方金额) values (?,?,?,2,?,'5001','生产成本',?,?)"),
                    {serial, i, Day, QStringLiteral("摘要%1-%2").arg(serial).arg(i), i % 2 ? 1000.0 * i : 0.0,
                     i % 2 ? 0.0 : 1000.0 * i});
+}
+
+// A second connection, on its own thread, that takes an exclusive lock when
+// asked and keeps it for `holdMs`.
+class LockHolder
+{
+public:
+    LockHolder(QString path, int holdMs) : m_path(std::move(path)), m_holdMs(holdMs) {}
+    ~LockHolder()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    // Returns once the lock is held.
+    void lock()
+    {
+        m_thread = std::thread([this] {
+            auto c = Connection::openSqlite(m_path, Connection::SqliteMode::MustExist, QStringLiteral("OTHER"));
+            c->Execute(QStringLiteral("begin exclusive"));
+            {
+                std::lock_guard guard(m_mutex);
+                m_locked = true;
+            }
+            m_changed.notify_all();
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_holdMs));
+            c->Execute(QStringLiteral("commit"));
+        });
+        std::unique_lock guard(m_mutex);
+        m_changed.wait(guard, [this] { return m_locked; });
+    }
+    void join()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    QString m_path;
+    int m_holdMs;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_locked = false;
+};
+
+// The lock comes once the list is open: at the first voucher drawn.
+void lockAtFirstDraw(LockHolder &holder)
+{
+    auto draw = PrtPzcls::process().drawHandler;
+    PrtPzcls::process().drawHandler = [draw, &holder, first = true](PrtPzcls &c, int code, int number) mutable {
+        if (first) {
+            first = false;
+            holder.lock();
+        }
+        draw(c, code, number);
+    };
 }
 
 using test::pdfPages;
@@ -186,6 +248,48 @@ private slots:
         QVERIFY(pages[0].contains(QStringLiteral("转0002")));
         QCOMPARE(f.printed(), 1);
         QCOMPARE(c.state().Rate(), 1.0);
+    }
+
+    // Another connection holding an exclusive lock while vouchers print:
+    // the reads wait up to the busy timeout; a lock that outlasts it fails
+    // the document, naming the voucher, and marks nothing.
+    void lockedWhilePrinting_data()
+    {
+        QTest::addColumn<int>("busyMs");
+        QTest::addColumn<int>("holdMs");
+        QTest::addColumn<bool>("printed");
+        QTest::newRow("lock shorter than the busy timeout is waited for") << 10000 << 300 << true;
+        QTest::newRow("lock past the busy timeout fails the document") << 200 << 2000 << false;
+    }
+
+    void lockedWhilePrinting()
+    {
+        QFETCH(int, busyMs);
+        QFETCH(int, holdMs);
+        QFETCH(bool, printed);
+        Fixture f({3, 7});
+        f.connection->setBusyTimeout(busyMs);
+        LockHolder holder(f.db.path(), holdMs);
+        lockAtFirstDraw(holder);
+        PrintLoop loop(f.renderer, *f.printer);
+        QString failure;
+        try {
+            loop.PrintLxdy(*f.controller);
+        } catch (const RenderCommon::VoucherReadError &e) {
+            failure = e.description();
+        }
+        holder.join();
+        if (printed) {
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            QCOMPARE(loop.pages(), 3);
+            QCOMPARE(f.printed(), 2);
+            return;
+        }
+        QVERIFY2(failure.startsWith(QStringLiteral("voucher 1 of 2026-11-05 cannot be printed: ")), qPrintable(failure));
+        QVERIFY2(failure.contains(QStringLiteral("locked")), qPrintable(failure));
+        QCOMPARE(f.printed(), 0);
+        QVERIFY(!QFile::exists(f.pdf));
+        QVERIFY(f.renderer.printedMarks().isEmpty());
     }
 };
 
