@@ -12,6 +12,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -499,6 +500,48 @@ private slots:
         QCOMPARE(r.status, 1);
         QVERIFY2(r.err.contains(QStringLiteral("05凭证相关内容")), qPrintable(r.err));
         QCOMPARE(sha(path), before);
+    }
+
+    // The scheduler goes away while the document is drawn: the job cannot be
+    // submitted, the run fails and marks nothing. A scheduler of this test's
+    // own, so the shared one keeps running.
+    void schedulerGoneBeforeSubmission()
+    {
+        const QString script = qEnvironmentVariable("KORVADA_SOURCE_DIR") + QStringLiteral("/scripts/cups-test-server.sh");
+        if (QStandardPaths::findExecutable(QStringLiteral("cupsd")).isEmpty() || !QFile::exists(script))
+            QSKIP("needs cupsd and scripts/cups-test-server.sh");
+        QTemporaryDir cups;
+        QProcess server;
+        server.start(QStringLiteral("bash"), {script, QStringLiteral("start"), cups.path()});
+        QVERIFY(server.waitForFinished(30000) && server.exitCode() == 0);
+        auto stop = qScopeGuard([&] {
+            QProcess::execute(QStringLiteral("bash"), {script, QStringLiteral("stop"), cups.path()});
+        });
+        QFile pidFile(cups.filePath(QStringLiteral("run/cupsd.pid")));
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        const pid_t scheduler = pid_t(pidFile.readAll().trimmed().toInt());
+        QVERIFY(scheduler > 0);
+
+        const QString db = copyOf(m_large, QStringLiteral("scheduler.sqlite"));
+        const int before = marked(db);
+        QProcess p;
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("CUPS_SERVER"), cups.filePath(QStringLiteral("run/cups.sock")));
+        p.setProcessEnvironment(env);
+        p.start(m_tool, {QStringLiteral("print"), QStringLiteral("--db"), db, QStringLiteral("--from"),
+                         QStringLiteral("2026-11-01"), QStringLiteral("--to"), QStringLiteral("2026-11-30"),
+                         QStringLiteral("--printer"), QStringLiteral("korvada-pdf")});
+        QVERIFY(p.waitForStarted());
+        if (!waitForSpool(p, m_tmp)) {
+            const Run early = finish(p);
+            QFAIL(qPrintable(QStringLiteral("the job's document never started: %1 %2").arg(early.out, early.err)));
+        }
+        ::kill(scheduler, SIGKILL);
+        const Run r = finish(p);
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(QRegularExpression(QStringLiteral("korvada-pdf.*(did not accept|could not be sent|cut off)"))),
+                 qPrintable(r.err));
+        QCOMPARE(marked(db), before);
     }
 
     // A signal before any page (the database is still being opened) ends the
