@@ -33,6 +33,7 @@ enum class Case {
     InterruptedOverEarlierFile,
     MarksLocked,
     QueueAccepts,
+    QueueCompletesWhileWaiting,
     QueueRejects,
     JobAbortedWhileWaiting,
     JobFileOnFullDisk,
@@ -251,6 +252,8 @@ private slots:
         QTest::newRow("marks locked") << Case::MarksLocked << 1
                                       << "the PDF .*out\\.pdf: the document is complete.*none was marked" << false << pdf;
         QTest::newRow("queue accepts") << Case::QueueAccepts << 0 << "accepted as job \\d+ on queue" << true << none;
+        QTest::newRow("queue completes, --wait") << Case::QueueCompletesWhileWaiting << 0
+                                                 << "printed as job \\d+ on queue" << true << none;
         QTest::newRow("queue rejects") << Case::QueueRejects << 1 << "did not accept the job" << false << none;
         QTest::newRow("job file on a full disk") << Case::JobFileOnFullDisk << 1
                                                  << "not written completely|cannot be started|disk full" << false << none;
@@ -343,6 +346,7 @@ private slots:
             break;
         }
         case Case::QueueAccepts:
+        case Case::QueueCompletesWhileWaiting:
         case Case::QueueRejects:
         case Case::JobAbortedWhileWaiting:
         case Case::JobFileOnFullDisk: {
@@ -360,7 +364,7 @@ private slots:
             if (kind == Case::QueueRejects)
                 runTool(QStringLiteral("cupsreject"), {queue});
             args << QStringLiteral("--printer") << queue;
-            if (kind == Case::JobAbortedWhileWaiting)
+            if (kind == Case::JobAbortedWhileWaiting || kind == Case::QueueCompletesWhileWaiting)
                 args << QStringLiteral("--wait");
             if (kind != Case::JobFileOnFullDisk) {
                 r = run(args);
