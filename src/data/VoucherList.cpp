@@ -139,8 +139,10 @@ void VoucherList::readBhlx(Connection &db, PzState &state)
 bool VoucherList::isSingleSelect(const QString &sql, SqlDialect::Kind dialect)
 {
     // Each engine quotes its own way; a quote the tokeniser did not know would
-    // hide the rest of the text (or show a quoted text as statements).
-    const bool tsql = dialect == SqlDialect::Kind::TSql;
+    // hide the rest of the text (or show a quoted text as statements). SQLite
+    // says itself whether a statement writes (Connection::readsOnly); the
+    // servers are held to words that only reading statements use.
+    const bool sqlite = dialect == SqlDialect::Kind::Sqlite;
     const qsizetype n = sql.size();
     qsizetype i = 0;
     qsizetype firstToken = -1;
@@ -169,7 +171,7 @@ bool VoucherList::isSingleSelect(const QString &sql, SqlDialect::Kind dialect)
             return false;
         if (firstToken < 0)
             firstToken = i;
-        if (c == u'\'' || c == u'"' || c == u'[' || (!tsql && c == u'`')) {
+        if (c == u'\'' || c == u'"' || c == u'[' || (sqlite && c == u'`')) {
             const QChar closing = c == u'[' ? QChar(u']') : c;
             ++i;
             for (;;) {
@@ -198,7 +200,7 @@ bool VoucherList::isSingleSelect(const QString &sql, SqlDialect::Kind dialect)
                 ++i;
             // SQL Server runs "select … delete from …" as two statements
             // without a separator, and "select … into" creates a table.
-            if (tsql && isStatementKeyword(QStringView(sql).mid(start, i - start)))
+            if (!sqlite && isStatementKeyword(QStringView(sql).mid(start, i - start)))
                 return false;
             continue;
         }

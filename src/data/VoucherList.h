@@ -59,11 +59,12 @@ public:
     // The query dialog hands over a complete query: the next set keeps it as it is.
     void keepNextQueryAsIs() { m_keepAsIs = true; }
     // Whether `sql` is one statement beginning with SELECT, read with the
-    // dialect's quotes (SQLite: '…', "…", `…`, […]; T-SQL: '…', "…", […]) and
-    // comments. On T-SQL, which runs statements without a separator, no word
-    // that starts a changing statement (INSERT, UPDATE, DELETE, MERGE, EXEC,
-    // EXECUTE, INTO, DROP, CREATE, ALTER, TRUNCATE, GRANT, DENY, REVOKE) may
-    // stand outside quotes and comments.
+    // dialect's quotes (SQLite: '…', "…", `…`, […]; the servers: '…', "…",
+    // […]) and comments. On a server (SQL Server runs statements without a
+    // separator; SELECT … INTO creates a table) no word that starts a changing
+    // statement (INSERT, UPDATE, DELETE, MERGE, EXEC, EXECUTE, INTO, DROP,
+    // CREATE, ALTER, TRUNCATE, GRANT, DENY, REVOKE) may stand outside quotes
+    // and comments.
     static bool isSingleSelect(const QString &sql, SqlDialect::Kind dialect = SqlDialect::Kind::TSql);
 
     // ---- opening

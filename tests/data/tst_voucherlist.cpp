@@ -199,6 +199,15 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(Error, list.setRecordString(sql, *dialect, novemberState()));
     }
 
+    // PostgreSQL, a server too, is read with the server quotes and keywords.
+    void postgresListQueryIsHeldLikeSqlServers()
+    {
+        const auto pg = SqlDialect::Kind::Postgres;
+        QVERIFY(VoucherList::isSingleSelect(QStringLiteral("select 'delete; into' as a, [update] from t"), pg));
+        QVERIFY(!VoucherList::isSingleSelect(QStringLiteral("select * into 备份 from t"), pg));
+        QVERIFY(!VoucherList::isSingleSelect(QStringLiteral("select `a;b` from t"), pg));
+    }
+
     // SQLite itself says whether a statement only reads.
     void sqliteSaysWhetherAStatementReads()
     {
