@@ -1,6 +1,7 @@
 #include "cmd_print.h"
 
 #include "common/Error.h"
+#include "common/Prompt.h"
 #include "common/SettingsStore.h"
 #include "controller/PrintLoop.h"
 #include "controller/PrtPzcls.h"
@@ -11,6 +12,7 @@
 
 #ifdef KORVADA_HAVE_WIDGETS
 #include "preview/PreviewWindow.h"
+#include "preview/WidgetPrompt.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -109,6 +111,8 @@ int runPreview(const QStringList &args)
     auto *window = dynamic_cast<PreviewWindow *>(p.window.get());
     if (!window)
         throw Error(QStringLiteral("The preview window could not be opened"));
+    // From now on messages and questions are boxes over the window, not lines on stderr.
+    const ScopedPrompt boxes(std::make_shared<WidgetPrompt>(window));
 
     if (shot) {
         // Give the window system time to map and paint the window.
