@@ -236,6 +236,59 @@ SetStmtAttr odbcSetStmtAttr()
 
 constexpr int SqlAttrQueryTimeout = 0; // SQL_ATTR_QUERY_TIMEOUT
 
+// A function of libpq, from the library the Qt PostgreSQL driver has loaded
+// (the development headers are not needed for two calls).
+void *libpqFunction(const char *name)
+{
+    static void *const library = dlopen("libpq.so.5", RTLD_NOW | RTLD_NOLOAD);
+    return library ? dlsym(library, name) : nullptr;
+}
+
+// The driver's handle: libpq's connection, named by its struct.
+bool isPgConnection(const QVariant &handle)
+{
+    return handle.isValid() && handle.metaType().sizeOf() == int(sizeof(void *))
+        && (qstrcmp(handle.typeName(), "pg_conn*") == 0 || qstrcmp(handle.typeName(), "PGconn*") == 0);
+}
+
+using NoticeProcessor = void (*)(void *, const char *);
+
+void setNoticeProcessor(const QVariant &handle, NoticeProcessor processor)
+{
+    using Set = NoticeProcessor (*)(void *connection, NoticeProcessor processor, void *arg);
+    static const auto set = reinterpret_cast<Set>(libpqFunction("PQsetNoticeProcessor"));
+    if (set && isPgConnection(handle))
+        set(*static_cast<void *const *>(handle.constData()), processor, nullptr);
+}
+
+// libpq's PQstatus: CONNECTION_BAD (1) once the server has ended the session.
+bool pqConnectionBad(const QVariant &handle)
+{
+    using Status = int (*)(const void *connection);
+    static const auto status = reinterpret_cast<Status>(libpqFunction("PQstatus"));
+    if (!status || !isPgConnection(handle))
+        return false;
+    const void *connection = *static_cast<void *const *>(handle.constData());
+    return !connection || status(connection) == 1;
+}
+
+// A server's notices and its words when it ends the session would go to
+// stderr; the statement that fails reports the loss instead.
+void ignoreNotice(void *, const char *)
+{
+}
+
+// Releasing the prepared statements of a lost PostgreSQL session makes the
+// Qt driver warn once per statement; the loss has been reported already.
+QtMessageHandler s_previousHandler = nullptr;
+void quietStatementRelease(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.startsWith(QLatin1String("Unable to free statement")))
+        return;
+    if (s_previousHandler)
+        s_previousHandler(type, context, message);
+}
+
 } // namespace
 
 Connection::Timeouts Connection::Timeouts::configured()
@@ -352,6 +405,8 @@ struct Connection::Private
 
     void requireOpen() const
     {
+        if (lost)
+            throw Error(QStringLiteral("The connection to the server was lost."), description);
         if (!db().isOpen())
             throw Error(QStringLiteral("The connection is closed."), description);
     }
@@ -377,11 +432,18 @@ struct Connection::Private
     }
 
     // Pending statements keep tables locked (DROP fails) and go stale after a schema change.
+    // A PostgreSQL session that the server ended: no statement is tried on it again.
+    bool lost = false;
+
     void dropCache()
     {
+        if (lost)
+            s_previousHandler = qInstallMessageHandler(quietStatementRelease);
         for (const auto &q : std::as_const(cache))
             q->finish();
         cache.clear();
+        if (lost)
+            qInstallMessageHandler(s_previousHandler);
         for (sqlite3_stmt *st : std::as_const(rawCache))
             sqlite3_finalize(st);
         rawCache.clear();
@@ -403,7 +465,10 @@ struct Connection::Private
                 throw Error(clean(errorText(q->lastError())), statement);
             return q;
         }
+        QString failure;
         for (int attempt = 0;; ++attempt) {
+            if (attempt > 0 && sessionEnded())
+                loseSession(failure, statement);
             std::shared_ptr<QSqlQuery> q;
             try {
                 q = prepared(statement, attempt > 0);
@@ -420,9 +485,34 @@ struct Connection::Private
             const QString message = clean(errorText(q->lastError()));
             q->finish();
             cache.remove(statement);
+            if (dialect->kind() == SqlDialect::Kind::Postgres) {
+                // Its release fails too when the session or its transaction is gone.
+                s_previousHandler = qInstallMessageHandler(quietStatementRelease);
+                q.reset();
+                qInstallMessageHandler(s_previousHandler);
+            }
+            if (sessionEnded())
+                loseSession(message, statement);
             if (attempt > 0)
                 throw Error(message, statement);
+            failure = message;
         }
+    }
+
+    // Whether the PostgreSQL server has ended the session (the Qt driver may
+    // still call it open until its next statement).
+    bool sessionEnded() const
+    {
+        return dialect->kind() == SqlDialect::Kind::Postgres
+            && (!db().isOpen() || pqConnectionBad(db().driver()->handle()));
+    }
+
+    // A second try would only fail without words, and every later statement too.
+    [[noreturn]] void loseSession(const QString &message, const QString &statement)
+    {
+        lost = true;
+        dropCache();
+        throw Error(QStringLiteral("The connection to the server was lost: ") + message, statement);
     }
 
     // run() under a deadline: a failure says when the deadline ended it.
@@ -712,6 +802,7 @@ std::unique_ptr<Connection> Connection::openPostgres(const QString &connectionTe
         }
     }
     std::unique_ptr<Connection> c(new Connection(std::move(p)));
+    setNoticeProcessor(c->d->db().driver()->handle(), &ignoreNotice);
     try {
         // Bound, so any workstation name is taken as it is; application_name
         // shows only printable ASCII, so host_name() reads korvada.workstation first.

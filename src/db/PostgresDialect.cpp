@@ -2,41 +2,24 @@
 
 namespace korvada {
 
-QString PostgresDialect::nolock() const
-{
-    return QString();
-}
-
-QString PostgresDialect::quoteIdentifier(const QString &name) const
-{
-    QString inner = name;
-    inner.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + inner + u'"';
-}
-
 QString PostgresDialect::dayOf(const QString &column) const
 {
     return QStringLiteral("to_char(") + column + QStringLiteral(",'YYYY-MM-DD')");
 }
 
-QString PostgresDialect::concat(const QStringList &parts) const
+QString PostgresDialect::compareDate(const QString &column, const QString &op, const QDate &day) const
 {
-    return parts.join(QStringLiteral("||"));
+    return SqlDialect::compareDate(column, op, day);
+}
+
+QString PostgresDialect::function(const QString &tsqlName) const
+{
+    return SqlDialect::function(tsqlName);
 }
 
 QString PostgresDialect::isNull(const QString &expr, const QString &fallback) const
 {
     return QStringLiteral("coalesce(") + expr + u',' + fallback + u')';
-}
-
-QString PostgresDialect::moneyText(const QString &amount) const
-{
-    return QStringLiteral("moneytext(") + amount + u')';
-}
-
-QString PostgresDialect::selectTop1(const QString &columns, const QString &fromAndWhere) const
-{
-    return QStringLiteral("select ") + columns + u' ' + fromAndWhere + QStringLiteral(" LIMIT 1");
 }
 
 QString PostgresDialect::numberFromText(const QString &text) const
@@ -57,11 +40,6 @@ QString PostgresDialect::columnExistsQuery(const QString &table, const QString &
     return QStringLiteral("select a.attname from pg_attribute a join pg_class c on c.oid=a.attrelid where lower(c.relname)=lower(")
         + literal(table) + QStringLiteral(") and c.relkind in ('r','v','p') and pg_table_is_visible(c.oid) and lower(a.attname)=lower(")
         + literal(column) + QStringLiteral(") and a.attnum>0 and not a.attisdropped");
-}
-
-QString PostgresDialect::printRightQuery() const
-{
-    return QStringLiteral("select 结果 from Lz_fQxjc where 模块='凭证' and 功能='打印设置'");
 }
 
 QString PostgresDialect::serverText(const QString &statement) const

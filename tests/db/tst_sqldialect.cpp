@@ -223,6 +223,37 @@ private slots:
         QCOMPARE(c.scalar(QStringLiteral("select ") + expr).toString(), QStringLiteral("1002 x 1,234.50"));
         QCOMPARE(c.scalar(d.selectTop1(QStringLiteral("Chinese"), QStringLiteral("from Language"))), QVariant());
     }
+
+    // PostgreSQL receives the system's statements in its own spelling; texts,
+    // quoted names and comments keep every character.
+    void postgresSpelling_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("bracketed names") << QStringLiteral("select [金 额] from [04会计凭证] as a")
+                                         << QStringLiteral("select \"金 额\" from \"04会计凭证\" as a");
+        QTest::newRow("bracket inside a name") << QStringLiteral("drop table pg_temp.[##A]]B\"_Pz]")
+                                               << QStringLiteral("drop table pg_temp.\"##A]B\"\"_Pz\"");
+        QTest::newRow("brackets inside a text") << QStringLiteral("select 1 where x='[a]''[b]'")
+                                                << QStringLiteral("select 1 where x='[a]''[b]'");
+        QTest::newRow("brackets inside comments") << QStringLiteral("select 1 -- [a]\n/* [b] */ from [t]")
+                                                  << QStringLiteral("select 1 -- [a]\n/* [b] */ from \"t\"");
+        QTest::newRow("quoted alias") << QStringLiteral("select '合 计' as '合计', 'x' AS  'it''s'")
+                                      << QStringLiteral("select '合 计' as \"合计\", 'x' AS  \"it's\"");
+        QTest::newRow("text after other words") << QStringLiteral("select a from t where b = 'as'")
+                                                << QStringLiteral("select a from t where b = 'as'");
+        QTest::newRow("nvarchar") << QStringLiteral("create table t ([摘 要] nvarchar(500),b NVARCHAR(50),nvarchar_x int)")
+                                  << QStringLiteral("create table t (\"摘 要\" varchar(500),b varchar(50),nvarchar_x int)");
+    }
+    void postgresSpelling()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, expected);
+        const auto pg = SqlDialect::create(SqlDialect::Kind::Postgres);
+        QCOMPARE(pg->serverText(statement), expected);
+        QCOMPARE(m_sqlite->serverText(statement), statement);
+        QCOMPARE(m_tsql->serverText(statement), statement);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstSqlDialect)

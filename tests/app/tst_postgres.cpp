@@ -1,0 +1,381 @@
+// PostgreSQL as the shared server, against a real one (KORVADA_PG, which
+// scripts/test.sh starts): the functions the statements call, the same lists
+// and pages as SQLite from the same demo month, trailing blanks, the
+// per-workstation line table, several workstations printing at once and a
+// server that stops in the middle of a run.
+#include "PdfText.h"
+
+#include "db/Connection.h"
+#include "db/SqlDialect.h"
+#include "db/TSqlFunctions.h"
+#include "common/Error.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+using namespace korvada;
+
+namespace {
+
+struct Run
+{
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+QStringList fileHashes(const QString &dir)
+{
+    QStringList out;
+    for (const QString &name : QDir(dir).entryList(QDir::Files, QDir::Name)) {
+        QFile f(QDir(dir).filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            out << name + u' ' + QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1).toHex());
+    }
+    return out;
+}
+
+} // namespace
+
+class TstPostgres : public QObject
+{
+    Q_OBJECT
+
+    QString m_tool;
+    QString m_scripts;
+    QTemporaryDir m_dir;
+    QString m_base;   // the server as KORVADA_PG names it
+    QString m_pg;     // this suite's own database on it
+    QString m_dbName;
+    QString m_sqlite; // the same demo month in SQLite
+
+    static constexpr int kVouchers = 240;
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KORVADA_SETTINGS_DIR"), m_dir.filePath(QStringLiteral("settings")));
+        env.insert(QStringLiteral("TMPDIR"), m_dir.path());
+        return env;
+    }
+
+    void start(QProcess &p, const QStringList &args) const
+    {
+        p.setProcessEnvironment(environment());
+        p.start(m_tool, args);
+        if (!p.waitForStarted())
+            qFatal("korvada did not start");
+    }
+
+    static Run finish(QProcess &p)
+    {
+        if (!p.waitForFinished(180000))
+            qFatal("korvada did not finish");
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    Run run(const QStringList &args) const
+    {
+        QProcess p;
+        start(p, args);
+        return finish(p);
+    }
+
+    std::unique_ptr<Connection> open(const QString &workstation = QStringLiteral("TESTWS")) const
+    {
+        return Connection::openPostgres(m_pg, workstation);
+    }
+
+    static QString script(const QString &dir, const QString &command, const QString &folder)
+    {
+        QProcess p;
+        p.start(QStringLiteral("bash"), {dir + QStringLiteral("/pg-test-server.sh"), command, folder});
+        p.waitForFinished(120000);
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            qWarning("pg-test-server.sh %s: %s", qPrintable(command), p.readAllStandardError().constData());
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_base = qEnvironmentVariable("KORVADA_PG");
+        if (m_base.isEmpty()) {
+            if (qEnvironmentVariableIsSet("KORVADA_REQUIRE_PG"))
+                QFAIL("KORVADA_REQUIRE_PG is set but KORVADA_PG names no PostgreSQL server");
+            QSKIP("KORVADA_PG is not set: no PostgreSQL server to test against (scripts/test.sh starts one)");
+        }
+        QVERIFY(m_dir.isValid());
+        m_tool = qEnvironmentVariable("KORVADA_BINARY_DIR") + QStringLiteral("/src/app/korvada");
+        m_scripts = qEnvironmentVariable("KORVADA_SOURCE_DIR") + QStringLiteral("/scripts");
+        m_dbName = QStringLiteral("korvada_tst_%1").arg(QCoreApplication::applicationPid());
+        {
+            auto admin = Connection::openPostgres(m_base, QStringLiteral("admin"));
+            admin->executeScript(QStringLiteral("drop database if exists ") + m_dbName);
+            admin->executeScript(QStringLiteral("create database ") + m_dbName);
+        }
+        m_pg = m_base + QStringLiteral(" dbname=") + m_dbName;
+        m_sqlite = m_dir.filePath(QStringLiteral("demo.sqlite"));
+        const QString count = QString::number(kVouchers);
+        Run r = run({QStringLiteral("demo-db"), QStringLiteral("--pg"), m_pg, QStringLiteral("--count"), count});
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        r = run({QStringLiteral("demo-db"), m_sqlite, QStringLiteral("--count"), count});
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_dbName.isEmpty() || m_pg.isEmpty())
+            return;
+        try {
+            auto admin = Connection::openPostgres(m_base, QStringLiteral("admin"));
+            admin->executeScript(QStringLiteral("drop database if exists ") + m_dbName + QStringLiteral(" with (force)"));
+        } catch (const Error &e) {
+            qWarning("%s", qPrintable(e.description()));
+        }
+    }
+
+    // The schema's T-SQL functions give what the server (and the SQLite
+    // functions, computed by TSqlFunctions) give.
+    void functionsComputeAsTheServer_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("zero") << QStringLiteral("0");
+        QTest::newRow("below half a cent") << QStringLiteral("0.004");
+        QTest::newRow("half a cent") << QStringLiteral("0.005");
+        QTest::newRow("negative half") << QStringLiteral("-0.005");
+        QTest::newRow("money rounds first") << QStringLiteral("1.00449");
+        QTest::newRow("thousands") << QStringLiteral("1234567.891");
+        QTest::newRow("negative thousands") << QStringLiteral("-1234.5");
+        QTest::newRow("large") << QStringLiteral("98765432109876.54");
+    }
+    void functionsComputeAsTheServer()
+    {
+        QFETCH(QString, value);
+        auto c = open();
+        const Recordset r = c->Open(QStringLiteral("select money1(cast(? as numeric)),moneytext(cast(? as numeric)),"
+                                                   "str(cast(? as numeric),12,2),str(cast(? as numeric),5,2)"),
+                                    {value, value, value, value});
+        QCOMPARE(r.Value(0).toString(), TSqlFunctions::moneyStyle1(value));
+        QCOMPARE(r.Value(1).toString(), TSqlFunctions::moneyText(value));
+        QCOMPARE(r.Value(2).toString(), TSqlFunctions::str(value.toDouble(), 12, 2).value());
+        QCOMPARE(r.Value(3).toString(), TSqlFunctions::str(value.toDouble(), 5, 2).value());
+    }
+
+    void textFunctions_data()
+    {
+        QTest::addColumn<QString>("find");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<int>("start");
+        QTest::newRow("found") << QStringLiteral("\\") << QStringLiteral("应收账款\\客户") << 1;
+        QTest::newRow("case does not count") << QStringLiteral("B") << QStringLiteral("abc") << 1;
+        QTest::newRow("absent") << QStringLiteral("x") << QStringLiteral("abc") << 1;
+        QTest::newRow("empty find") << QString() << QStringLiteral("abc") << 1;
+        QTest::newRow("from a start") << QStringLiteral("c") << QStringLiteral("abcabc") << 4;
+        QTest::newRow("start past the end") << QStringLiteral("c") << QStringLiteral("abc") << 9;
+        QTest::newRow("trailing blanks") << QStringLiteral(" ") << QStringLiteral("ab  ") << 0;
+    }
+    void textFunctions()
+    {
+        QFETCH(QString, find);
+        QFETCH(QString, search);
+        QFETCH(int, start);
+        auto c = open();
+        const Recordset r = c->Open(QStringLiteral("select charindex(cast(? as text),cast(? as text),?),len(cast(? as text))"),
+                                    {find.isNull() ? QStringLiteral("") : find, search, start, search});
+        QCOMPARE(r.Value(0).toInt(), TSqlFunctions::charIndex(find, search, start));
+        QCOMPARE(r.Value(1).toInt(), TSqlFunctions::len(search));
+    }
+
+    void hostNameAnswersTheWorkstation()
+    {
+        const QString name = QStringLiteral("财务'[PC]\"01");
+        auto c = open(name);
+        QCOMPARE(c->scalar(QStringLiteral("select host_name()")).toString(), name);
+    }
+
+    // The list and every page drawn from PostgreSQL equal SQLite's from the same month.
+    void sameListAndPagesAsSqlite_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("plain") << QStringList();
+        QTest::newRow("summarised") << QStringList{QStringLiteral("--summarise")};
+        QTest::newRow("summarised, split") << QStringList{QStringLiteral("--summarise=2")};
+        QTest::newRow("foreign") << QStringList{QStringLiteral("--foreign")};
+        QTest::newRow("overlay") << QStringList{QStringLiteral("--overlay")};
+        QTest::newRow("general layout, to account") << QStringList{QStringLiteral("--general-layout"), QStringLiteral("--to-account")};
+    }
+    void sameListAndPagesAsSqlite()
+    {
+        QFETCH(QStringList, options);
+        const QStringList range{QStringLiteral("--from"), QStringLiteral("2026-11-01"), QStringLiteral("--to"),
+                                QStringLiteral("2026-11-05")};
+        const Run listSqlite = run(QStringList{QStringLiteral("list"), QStringLiteral("--db"), m_sqlite, QStringLiteral("--json")} + range);
+        const Run listPg = run(QStringList{QStringLiteral("list"), QStringLiteral("--pg"), m_pg, QStringLiteral("--json")} + range);
+        QVERIFY2(listSqlite.status == 0 && listPg.status == 0, qPrintable(listSqlite.err + listPg.err));
+        QCOMPARE(listPg.out, listSqlite.out);
+
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("-"));
+        const QString sqlitePages = m_dir.filePath(QStringLiteral("pages-sqlite-") + tag);
+        const QString pgPages = m_dir.filePath(QStringLiteral("pages-pg-") + tag);
+        Run r = run(QStringList{QStringLiteral("render"), QStringLiteral("--db"), m_sqlite, QStringLiteral("--png"), sqlitePages}
+                    + range + options);
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        r = run(QStringList{QStringLiteral("render"), QStringLiteral("--pg"), m_pg, QStringLiteral("--png"), pgPages} + range
+                + options);
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        const QStringList expected = fileHashes(sqlitePages);
+        QVERIFY(expected.size() > 20);
+        QCOMPARE(fileHashes(pgPages), expected);
+    }
+
+    // "库存现金 " and "库存现金" are one account when compared and grouped, as
+    // on the server: on PostgreSQL and on SQLite alike.
+    void trailingBlanksDoNotCount_data()
+    {
+        QTest::addColumn<bool>("postgres");
+        QTest::newRow("PostgreSQL") << true;
+        QTest::newRow("SQLite") << false;
+    }
+    void trailingBlanksDoNotCount()
+    {
+        QFETCH(bool, postgres);
+        const QString copy = m_dir.filePath(QStringLiteral("blanks.sqlite"));
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(m_sqlite, copy));
+        auto c = postgres ? open() : Connection::openSqlite(copy, Connection::SqliteMode::MustExist, QStringLiteral("TESTWS"));
+        const QString groups = QStringLiteral("select count(*) from (select 科目名称 from [04会计凭证] where 科目代码 like '1001%' "
+                                              "group by 科目名称) g");
+        const QString equal = QStringLiteral("select count(*) from [04会计凭证] where 科目名称=?");
+        const int before = c->scalar(groups).toInt();
+        const int lines = c->scalar(equal, {QStringLiteral("库存现金")}).toInt();
+        QVERIFY(before > 0 && lines > 1);
+        c->begin();
+        c->Execute(QStringLiteral("update [04会计凭证A] set 科目名称=? where 科目名称=? and 凭证连续编号 in "
+                                  "(select min(凭证连续编号) from [04会计凭证A] where 科目名称=?)"),
+                   {QStringLiteral("库存现金 "), QStringLiteral("库存现金"), QStringLiteral("库存现金")});
+        QCOMPARE(c->scalar(groups).toInt(), before);
+        QCOMPARE(c->scalar(equal, {QStringLiteral("库存现金")}).toInt(), lines);
+        QCOMPARE(c->scalar(equal, {QStringLiteral("库存现金 ")}).toInt(), lines);
+        c->rollback();
+    }
+
+    // The line table is a temporary table of the session: two connections of
+    // the same workstation name each see only their own.
+    void lineTablesArePerSession()
+    {
+        auto a = open(QStringLiteral("PC'[1]"));
+        auto b = open(QStringLiteral("PC'[1]"));
+        const QString table = QStringLiteral("pg_temp.") + a->dialect().quoteIdentifier(QStringLiteral("##PC'[1]_Pz"));
+        a->Execute(QStringLiteral("create table ") + table + QStringLiteral(" (x int)"));
+        b->Execute(QStringLiteral("create table ") + table + QStringLiteral(" (x int)"));
+        a->Execute(QStringLiteral("insert into ") + table + QStringLiteral(" values (1)"));
+        b->Execute(QStringLiteral("insert into ") + table + QStringLiteral(" values (1),(2)"));
+        QCOMPARE(a->scalar(QStringLiteral("select count(*) from ") + table).toInt(), 1);
+        QCOMPARE(b->scalar(QStringLiteral("select count(*) from ") + table).toInt(), 2);
+        QVERIFY(a->Open(a->dialect().tableExistsQuery(QStringLiteral("##PC'[1]_Pz"))).RecordCount() == 1);
+        auto other = open(QStringLiteral("PC'[1]"));
+        QCOMPARE(other->Open(other->dialect().tableExistsQuery(QStringLiteral("##PC'[1]_Pz"))).RecordCount(), 0);
+    }
+
+    // Two workstations print overlapping selections at the same time: every
+    // voucher is marked once per finished document, and each PDF has the pages
+    // its vouchers need.
+    void twoWorkstationsPrintAtOnce()
+    {
+        auto c = open();
+        c->executeScript(QStringLiteral(
+            "update [05凭证相关内容A] set 是否打印=0;"
+            "create table if not exists mark_log (serial integer);"
+            "delete from mark_log;"
+            "create or replace function log_mark() returns trigger language plpgsql as $$ "
+            "begin insert into mark_log values (new.凭证连续编号); return new; end $$;"
+            "drop trigger if exists mark_logger on [05凭证相关内容A];"
+            "create trigger mark_logger after update of 是否打印 on [05凭证相关内容A] for each row execute function log_mark();"));
+        struct Station
+        {
+            QString name, from, to, pdf;
+        };
+        const QList<Station> stations{
+            {QStringLiteral("财务'[A]"), QStringLiteral("2026-11-01"), QStringLiteral("2026-11-12"), m_dir.filePath(QStringLiteral("a.pdf"))},
+            {QStringLiteral("PC\"]B"), QStringLiteral("2026-11-08"), QStringLiteral("2026-11-20"), m_dir.filePath(QStringLiteral("b.pdf"))},
+        };
+        QProcess processes[2];
+        for (int i = 0; i < 2; ++i)
+            start(processes[i], {QStringLiteral("print"), QStringLiteral("--pg"), m_pg, QStringLiteral("--workstation"),
+                                 stations[i].name, QStringLiteral("--summarise"), QStringLiteral("--from"), stations[i].from,
+                                 QStringLiteral("--to"), stations[i].to, QStringLiteral("--pdf"), stations[i].pdf});
+        for (int i = 0; i < 2; ++i) {
+            const Run r = finish(processes[i]);
+            QVERIFY2(r.status == 0, qPrintable(stations[i].name + u' ' + r.err));
+        }
+        QHash<int, int> expected;
+        for (int i = 0; i < 2; ++i) {
+            const Station &s = stations[i];
+            const QString pages = m_dir.filePath(QStringLiteral("expected-%1").arg(i));
+            const Run r = run({QStringLiteral("render"), QStringLiteral("--db"), m_sqlite, QStringLiteral("--summarise"),
+                               QStringLiteral("--from"), s.from, QStringLiteral("--to"), s.to, QStringLiteral("--png"), pages});
+            QVERIFY2(r.status == 0, qPrintable(r.err));
+            QCOMPARE(test::pdfPages(s.pdf), int(QDir(pages).entryList(QDir::Files).size()));
+            Recordset serials = c->Open(
+                QStringLiteral("select 凭证连续编号 from [05凭证相关内容] where 凭证录入日期>=? and 凭证录入日期<? "),
+                {s.from, QDate::fromString(s.to, Qt::ISODate).addDays(1).toString(Qt::ISODate)});
+            for (const QVariantList &row : serials.GetRows())
+                ++expected[row.at(0).toInt()];
+        }
+        QHash<int, int> marked;
+        Recordset log = c->Open(QStringLiteral("select serial,count(*) from mark_log group by serial"));
+        for (const QVariantList &row : log.GetRows())
+            marked.insert(row.at(0).toInt(), row.at(1).toInt());
+        QCOMPARE(marked, expected);
+        QCOMPARE(c->scalar(QStringLiteral("select count(*) from pg_class where relname like '##%' and relpersistence<>'t'")).toInt(), 0);
+        c->executeScript(QStringLiteral("drop trigger mark_logger on [05凭证相关内容A]"));
+    }
+
+    // The server stops in the middle of a run: one clear line, no PDF, nothing marked.
+    void serverStopsDuringARun()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("stopping"));
+        // The server runs as user postgres, which must reach its folder.
+        QFile::setPermissions(m_dir.path(), QFile::permissions(m_dir.path()) | QFile::ExeOther | QFile::ReadOther);
+        const QString server = script(m_scripts, QStringLiteral("start"), folder);
+        QVERIFY2(!server.isEmpty(), "the second server did not start");
+        const Run fill = run({QStringLiteral("demo-db"), QStringLiteral("--pg"), server, QStringLiteral("--count"), QStringLiteral("800")});
+        QVERIFY2(fill.status == 0, qPrintable(fill.err));
+        qint64 markedBefore = 0;
+        {
+            auto c = Connection::openPostgres(server, QStringLiteral("TESTWS"));
+            markedBefore = c->scalar(QStringLiteral("select count(*) from [05凭证相关内容A] where 是否打印<>0")).toLongLong();
+        }
+        const QString pdf = m_dir.filePath(QStringLiteral("stopped.pdf"));
+        QProcess p;
+        start(p, {QStringLiteral("print"), QStringLiteral("--pg"), server, QStringLiteral("--from"), QStringLiteral("2026-11-01"),
+                  QStringLiteral("--to"), QStringLiteral("2026-11-30"), QStringLiteral("--pdf"), pdf});
+        QThread::msleep(1500);
+        QVERIFY2(p.state() == QProcess::Running, "the run ended before the server could be stopped");
+        script(m_scripts, QStringLiteral("stop"), folder);
+        const Run r = finish(p);
+        script(m_scripts, QStringLiteral("resume"), folder);
+        const auto stopServer = qScopeGuard([&] { script(m_scripts, QStringLiteral("stop"), folder); });
+        QVERIFY(r.status != 0);
+        const QStringList lines = r.err.trimmed().split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() == 1, qPrintable(r.err));
+        QVERIFY2(lines.first().startsWith(QStringLiteral("korvada print: ")), qPrintable(r.err));
+        QVERIFY(!QFile::exists(pdf));
+        auto c = Connection::openPostgres(server, QStringLiteral("TESTWS"));
+        QCOMPARE(c->scalar(QStringLiteral("select count(*) from [05凭证相关内容A] where 是否打印<>0")).toLongLong(), markedBefore);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstPostgres)
+#include "tst_postgres.moc"
