@@ -11,8 +11,10 @@
 #include "data/LineAssembly.h"
 #include "data/PzState.h"
 #include "gridprint/PicturePrintObject.h"
+#include "gridprint/PrinterPrintObject.h"
 #include "overlay/OverlayPanels.h"
 #include "overlay/OverlayStore.h"
+#include "render/CalibrationSheet.h"
 #include "render/NormalRenderer.h"
 #include "render/RenderOverlay.h"
 
@@ -135,17 +137,50 @@ int runPreview(const CommandLine &cl, const std::shared_ptr<Connection> &db)
     return 0;
 }
 
+// One page with every overlay item at its current position, to hold against
+// the stationery. It prints no voucher, so it marks nothing.
+int runCalibrate(const CommandLine &cl, const std::shared_ptr<Connection> &db, bool transferGeneral, bool foreign)
+{
+    const bool toPdf = cl.has(QStringLiteral("pdf"));
+    if (toPdf == cl.has(QStringLiteral("printer")))
+        throw UsageError(QStringLiteral("calibrate takes --pdf FILE or --printer QUEUE"));
+    std::unique_ptr<PrinterPrintObject> sheet;
+    if (toPdf) {
+        const QString file = cl.value(QStringLiteral("pdf"));
+        refuseDatabaseAsOutput(cl, file, QStringLiteral("pdf"));
+        sheet = PrinterPrintObject::toPdf(file);
+        // The voucher stationery's size, so the sheet printed at 100% lies on it.
+        sheet->setOrientation(PrinterPrintObject::Landscape);
+        sheet->setWidth(300 * 1440 / 25.4);
+        sheet->setHeight(139.7 * 1440 / 25.4);
+    } else {
+        sheet = std::make_unique<PrinterPrintObject>(cl.value(QStringLiteral("printer")));
+        // The paper and orientation stored for overlay printing, as print applies them.
+        PrtPzcls::process().connection = db;
+        PrtPzcls controller;
+        controller.applyStoredPrinterSettings(1, *sheet);
+        PrtPzcls::process().connection.reset();
+    }
+    const auto items = CalibrationSheet::draw(*sheet, OverlayPanels::shared(), transferGeneral, foreign, sheet->Width(),
+                                              sheet->Height());
+    sheet->EndDoc();
+    QTextStream(stdout) << QStringLiteral("calibration sheet of %1 items: %2\n")
+                               .arg(items.size())
+                               .arg(sheet->outputDescription());
+    return 0;
+}
+
 int runOverlay(const QStringList &args)
 {
     const CommandLine cl(args,
                          {QStringLiteral("format"), QStringLiteral("unit"), QStringLiteral("png"), QStringLiteral("record"),
                           QStringLiteral("page"), QStringLiteral("zoom"), QStringLiteral("query"), QStringLiteral("from"),
-                          QStringLiteral("to")},
+                          QStringLiteral("to"), QStringLiteral("pdf"), QStringLiteral("printer")},
                          {QStringLiteral("transfer"), QStringLiteral("foreign"), QStringLiteral("default"),
                           QStringLiteral("all")});
     const QStringList pos = cl.positional();
     if (pos.isEmpty())
-        throw UsageError(QStringLiteral("name an action: show, set, save, use, list or preview"));
+        throw UsageError(QStringLiteral("name an action: show, set, save, use, list, preview or calibrate"));
     const QString action = pos.first();
     const bool tg = cl.has(QStringLiteral("transfer"));
     const QString format = cl.value(QStringLiteral("format")).trimmed();
@@ -157,8 +192,9 @@ int runOverlay(const QStringList &args)
         return runPreview(cl, db);
     PzState state;
     state.loadWindowOptions(); // the user's overlay unit and print format
-    if (cl.has(QStringLiteral("foreign")))
-        state.setDygs(3);
+    // --foreign chooses the foreign groups for this run only: the user's stored
+    // print format stays as it is.
+    const bool foreign = cl.has(QStringLiteral("foreign")) || state.Dygs() == 3;
     OverlayPanels &panels = OverlayPanels::shared();
     if (cl.has(QStringLiteral("unit"))) {
         const QString unit = cl.value(QStringLiteral("unit"));
@@ -169,10 +205,10 @@ int runOverlay(const QStringList &args)
     }
 
     OverlayStore store(*db, panels);
-    store.setPrintFormat(state.Dygs());
+    store.setPrintFormat(foreign ? 3 : 0);
     store.EnsureOverlayTable();
     const OverlayPanels::Panel panel = tg ? OverlayPanels::TransferGeneral : OverlayPanels::ReceiptPayment;
-    const QString group = (state.Dygs() == 3 ? QStringLiteral("外币") : QString())
+    const QString group = (foreign ? QStringLiteral("外币") : QString())
         + (tg ? QStringLiteral("记帐") : QStringLiteral("收付"));
     QTextStream out(stdout);
 
@@ -241,11 +277,11 @@ int runOverlay(const QStringList &args)
                 Prompt::instance().message(e.icon, e.caption, e.text);
         if (!saved)
             return 1;
-        QString target = OverlayStore::defaultRowName(tg, state.Dygs() == 3) + format;
+        QString target = OverlayStore::defaultRowName(tg, foreign) + format;
         if (format.isEmpty()) {
-            target = OverlayStore::inUseRowName(tg, state.Dygs() == 3);
+            target = OverlayStore::inUseRowName(tg, foreign);
             if (cl.has(QStringLiteral("default")))
-                target += QStringLiteral(" and ") + OverlayStore::defaultRowName(tg, state.Dygs() == 3);
+                target += QStringLiteral(" and ") + OverlayStore::defaultRowName(tg, foreign);
         }
         out << QStringLiteral("saved to %1\n").arg(target);
         return 0;
@@ -254,10 +290,19 @@ int runOverlay(const QStringList &args)
     if (action == QLatin1String("save")) {
         if (pos.size() != 2)
             throw UsageError(QStringLiteral("save takes the name of the format"));
+        // A blank name would write the in-use row instead of a named format.
+        if (pos.at(1).trimmed().isEmpty())
+            throw UsageError(QStringLiteral("save takes a name that is not blank"));
         if (!store.SaveOverlayFormat(tg, pos.at(1)))
             return 1;
-        out << QStringLiteral("saved as %1\n").arg(OverlayStore::defaultRowName(tg, state.Dygs() == 3) + pos.at(1).trimmed());
+        out << QStringLiteral("saved as %1\n").arg(OverlayStore::defaultRowName(tg, foreign) + pos.at(1).trimmed());
         return 0;
+    }
+
+    if (action == QLatin1String("calibrate")) {
+        if (pos.size() != 1)
+            throw UsageError(QStringLiteral("calibrate takes no further argument"));
+        return runCalibrate(cl, db, tg, foreign);
     }
 
     if (action == QLatin1String("use")) {
@@ -276,14 +321,15 @@ int runOverlay(const QStringList &args)
         return 0;
     }
 
-    throw UsageError(QStringLiteral("unknown action '%1': show, set, save, use, list or preview").arg(action));
+    throw UsageError(QStringLiteral("unknown action '%1': show, set, save, use, list, preview or calibrate").arg(action));
 }
 
 } // namespace
 
 KORVADA_COMMAND(overlay,
                 "overlay (show [--all] | set N=VALUE... [--default] | save NAME | use --format NAME | list | "
-                "preview --png FILE [--record N] [--page Q] [--zoom RATE] [--from DATE] [--to DATE] [--query TEXT]) "
+                "preview --png FILE [--record N] [--page Q] [--zoom RATE] [--from DATE] [--to DATE] [--query TEXT] | "
+                "calibrate (--pdf FILE | --printer QUEUE)) "
                 "(--db PATH | --odbc STRING) [--transfer] [--foreign] [--format NAME] [--unit mm|twips]",
                 "shows and calibrates the overlay positions (套打) of receipt/payment or transfer/general vouchers",
                 runOverlay);

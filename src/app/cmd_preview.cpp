@@ -65,7 +65,8 @@ QImage screenshot(QWidget &window)
 int runPreview(const QStringList &args)
 {
     const CommandLine cl(PrintRun::normalised(args),
-                         PrintRun::valueOptions() + QStringList{QStringLiteral("printer"), QStringLiteral("screenshot")},
+                         PrintRun::valueOptions() + QStringList{QStringLiteral("printer"), QStringLiteral("screenshot"),
+                                                                  QStringLiteral("overlay-editor")},
                          PrintRun::flagOptions());
     if (!cl.positional().isEmpty())
         throw UsageError(QStringLiteral("unexpected argument '%1'").arg(cl.positional().first()));
@@ -75,6 +76,9 @@ int runPreview(const QStringList &args)
         throw Error(QStringLiteral("No display: set DISPLAY or WAYLAND_DISPLAY to open the preview window"));
     if (!PreviewWindow::displayAvailable())
         throw Error(QStringLiteral("No screen for the preview window"));
+    const QString editor = cl.value(QStringLiteral("overlay-editor"));
+    if (cl.has(QStringLiteral("overlay-editor")) && editor != QLatin1String("receipt") && editor != QLatin1String("general"))
+        throw UsageError(QStringLiteral("--overlay-editor: 'receipt' or 'general', not '%1'").arg(editor));
     const QString queue = cl.value(QStringLiteral("printer"));
     if (!queue.isEmpty() && !PrinterPrintObject::printerNames().contains(queue))
         throw Error(QStringLiteral("No printer queue '%1'").arg(queue),
@@ -113,6 +117,12 @@ int runPreview(const QStringList &args)
         throw Error(QStringLiteral("The preview window could not be opened"));
     // From now on messages and questions are boxes over the window, not lines on stderr.
     const ScopedPrompt boxes(std::make_shared<WidgetPrompt>(window));
+    if (!editor.isEmpty()) {
+        // The overlay data with its editor panel, as 套打格式 and 套打格式设置 show them.
+        s.Pztd = true;
+        window->redraw();
+        window->overlayEditorCommand(editor == QLatin1String("general") ? 1 : 0);
+    }
 
     if (shot) {
         // Give the window system time to map and paint the window.
@@ -144,6 +154,6 @@ int runPreview(const QStringList &)
 
 KORVADA_COMMAND(preview,
                 "preview (--db PATH | --odbc STRING) [--from DATE] [--to DATE] [--query TEXT] [--printer QUEUE] "
-                "[--screenshot PNG] [format options of print]",
+                "[--screenshot PNG] [--overlay-editor receipt|general] [format options of print]",
                 "opens the preview window on the selected vouchers (keys: PageDown, PageUp, F9 print, Esc)",
                 runPreview);

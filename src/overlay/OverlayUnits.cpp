@@ -58,8 +58,10 @@ double OverlayUnits::toTwips(double value, bool millimetres)
 double OverlayUnits::toStored(const QString &panelText, bool millimetres)
 {
     const double v = numericValue(panelText);
+    // The A_ columns are INT: SQL Server cuts a fraction off, and SQLite, which
+    // would keep it, stores the same whole number.
     if (!millimetres)
-        return v;
+        return std::trunc(v);
     return roundTo(roundTo(v, 2) * double(MmFactor), 0);
 }
 

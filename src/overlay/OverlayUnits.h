@@ -20,7 +20,8 @@ public:
     // A panel value in twips for drawing: × 56.7 (single precision) in millimetres.
     static double toTwips(double value, bool millimetres);
     // A panel text as the number a statement stores: millimetres are rounded to
-    // 2 decimals, converted and rounded to a whole number; twips stay as they are.
+    // 2 decimals, converted and rounded to a whole number; twips lose their
+    // fraction, as SQL Server's INT columns cut it off.
     static double toStored(const QString &panelText, bool millimetres);
     // A stored integer as the text a panel shows: ÷ 56.7 rounded to 2 decimals in millimetres.
     static QString toPanelText(double stored, bool millimetres);

@@ -13,6 +13,7 @@
 #include "gridprint/PicturePrintObject.h"
 #include "gridprint/PrinterPrintObject.h"
 #include "printer/PrinterSetup.h"
+#include "preview/OverlayPanel.h"
 #include "preview/PreviewPicture.h"
 #include "preview/PrinterDialog.h"
 #include "preview/PrintProgressWindow.h"
@@ -116,7 +117,7 @@ bool PreviewWindow::displayAvailable()
 void PreviewWindow::install()
 {
     PrinterDialog::install();
-    PrinterDialog::install();
+    OverlayPanel::install();
     PrtPzcls::process().windowFactory = [](PrtPzcls &controller) -> std::shared_ptr<PreviewWindowHost> {
         if (!displayAvailable())
             return nullptr;

@@ -161,7 +161,8 @@ private slots:
         QTest::newRow("mm negative") << true << "-2" << "-113" << "-1.99";
         QTest::newRow("mm non-numeric") << true << "x" << "0" << "0";
         QTest::newRow("twips unchanged") << false << "600" << "600" << "600";
-        QTest::newRow("twips fraction kept") << false << "12.5" << "12.5" << "12.5";
+        QTest::newRow("twips fraction cut off as INT does") << false << "12.5" << "12" << "12";
+        QTest::newRow("twips negative fraction toward zero") << false << "-12.7" << "-12" << "-12";
     }
     void conversions()
     {
@@ -378,6 +379,28 @@ private slots:
         m_panels->setText(OverlayPanels::ReceiptPayment, 20, QString());
         QVERIFY(store().LoadOverlayFormat(false, QString()));
         QCOMPARE(m_panels->text(OverlayPanels::ReceiptPayment, 20), QStringLiteral("10"));
+    }
+
+    // SQL Server's INT column keeps 600 of "600.7"; SQLite must not keep a REAL.
+    void twipsAreStoredAsWholeNumbers()
+    {
+        store().EnsureOverlayTable();
+        m_panels->setText(OverlayPanels::ReceiptPayment, 20, QStringLiteral("600.7"));
+        m_panels->setText(OverlayPanels::ReceiptPayment, 21, QStringLiteral("-3.9abc"));
+        m_prompt->answers = {Prompt::Answer::No};
+        QVERIFY(store().SaveOverlayFormat(false, QString()));
+        QVERIFY(store().SaveOverlayFormat(false, QStringLiteral("A")));
+        for (const QString &row : {QStringLiteral("收付在用"), QStringLiteral("收付默认A")}) {
+            Recordset rs = query(QStringLiteral("select A_20, typeof(A_20), A_21, typeof(A_21) from ") + kTable
+                                     + QStringLiteral(" where 套打类型=?"),
+                                 {row});
+            QCOMPARE(rs.RecordCount(), 1);
+            rs.MoveFirst();
+            QCOMPARE(rs.Text(0), QStringLiteral("600"));
+            QCOMPARE(rs.Text(1), QStringLiteral("integer"));
+            QCOMPARE(rs.Text(2), QStringLiteral("-3"));
+            QCOMPARE(rs.Text(3), QStringLiteral("integer"));
+        }
     }
 
     void namedFormatIsInsertedThenUpdated()

@@ -360,6 +360,8 @@ private slots:
         QVERIFY(!pv.window->queryPanel()->isVisible());
         QVERIFY(PrtPzcls::process().window);
         QVERIFY(pv.window->isVisible());
+        // The overlay editor opens only with the print right.
+        pv.db->Execute(QStringLiteral("insert into Lz_fQxjc (模块,功能,结果) values ('凭证','打印设置','-1')"));
         QTest::keyClick(pv.window, Qt::Key_F5);
         QVERIFY(pv.window->overlayPanel(1)->isVisible());
         QTest::keyClick(pv.window, Qt::Key_Escape);

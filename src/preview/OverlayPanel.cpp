@@ -1,0 +1,598 @@
+#include "preview/OverlayPanel.h"
+
+#include "common/Error.h"
+#include "common/Prompt.h"
+#include "common/SettingsStore.h"
+#include "controller/PrtPzcls.h"
+#include "data/PzState.h"
+#include "gridprint/PicturePrintObject.h"
+#include "gridprint/PrinterPrintObject.h"
+#include "overlay/OverlayPanels.h"
+#include "overlay/OverlayStore.h"
+#include "overlay/OverlayUnits.h"
+#include "preview/PreviewWindow.h"
+#include "printer/PrinterSetup.h"
+#include "preview/PreviewPicture.h"
+#include "render/CalibrationSheet.h"
+#include "render/NormalRenderer.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace korvada {
+
+namespace {
+
+const char *const kRows[] = {"科目：", "当前记录：", "单位名称：", "日期：", "编号：",
+                             "附件：", "复核：",     "制单：",     "合计：", "累计："};
+QString translated(const QString &text)
+{
+    return PzState::shared().tr(text);
+}
+
+const char *const kColumns[] = {"第一列", "第二列", "第三列", "第四列", "第五列", "第六列", "第七列"};
+
+QLineEdit *valueBox(const QString &name, QWidget *parent)
+{
+    auto *box = new QLineEdit(parent);
+    box->setObjectName(name);
+    box->setAlignment(Qt::AlignRight);
+    box->setFixedWidth(54);
+    return box;
+}
+
+// The hidden boxes of a panel: 累计 always, the fifth and seventh columns on receipts/payments.
+bool hiddenBox(int n, bool transferGeneral)
+{
+    return n == 18 || n == 19 || (!transferGeneral && (n == 28 || n == 33 || n == 40 || n == 47));
+}
+
+} // namespace
+
+void OverlayPanel::install()
+{
+    PreviewWindow::hooks().overlayEditor = [](PreviewWindow &window, int kind) { open(window, kind); };
+}
+
+OverlayPanel *OverlayPanel::of(PreviewWindow &window, int kind)
+{
+    QWidget *frame = window.overlayPanel(kind);
+    return frame ? frame->findChild<OverlayPanel *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+OverlayPanel *OverlayPanel::open(PreviewWindow &window, int kind)
+{
+    QWidget *frame = window.overlayPanel(kind);
+    if (!frame)
+        return nullptr;
+    if (!window.controller().printRight()) {
+        Prompt::instance().information(translated(QStringLiteral("提示")), translated(QStringLiteral("无此权限！")));
+        return nullptr;
+    }
+    OverlayPanel *panel = of(window, kind);
+    if (!panel) {
+        panel = new OverlayPanel(window, kind, frame);
+        frame->resize(frame->sizeHint());
+        if (QWidget *area = frame->parentWidget())
+            frame->move(std::max(0, area->width() - frame->width() - 40), 60);
+    }
+    panel->openPanel();
+    return panel;
+}
+
+OverlayPanel::OverlayPanel(PreviewWindow &window, int kind, QWidget *frame)
+    : QWidget(frame), m_window(window), m_kind(kind), m_frame(frame)
+{
+    const bool tg = transferGeneral();
+    const QString boxPrefix = tg ? QStringLiteral("Text3_") : QStringLiteral("Text2_");
+    auto *outer = new QVBoxLayout(frame);
+    outer->setContentsMargins(6, 4, 6, 6);
+    outer->addWidget(this);
+    auto *columns = new QHBoxLayout(this);
+    columns->setContentsMargins(0, 0, 0, 0);
+    auto *left = new QVBoxLayout;
+    columns->addLayout(left);
+
+    // The ten X/Y rows.
+    left->addWidget(new QLabel(QStringLiteral("套打移动位置："), this));
+    auto *rows = new QGridLayout;
+    for (int r = 0; r < 10; ++r) {
+        const QString caption = r == 0 && tg ? QStringLiteral("凭证类型：") : QString::fromUtf8(kRows[r]);
+        auto *label = new QLabel(caption, this);
+        auto *xy = new QLabel(QStringLiteral("X:"), this);
+        auto *y = new QLabel(QStringLiteral("Y:"), this);
+        m_boxes[2 * r] = valueBox(boxPrefix + QString::number(2 * r), this);
+        m_boxes[2 * r + 1] = valueBox(boxPrefix + QString::number(2 * r + 1), this);
+        rows->addWidget(label, r, 0);
+        rows->addWidget(xy, r, 1);
+        rows->addWidget(m_boxes[2 * r], r, 2);
+        rows->addWidget(y, r, 3);
+        rows->addWidget(m_boxes[2 * r + 1], r, 4);
+        if (r == 9) {
+            for (QWidget *w : {static_cast<QWidget *>(label), static_cast<QWidget *>(xy), static_cast<QWidget *>(y)})
+                w->hide();
+        }
+    }
+    left->addLayout(rows);
+    auto *line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    left->addWidget(line);
+
+    // Spacing: 左边距/上边距, 行间距/中间距.
+    left->addWidget(new QLabel(QStringLiteral("套打间距："), this));
+    auto *spacing = new QGridLayout;
+    const char *const spacingCaptions[] = {"左边距：", "上边距：", "行间距：", "中间距："};
+    for (int k = 0; k < 4; ++k) {
+        m_boxes[20 + k] = valueBox(boxPrefix + QString::number(20 + k), this);
+        spacing->addWidget(new QLabel(QString::fromUtf8(spacingCaptions[k]), this), k / 2, (k % 2) * 2);
+        spacing->addWidget(m_boxes[20 + k], k / 2, (k % 2) * 2 + 1);
+    }
+    left->addLayout(spacing);
+
+    // Column widths and nudges, local (24 … 33) or foreign (34 … 47) in the same place.
+    auto columnGrid = [&](QWidget *owner, int widthsFrom, int nudgesFrom, int count) {
+        auto *grid = new QGridLayout(owner);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->addWidget(new QLabel(QStringLiteral("列间距："), owner), 0, 0, 1, count);
+        grid->addWidget(new QLabel(QStringLiteral("列移动距离："), owner), 3, 0, 1, count);
+        for (int k = 0; k < count; ++k) {
+            for (int row : {1, 4})
+                grid->addWidget(new QLabel(QString::fromUtf8(kColumns[k]), owner), row, k);
+            m_boxes[widthsFrom + k] = valueBox(boxPrefix + QString::number(widthsFrom + k), owner);
+            m_boxes[nudgesFrom + k] = valueBox(boxPrefix + QString::number(nudgesFrom + k), owner);
+            grid->addWidget(m_boxes[widthsFrom + k], 2, k);
+            grid->addWidget(m_boxes[nudgesFrom + k], 5, k);
+        }
+    };
+    m_local = new QWidget(this);
+    columnGrid(m_local, 24, 29, 5);
+    auto *foreignFrame = new QGroupBox(tg ? QStringLiteral("外币凭证") : QString(), this);
+    foreignFrame->setObjectName(tg ? QStringLiteral("Frame6") : QStringLiteral("Frame7"));
+    m_foreign = foreignFrame;
+    columnGrid(m_foreign, 34, 41, 7);
+    m_foreign->hide();
+    left->addWidget(m_local);
+    left->addWidget(m_foreign);
+    left->addStretch();
+
+    // The right column: current format, the five buttons, the options.
+    auto *right = new QVBoxLayout;
+    columns->addLayout(right);
+    m_label = new QLabel(this);
+    m_label->setObjectName(tg ? QStringLiteral("Label6") : QStringLiteral("Label5"));
+    m_label->setWordWrap(true);
+    m_label->setFixedWidth(120);
+    right->addWidget(m_label);
+    const char *const captions[] = {"保存当前设置", "恢复默认设置", "打印格式选择", "另 存 为", "返    回"};
+    for (int i = 0; i < 5; ++i) {
+        m_buttons[i] = new QPushButton(QString::fromUtf8(captions[i]), this);
+        m_buttons[i]->setObjectName(QStringLiteral("%1_%2").arg(tg ? QStringLiteral("Command4") : QStringLiteral("Command3")).arg(i));
+        m_buttons[i]->setAutoDefault(false);
+        connect(m_buttons[i], &QPushButton::clicked, this, [this, i] { command(i); });
+        right->addWidget(m_buttons[i]);
+    }
+    m_check = new QCheckBox(QStringLiteral("打印科目代码"), this);
+    m_check->setObjectName(tg ? QStringLiteral("Check3") : QStringLiteral("Check2"));
+    connect(m_check, &QCheckBox::clicked, this, [this](bool on) {
+        PzState &s = m_window.controller().state();
+        s.settings().setValue(s.optionApp(), PzState::optionSection(),
+                              transferGeneral() ? QStringLiteral("JZKmdm") : QStringLiteral("SFKmdm"),
+                              on ? QStringLiteral("1") : QStringLiteral("0"));
+        (transferGeneral() ? s.JZKmdm : s.SFKmdm) = on;
+        scheduleRedraw();
+    });
+    right->addWidget(m_check);
+    auto *unit = new QGroupBox(QStringLiteral("单位"), this);
+    unit->setObjectName(tg ? QStringLiteral("Frame12") : QStringLiteral("Frame13"));
+    auto *unitLayout = new QHBoxLayout(unit);
+    m_twips = new QRadioButton(QStringLiteral("缇"), unit);
+    m_mm = new QRadioButton(QStringLiteral("毫米"), unit);
+    m_twips->setObjectName(QStringLiteral("Option1_%1").arg(tg ? 0 : 3));
+    m_mm->setObjectName(QStringLiteral("Option1_%1").arg(tg ? 1 : 2));
+    unitLayout->addWidget(m_twips);
+    unitLayout->addWidget(m_mm);
+    connect(m_mm, &QRadioButton::clicked, this, [this] { setMillimetres(true); });
+    connect(m_twips, &QRadioButton::clicked, this, [this] { setMillimetres(false); });
+    right->addWidget(unit);
+
+    // Calibration aids: the ruled form faintly under the overlay data, and the
+    // calibration sheet with every item at its position.
+    m_formUnder = new QCheckBox(QStringLiteral("显示凭证格式线"), this);
+    m_formUnder->setObjectName(QStringLiteral("formUnder"));
+    connect(m_formUnder, &QCheckBox::toggled, this, [this] {
+        m_formKey.clear();
+        m_window.picture()->update();
+    });
+    m_window.picture()->installEventFilter(this);
+    right->addWidget(m_formUnder);
+    m_calibrate = new QPushButton(QStringLiteral("打印校准页"), this);
+    m_calibrate->setObjectName(QStringLiteral("calibrate"));
+    m_calibrate->setAutoDefault(false);
+    connect(m_calibrate, &QPushButton::clicked, this, [this] { printCalibration(); });
+    right->addWidget(m_calibrate);
+    right->addStretch();
+
+    // The format list frame and the name frame, over the panel.
+    m_listFrame = new QGroupBox(QStringLiteral("选择凭证套打格式"), this);
+    m_listFrame->setObjectName(tg ? QStringLiteral("Frame10") : QStringLiteral("Frame8"));
+    m_listFrame->setAutoFillBackground(true);
+    auto *listLayout = new QGridLayout(m_listFrame);
+    m_list = new QListWidget(m_listFrame);
+    m_list->setObjectName(tg ? QStringLiteral("List2") : QStringLiteral("List1"));
+    m_listOk = new QPushButton(QStringLiteral("确认"), m_listFrame);
+    m_listCancel = new QPushButton(QStringLiteral("放弃"), m_listFrame);
+    m_listOk->setObjectName(QStringLiteral("Command5_%1").arg(tg ? 3 : 0));
+    m_listCancel->setObjectName(QStringLiteral("Command5_%1").arg(tg ? 2 : 1));
+    listLayout->addWidget(m_list, 0, 0, 1, 2);
+    listLayout->addWidget(m_listOk, 1, 0);
+    listLayout->addWidget(m_listCancel, 1, 1);
+    connect(m_listOk, &QPushButton::clicked, this, &OverlayPanel::confirmFormat);
+    connect(m_listCancel, &QPushButton::clicked, m_listFrame, &QWidget::hide);
+    m_listFrame->setGeometry(60, 60, 240, 220);
+    m_listFrame->hide();
+
+    m_nameFrame = new QGroupBox(QStringLiteral("请输入格式名称"), this);
+    m_nameFrame->setObjectName(tg ? QStringLiteral("Frame11") : QStringLiteral("Frame9"));
+    m_nameFrame->setAutoFillBackground(true);
+    auto *nameLayout = new QGridLayout(m_nameFrame);
+    m_name = new QLineEdit(m_nameFrame);
+    m_name->setObjectName(tg ? QStringLiteral("Text5") : QStringLiteral("Text4"));
+    m_nameOk = new QPushButton(QStringLiteral("确认"), m_nameFrame);
+    m_nameCancel = new QPushButton(QStringLiteral("放弃"), m_nameFrame);
+    m_nameOk->setObjectName(QStringLiteral("Command6_%1").arg(tg ? 3 : 0));
+    m_nameCancel->setObjectName(QStringLiteral("Command6_%1").arg(tg ? 2 : 1));
+    m_nameOk->setDefault(true); // Enter in the name box confirms
+    nameLayout->addWidget(m_name, 0, 0, 1, 2);
+    nameLayout->addWidget(m_nameOk, 1, 0);
+    nameLayout->addWidget(m_nameCancel, 1, 1);
+    connect(m_nameOk, &QPushButton::clicked, this, &OverlayPanel::confirmName);
+    connect(m_name, &QLineEdit::returnPressed, this, &OverlayPanel::confirmName);
+    connect(m_nameCancel, &QPushButton::clicked, m_nameFrame, &QWidget::hide);
+    m_nameFrame->setGeometry(60, 100, 240, 100);
+    m_nameFrame->hide();
+
+    // The boxes show the shared panel and write every edit into it.
+    const auto panel = tg ? OverlayPanels::TransferGeneral : OverlayPanels::ReceiptPayment;
+    OverlayPanels &panels = OverlayPanels::shared();
+    for (int n = 0; n < OverlayPanels::Size; ++n) {
+        QLineEdit *box = m_boxes[n];
+        box->setText(panels.text(panel, n));
+        box->installEventFilter(this);
+        connect(box, &QLineEdit::textEdited, this, [this, n](const QString &text) { boxEdited(n, text); });
+        connect(box, &QLineEdit::editingFinished, this, [this, n] { boxFinished(n); });
+        if (hiddenBox(n, tg))
+            box->hide();
+    }
+    connect(&panels, &OverlayPanels::textChanged, this, &OverlayPanel::panelChanged);
+
+    PzState &s = window.controller().state();
+    m_caption = s.settings().value(s.optionApp(), PzState::optionSection(),
+                                   tg ? QStringLiteral("JzTdgs") : QStringLiteral("SfTdgs"));
+    m_label->setText(QString(m_caption).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+    frame->installEventFilter(this);
+}
+
+void OverlayPanel::openPanel()
+{
+    showForPrintFormat();
+    PzState &s = m_window.controller().state();
+    m_check->setChecked(transferGeneral() ? s.JZKmdm : s.SFKmdm);
+    m_frame->raise();
+    m_frame->show();
+    showUnit();
+    if (m_boxes[0]->isVisible())
+        m_boxes[0]->setFocus();
+}
+
+void OverlayPanel::showForPrintFormat()
+{
+    const bool foreign = m_window.controller().state().Dygs() == 3;
+    m_local->setVisible(!foreign);
+    m_foreign->setVisible(foreign);
+}
+
+void OverlayPanel::showUnit()
+{
+    const bool mm = OverlayPanels::shared().millimetres();
+    const QSignalBlocker a(m_mm), b(m_twips);
+    (mm ? m_mm : m_twips)->setChecked(true);
+}
+
+OverlayStore OverlayPanel::store() const
+{
+    Connection *db = m_window.controller().connection();
+    if (!db)
+        throw Error(QStringLiteral("No database connection"));
+    OverlayStore s(*db, OverlayPanels::shared());
+    PzState &state = m_window.controller().state();
+    s.setPrintFormat(state.Dygs());
+    return s;
+}
+
+void OverlayPanel::command(int index)
+{
+    PzState &s = m_window.controller().state();
+    const QString key = transferGeneral() ? QStringLiteral("JzTdgs") : QStringLiteral("SfTdgs");
+    try {
+        switch (index) {
+        case 0:
+            s.settings().setValue(s.optionApp(), PzState::optionSection(), key, m_caption);
+            store().SaveOverlayFormat(transferGeneral(), QString());
+            break;
+        case 1:
+            if (Prompt::instance().question(translated(QStringLiteral("询问")), translated(QStringLiteral("是否要恢复默认值？")),
+                                            Prompt::Answer::No)
+                == Prompt::Answer::Yes)
+                store().LoadOverlayDefaults(transferGeneral());
+            break;
+        case 2: {
+            QStringList names;
+            for (int i = 0; i < m_list->count(); ++i)
+                names << m_list->item(i)->text();
+            store().ListOverlayFormats(names, !transferGeneral());
+            m_list->clear();
+            m_list->addItems(names);
+            m_listFrame->raise();
+            m_listFrame->show();
+            if (m_list->count() > 0)
+                m_list->setCurrentRow(0);
+            break;
+        }
+        case 3:
+            m_nameFrame->raise();
+            m_nameFrame->show();
+            m_name->setFocus();
+            break;
+        case 4:
+            m_frame->hide();
+            break;
+        default:
+            break;
+        }
+    } catch (const Error &e) {
+        Prompt::instance().information(translated(QStringLiteral("提示")), e.description());
+    }
+}
+
+void OverlayPanel::confirmFormat()
+{
+    if (m_list->count() == 0 || !m_list->currentItem())
+        return;
+    const QString name = m_list->currentItem()->text();
+    setCaption(name);
+    try {
+        store().LoadOverlayFormat(transferGeneral(), name);
+    } catch (const Error &e) {
+        Prompt::instance().information(QStringLiteral("提示"), e.description());
+    }
+    m_listFrame->hide();
+}
+
+void OverlayPanel::confirmName()
+{
+    const QString name = m_name->text().trimmed();
+    if (name.isEmpty())
+        return;
+    setCaption(name);
+    PzState &s = m_window.controller().state();
+    s.settings().setValue(s.optionApp(), PzState::optionSection(),
+                          transferGeneral() ? QStringLiteral("JzTdgs") : QStringLiteral("SfTdgs"), m_caption);
+    try {
+        store().SaveOverlayFormat(transferGeneral(), name);
+    } catch (const Error &e) {
+        Prompt::instance().information(translated(QStringLiteral("提示")), e.description());
+    }
+    m_nameFrame->hide();
+}
+
+void OverlayPanel::setCaption(const QString &name)
+{
+    m_caption = QStringLiteral("当前设置:\r") + name;
+    m_label->setText(QStringLiteral("当前设置:\n") + name);
+}
+
+void OverlayPanel::setMillimetres(bool millimetres)
+{
+    OverlayPanels &panels = OverlayPanels::shared();
+    if (panels.millimetres() == millimetres) {
+        showUnit();
+        return;
+    }
+    // The flag is one for both panels and the renderer reads both in it, so
+    // both panels' texts are converted.
+    for (auto p : {OverlayPanels::ReceiptPayment, OverlayPanels::TransferGeneral}) {
+        QStringList texts = panels.texts(p);
+        for (QString &t : texts) {
+            t = millimetres ? OverlayUnits::toPanelText(OverlayUnits::numericValue(t), true)
+                            : OverlayUnits::decimalText(OverlayUnits::toStored(t, true));
+        }
+        panels.setTexts(p, texts);
+    }
+    panels.setMillimetres(millimetres);
+    PzState &s = m_window.controller().state();
+    s.settings().setValue(s.summaryApp(), QStringLiteral("JLDW"), QStringLiteral("Mmtotwip"),
+                          millimetres ? QStringLiteral("1") : QStringLiteral("0"));
+    for (int k = 0; k < 2; ++k) {
+        if (OverlayPanel *other = of(m_window, k))
+            other->showUnit();
+    }
+    scheduleRedraw();
+}
+
+void OverlayPanel::boxEdited(int index, const QString &text)
+{
+    OverlayPanels::shared().setText(transferGeneral() ? OverlayPanels::TransferGeneral : OverlayPanels::ReceiptPayment,
+                                    index, text);
+    scheduleRedraw();
+}
+
+void OverlayPanel::boxFinished(int index)
+{
+    // A pasted text that is no number counts as its leading number; the box shows it.
+    QLineEdit *box = m_boxes[index];
+    bool ok = false;
+    box->text().trimmed().toDouble(&ok);
+    if (ok)
+        return;
+    const QString read = OverlayUnits::decimalText(OverlayUnits::numericValue(box->text()));
+    box->setText(read);
+    boxEdited(index, read);
+}
+
+void OverlayPanel::panelChanged(int panel, int index)
+{
+    if (panel != (transferGeneral() ? 1 : 0))
+        return;
+    const QString text = OverlayPanels::shared().text(OverlayPanels::Panel(panel), index);
+    if (m_boxes[index]->text() != text)
+        m_boxes[index]->setText(text);
+    scheduleRedraw();
+}
+
+void OverlayPanel::scheduleRedraw()
+{
+    if (m_redrawQueued)
+        return;
+    m_redrawQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_redrawQueued = false;
+        m_window.redraw();
+    });
+}
+
+bool OverlayPanel::printCalibration()
+{
+    PzState &s = m_window.controller().state();
+    try {
+        std::shared_ptr<PrinterPrintObject> job = CurrentPrinter::newJob();
+        CalibrationSheet::draw(*job, OverlayPanels::shared(), transferGeneral(), s.Dygs() == 3, job->Width(),
+                               job->Height());
+        job->EndDoc();
+        return true;
+    } catch (const Error &e) {
+        Prompt::instance().information(translated(QStringLiteral("提示")), e.description());
+    } catch (const std::exception &e) {
+        Prompt::instance().information(translated(QStringLiteral("提示")), QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}
+
+QImage OverlayPanel::faintForm(const QImage &shown)
+{
+    PrtPzcls &c = m_window.controller();
+    PzState &s = c.state();
+    const QString key = QStringLiteral("%1/%2/%3/%4/%5x%6/%7/%8")
+                            .arg(s.CurrentRecord)
+                            .arg(s.PageNo)
+                            .arg(s.Rate())
+                            .arg(shown.devicePixelRatio())
+                            .arg(shown.width())
+                            .arg(shown.height())
+                            .arg(s.Leftnum)
+                            .arg(s.Topnum);
+    if (key == m_formKey)
+        return m_form;
+    m_formKey = key;
+    m_form = QImage();
+    if (!c.lines() || s.CurrentRecord < 1)
+        return m_form;
+    // The ruled form of the same page, drawn apart from the window's picture;
+    // what the overlay draw left in the state stays.
+    const PzState saved = s;
+    try {
+        NormalRenderer normal;
+        normal.picture().setDevicePixelRatio(shown.devicePixelRatio());
+        normal.RenderNormal(s, c.list(), *c.lines(), c.grid(), 0, saved.CurrentRecord);
+        m_form = normal.picture().image().convertToFormat(QImage::Format_RGB32);
+    } catch (const std::exception &) {
+        m_form = QImage();
+    }
+    s.CurrentRecord = saved.CurrentRecord;
+    s.PageNo = saved.PageNo;
+    s.PageCount = saved.PageCount;
+    s.MorePages = saved.MorePages;
+    s.LineCount = saved.LineCount;
+    s.OutOfRange = saved.OutOfRange;
+    s.Wbpz = saved.Wbpz;
+    // Light blue at a quarter of the ink, so the data stays in front.
+    for (int y = 0; y < m_form.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(m_form.scanLine(y));
+        for (int x = 0; x < m_form.width(); ++x) {
+            const int ink = (255 - qGray(line[x])) / 4;
+            line[x] = qRgb(255 - ink, 255 - ink / 2, 255);
+        }
+    }
+    return m_form;
+}
+
+bool OverlayPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window.picture()) {
+        if (event->type() != QEvent::Paint || !m_formUnder->isChecked() || !m_frame->isVisible()
+            || !m_window.controller().state().Pztd)
+            return false;
+        auto *picture = m_window.picture();
+        const QImage shown = picture->image();
+        const QImage form = faintForm(shown);
+        if (form.isNull() || form.size() != shown.size())
+            return false;
+        // The picture, then the form multiplied in: white stays, the data stays dark.
+        QPainter p(picture);
+        p.fillRect(picture->rect(), QColor(0xFF, 0xFF, 0xEE));
+        p.drawImage(QPointF(0, 0), shown);
+        p.setCompositionMode(QPainter::CompositionMode_Multiply);
+        p.drawImage(QPointF(0, 0), form);
+        return true;
+    }
+    if (watched == m_frame) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto *e = static_cast<QMouseEvent *>(event);
+            if (e->button() == Qt::LeftButton)
+                m_dragAnchor = e->position().toPoint();
+        } else if (event->type() == QEvent::MouseMove) {
+            auto *e = static_cast<QMouseEvent *>(event);
+            if (e->buttons() == Qt::LeftButton && e->modifiers() == Qt::ControlModifier)
+                m_frame->move(m_frame->pos() + e->position().toPoint() - m_dragAnchor);
+        }
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto *e = static_cast<QKeyEvent *>(event);
+    switch (e->key()) {
+    case Qt::Key_Down:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        focusNextChild();
+        return true;
+    case Qt::Key_Up:
+        focusPreviousChild();
+        return true;
+    case Qt::Key_Backspace:
+        return false;
+    default:
+        break;
+    }
+    const QString text = e->text();
+    if (text.isEmpty() || (e->modifiers() & Qt::ControlModifier))
+        return false; // navigation and shortcuts (a paste is not filtered)
+    for (QChar c : text) {
+        if (!(c.isDigit() && c.unicode() < 128) && c != QLatin1Char('-') && c != QLatin1Char('.'))
+            return true;
+    }
+    return false;
+}
+
+} // namespace korvada
