@@ -71,6 +71,8 @@ void show(const char *name, const Figures &f)
 
 int main(int argc, char **argv)
 {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen"); // drawing needs fonts, not a screen
     QGuiApplication app(argc, argv);
     const QString pg = argc > 1 ? QString::fromLocal8Bit(argv[1]) : qEnvironmentVariable("KORVADA_PG");
     if (pg.isEmpty()) {

@@ -137,7 +137,7 @@ std::unique_ptr<Connection> CommandLine::openConnection() const
 {
     const int named = int(has(QStringLiteral("db"))) + int(has(QStringLiteral("odbc"))) + int(has(QStringLiteral("pg")));
     if (named != 1)
-        throw UsageError(QStringLiteral("name the database with one of --db PATH (SQLite), --odbc \"DRIVER={FreeTDS};…\" "
+        throw UsageError(QStringLiteral("name the database with either --db PATH (SQLite), --odbc \"DRIVER={FreeTDS};…\" "
                                         "or --pg \"host=… dbname=… user=…\""));
     if (has(QStringLiteral("db")))
         return Connection::openSqlite(value(QStringLiteral("db")), Connection::SqliteMode::MustExist, workstation());
