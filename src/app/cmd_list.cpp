@@ -1,5 +1,6 @@
 #include "Command.h"
 #include "OptionValues.h"
+#include "QueryOptions.h"
 
 #include "common/Error.h"
 #include "controller/Companions.h"
@@ -50,13 +51,16 @@ QString pad(const QString &text, int width, bool right)
 
 int runList(const QStringList &args)
 {
-    const CommandLine cl(args, {QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("query")},
-                         {QStringLiteral("json")});
+    const CommandLine cl(args, QStringList{QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("query")}
+                                   + QueryOptions::valueOptions(),
+                         QStringList{QStringLiteral("json")} + QueryOptions::flagOptions());
     if (!cl.positional().isEmpty())
         throw UsageError(QStringLiteral("unexpected argument '%1'").arg(cl.positional().first()));
-    for (const QString &option : {QStringLiteral("from"), QStringLiteral("to")}) {
-        if (cl.has(option))
-            OptionValues::date(option, cl.value(option));
+    QDate dates[2];
+    const QString dateOptions[] = {QStringLiteral("from"), QStringLiteral("to")};
+    for (int i = 0; i < 2; ++i) {
+        if (cl.has(dateOptions[i]))
+            dates[i] = OptionValues::date(dateOptions[i], cl.value(dateOptions[i]));
     }
 
     if (!CompanionRegistry::isRegistered(kGaugeProgId))
@@ -71,14 +75,23 @@ int runList(const QStringList &args)
         preview.setDateStart(cl.value(QStringLiteral("from")));
     if (cl.has(QStringLiteral("to")))
         preview.setDateEnd(cl.value(QStringLiteral("to")));
-    // Without a query the default list (with the printed flag), not the
-    // fallback the facade would use for a host that never set one.
-    if (!cl.has(QStringLiteral("query")))
-        preview.setRecordString(QString());
-    preview.Opendata(cl.value(QStringLiteral("query")));
-    const std::shared_ptr<PrtPzcls> controller = CPreview::controller();
-    if (!controller || !controller->state().DataOpen)
-        return 1; // the empty-selection message has been shown
+    std::shared_ptr<PrtPzcls> controller = CPreview::controller();
+    const PzState &state = controller->state();
+    if (const auto query = QueryOptions::fromCommandLine(cl, dates[0].isValid() ? dates[0] : state.DateStart(),
+                                                         dates[1].isValid() ? dates[1] : state.DateEnd())) {
+        // The filters select as the preview's query panel does.
+        if (!controller->Query(*query))
+            return 1; // the empty-selection message has been shown
+    } else {
+        // Without a query the default list (with the printed flag), not the
+        // fallback the facade would use for a host that never set one.
+        if (!cl.has(QStringLiteral("query")))
+            preview.setRecordString(QString());
+        preview.Opendata(cl.value(QStringLiteral("query")));
+        controller = CPreview::controller();
+        if (!controller || !controller->state().DataOpen)
+            return 1; // the empty-selection message has been shown
+    }
 
     Recordset rs = controller->list().records().Clone();
     QTextStream out(stdout);
@@ -142,5 +155,5 @@ int runList(const QStringList &args)
 
 } // namespace
 
-KORVADA_COMMAND(list, "list (--db PATH | --odbc STRING) [--from DATE] [--to DATE] [--query TEXT] [--json]",
+KORVADA_COMMAND(list, "list (--db PATH | --odbc STRING) [--from DATE] [--to DATE] [--query TEXT | FILTERS] [--json]",
                 "lists the selected vouchers (position, serial, number, kind, date, total, printed)", runList);

@@ -1,6 +1,7 @@
 #include "cmd_print.h"
 
 #include "OptionValues.h"
+#include "QueryOptions.h"
 
 #include "common/Error.h"
 #include "common/SettingsStore.h"
@@ -47,16 +48,20 @@ extern "C" void onInterrupt(int signal)
 
 QStringList PrintRun::valueOptions()
 {
-    return {QStringLiteral("from"),         QStringLiteral("to"),   QStringLiteral("query"),
-            QStringLiteral("account-font"), QStringLiteral("zoom"), QStringLiteral("summarise")};
+    return QStringList{QStringLiteral("from"),         QStringLiteral("to"),   QStringLiteral("query"),
+                       QStringLiteral("account-font"), QStringLiteral("zoom"), QStringLiteral("summarise")}
+        + QueryOptions::valueOptions();
 }
 
 QStringList PrintRun::flagOptions()
 {
-    return {QStringLiteral("foreign"),         QStringLiteral("general-layout"),  QStringLiteral("to-account"),
-            QStringLiteral("mono"),            QStringLiteral("caption-entered"), QStringLiteral("caption-receipt"),
-            QStringLiteral("caption-cashier"), QStringLiteral("no-detail-codes"), QStringLiteral("no-writeoff"),
-            QStringLiteral("short-dimensions"), QStringLiteral("overlay")};
+    return QStringList{QStringLiteral("foreign"),          QStringLiteral("general-layout"),
+                       QStringLiteral("to-account"),       QStringLiteral("mono"),
+                       QStringLiteral("caption-entered"),  QStringLiteral("caption-receipt"),
+                       QStringLiteral("caption-cashier"),  QStringLiteral("no-detail-codes"),
+                       QStringLiteral("no-writeoff"),      QStringLiteral("short-dimensions"),
+                       QStringLiteral("overlay")}
+        + QueryOptions::flagOptions();
 }
 
 QStringList PrintRun::normalised(const QStringList &args)
@@ -140,7 +145,13 @@ PrintRun::PrintRun(const CommandLine &cl)
     if (to.isValid())
         s.setDateEnd(to);
     s.setRate(zoom);
-    controller->setRecordString(cl.value(QStringLiteral("query")));
+    if (const auto query = QueryOptions::fromCommandLine(cl, s.DateStart(), s.DateEnd())) {
+        controller->setQuery(*query); // the selection of the preview's query panel
+        s.setDateStart(query->from);
+        s.setDateEnd(query->to);
+    } else {
+        controller->setRecordString(cl.value(QStringLiteral("query")));
+    }
 }
 
 PrintRun::~PrintRun()
@@ -326,7 +337,7 @@ int runPrint(const QStringList &args)
 } // namespace
 
 KORVADA_COMMAND(print,
-                "print (--db PATH | --odbc STRING) [--from DATE] [--to DATE] [--query TEXT] [--pdf FILE | --printer QUEUE] "
+                "print (--db PATH | --odbc STRING) [--from DATE] [--to DATE] [--query TEXT | FILTERS] [--pdf FILE | --printer QUEUE] "
                 "[--foreign] [--general-layout] [--summarise[=LEVEL]] [--to-account] [--mono] [--caption-entered] "
                 "[--caption-receipt] [--caption-cashier] [--no-detail-codes] [--no-writeoff] [--short-dimensions] "
                 "[--account-font=PERCENT] [--zoom=RATE] [--overlay] [--wait]",

@@ -220,7 +220,7 @@ PrintLoop::Outcome PrintLoop::PrintLxdy(PrtPzcls &c)
     to.setDateEnd(from.DateEnd());
     to.Topnum = from.Topnum;
     to.Leftnum = from.Leftnum;
-    second.setRecordString(c.listQuery());
+    second.setListQuery(c.listQuery(), c.list().listParams());
     to.setRate(from.Rate() * PrintScale);
     to.PrtObject = &m_printer;
     const Outcome outcome = printAll(second);

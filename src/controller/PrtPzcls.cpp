@@ -14,6 +14,8 @@
 #include "overlay/OverlayStore.h"
 #include "printer/PrinterSetup.h"
 
+#include <algorithm>
+#include <climits>
 #include <exception>
 
 namespace korvada {
@@ -99,6 +101,45 @@ void PrtPzcls::setRecordString(const QString &text)
         ignoringErrors([&] { buildLineExpressions(); });
     }
     m_list.setRecordString(text, db ? db->dialect() : *SqlDialect::create(SqlDialect::Kind::TSql), m_state);
+}
+
+void PrtPzcls::setListQuery(const QString &text, const QVariantList &params)
+{
+    Connection *db = connection();
+    if (db) {
+        ignoringErrors([&] { VoucherList::readPrintSettings(*db, m_state); });
+        ignoringErrors([&] { buildLineExpressions(); });
+    }
+    m_list.setPreparedQuery(text, params, db ? db->dialect() : *SqlDialect::create(SqlDialect::Kind::TSql));
+}
+
+void PrtPzcls::setQuery(const VoucherQuery &query)
+{
+    Connection *db = connection();
+    if (!db)
+        throw Error(QStringLiteral("没有数据库连接"), QStringLiteral("Query"));
+    const VoucherQuery::Resolved r = query.resolved();
+    m_state.Qsbh = r.positionFrom == 0 ? 1 : int(std::clamp<qint64>(r.positionFrom, INT_MIN, INT_MAX));
+    m_state.Jsbh = r.positionTo == 0 ? 1 : int(std::clamp<qint64>(r.positionTo, INT_MIN, INT_MAX));
+    m_state.Cxlx = query.kindDigit.trimmed();
+    m_state.Cxbh = query.numberPrefix;
+    ignoringErrors([&] { VoucherList::readBhlx(*db, m_state); });
+    // The month of the dates before this query changes them.
+    const auto [low, high] = VoucherQuery::numberingBounds(
+        *db, m_state.DateStart().toString(QStringLiteral("yyyy-MM")), m_state.Cxlx, m_state.Cxbh, m_state.Qsbh,
+        m_state.Jsbh);
+    const VoucherQuery::Statement sql = query.listQuery(db->dialect(), m_state.Bhlx, low, high);
+    setListQuery(sql.text, sql.params);
+}
+
+bool PrtPzcls::Query(const VoucherQuery &query)
+{
+    setQuery(query);
+    if (!OpenList(query.unprintedOnly))
+        return false;
+    m_state.setDateStart(query.from);
+    m_state.setDateEnd(query.to);
+    return true;
 }
 
 QString PrtPzcls::listQuery() const

@@ -2,6 +2,7 @@
 
 #include "data/PzState.h"
 #include "data/VoucherList.h"
+#include "data/VoucherQuery.h"
 
 #include <QString>
 #include <functional>
@@ -74,6 +75,17 @@ public:
     void setRecordString(const QString &text);
     QString RecordString() const { return m_list.RecordString(); }
     QString listQuery() const;
+    // A complete list query with its bound values, kept as it is (the query
+    // operation's, and its copy in a continuous run's second controller).
+    void setListQuery(const QString &text, const QVariantList &params);
+    // The query operation's first part: records the numbering range, kind and
+    // prefix and makes the query the list query, not yet opened (the tool's filters).
+    void setQuery(const VoucherQuery &query);
+    // The query operation: records the numbering range, kind and prefix
+    // (Qsbh, Jsbh, Cxlx, Cxbh), makes the query the list query and opens
+    // it; the dates become the controller's once it found vouchers. False
+    // when nothing matched (the message has been shown). Database errors propagate.
+    bool Query(const VoucherQuery &query);
     // Opens the list and draws the first voucher; false when nothing was
     // selected (the message has been shown). Database errors propagate.
     bool OpenList(bool hidePrinted);

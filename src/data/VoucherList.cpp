@@ -229,6 +229,16 @@ void VoucherList::setRecordString(const QString &text, const SqlDialect &dialect
     if (!isSingleSelect(query, dialect.kind()))
         throw Error(QStringLiteral("凭证列表查询必须是一条 SELECT 语句"), query);
     m_recordString = query;
+    m_params.clear();
+}
+
+void VoucherList::setPreparedQuery(const QString &text, const QVariantList &params, const SqlDialect &dialect)
+{
+    if (!isSingleSelect(text, dialect.kind()))
+        throw Error(QStringLiteral("凭证列表查询必须是一条 SELECT 语句"), text);
+    m_keepAsIs = false;
+    m_recordString = text;
+    m_params = params;
 }
 
 QString VoucherList::listQuery(const SqlDialect &dialect, const PzState &state) const
@@ -245,7 +255,7 @@ bool VoucherList::open(Connection &db, PzState &state)
     // Where the engine can tell, it decides whether the query only reads.
     if (db.readsOnly(query) == false)
         throw Error(QStringLiteral("凭证列表查询只能读取数据"), query);
-    Recordset list = db.Open(query);
+    Recordset list = db.Open(query, m_recordString.isEmpty() ? QVariantList() : m_params);
     m_records = list;
     if (m_records.RecordCount() <= 0) {
         state.DataOpen = false;

@@ -58,6 +58,12 @@ public:
     QString listQuery(const SqlDialect &dialect, const PzState &state) const;
     // The query dialog hands over a complete query: the next set keeps it as it is.
     void keepNextQueryAsIs() { m_keepAsIs = true; }
+    // A complete list query with the values bound to its placeholders (the
+    // query panel's on engines other than the server), kept as it is; throws
+    // like setRecordString. A later setRecordString drops the values.
+    void setPreparedQuery(const QString &text, const QVariantList &params, const SqlDialect &dialect);
+    // The values bound to the stored query (empty for a plain text).
+    QVariantList listParams() const { return m_params; }
     // Whether `sql` is one statement beginning with SELECT, read with the
     // dialect's quotes (SQLite: '…', "…", `…`, […]; the servers: '…', "…",
     // […]) and comments. On a server (SQL Server runs statements without a
@@ -102,6 +108,7 @@ public:
 private:
     Recordset m_records;
     QString m_recordString;
+    QVariantList m_params;
     bool m_keepAsIs = false;
 };
 

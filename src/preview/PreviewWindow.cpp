@@ -17,6 +17,7 @@
 #include "preview/PreviewPicture.h"
 #include "preview/PrinterDialog.h"
 #include "preview/PrintProgressWindow.h"
+#include "preview/QueryPanel.h"
 #include "render/NormalRenderer.h"
 #include "render/RenderOverlay.h"
 
@@ -287,10 +288,8 @@ void PreviewWindow::buildSurface()
     grey.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
     m_queryShadow->setPalette(grey);
     m_queryShadow->hide();
-    auto *query = new QGroupBox(QStringLiteral("查询"), m_client);
-    query->setObjectName(QStringLiteral("Picture2_0"));
-    query->setAutoFillBackground(true);
-    query->hide();
+    auto *query = new QueryPanel(m_controller, m_queryShadow, m_client);
+    query->printAll = [this](bool overlay) { printContinuous(overlay); };
     m_query = query;
     const char *titles[2] = {"收付凭证套打设置", "记帐凭证套打设置"};
     for (int k = 0; k < 2; ++k) {
@@ -584,6 +583,7 @@ QWidget *PreviewWindow::overlayPanel(int kind) const
 void PreviewWindow::preselectNumbering(int xhlx)
 {
     m_xhlx = xhlx;
+    static_cast<QueryPanel *>(m_query)->preselectNumbering(xhlx);
 }
 
 void PreviewWindow::showOnTop(const QString &caption)
@@ -778,12 +778,7 @@ void PreviewWindow::Comclick(int index)
         if (hooks().queryPanel) {
             hooks().queryPanel(*this);
         } else {
-            const bool show = !m_query->isVisible();
-            m_query->setGeometry(m_client->width() / 2 - 200, StripHeight + 20, 400, 300);
-            m_queryShadow->setGeometry(m_query->geometry().translated(4, 4));
-            m_queryShadow->setVisible(show);
-            m_query->setVisible(show);
-            m_query->raise();
+            static_cast<QueryPanel *>(m_query)->toggle();
         }
         break;
     case 6:
@@ -947,9 +942,8 @@ void PreviewWindow::escape()
     } else if (m_overlayPanels[1]->isVisible()) {
         m_overlayPanels[1]->hide();
     } else {
-        m_queryShadow->hide();
         if (m_query->isVisible())
-            m_query->hide();
+            static_cast<QueryPanel *>(m_query)->hidePanel();
         else
             unload();
     }

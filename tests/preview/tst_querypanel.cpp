@@ -1,0 +1,230 @@
+#include "TestDatabase.h"
+#include "common/Prompt.h"
+#include "common/SettingsStore.h"
+#include "controller/Companions.h"
+#include "controller/PrtPzcls.h"
+#include "data/PzState.h"
+#include "facade/CPreview.h"
+#include "preview/PreviewWindow.h"
+#include "preview/QueryPanel.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace korvada;
+using korvada::test::TestDatabase;
+
+namespace {
+
+// Real key presses, also of characters beyond Latin-1 (an input method's commit arrives the same way).
+void typeKeys(QWidget *widget, const QString &keys)
+{
+    for (const QChar c : keys) {
+        if (c.unicode() < 128) {
+            QTest::keyClick(widget, char(c.unicode()));
+        } else {
+            QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+}
+
+// The demo month through the facade, shown in the real window.
+struct Shown
+{
+    TestDatabase db{TestDatabase::Content::Demo};
+    std::unique_ptr<CPreview> preview = std::make_unique<CPreview>();
+    PreviewWindow *window = nullptr;
+    QueryPanel *panel = nullptr;
+
+    explicit Shown(bool selectAndPrint = false)
+    {
+        preview->setSfxzdy(selectAndPrint);
+        preview->setGetDb(db.openAnother(QStringLiteral("TESTWS")));
+        preview->setDateStart(QStringLiteral("2026-11-01"));
+        preview->setDateEnd(QStringLiteral("2026-11-30"));
+        preview->Opendata();
+        window = dynamic_cast<PreviewWindow *>(PrtPzcls::process().window.get());
+        if (!window)
+            return;
+        panel = qobject_cast<QueryPanel *>(window->queryPanel());
+        preview->ShowMe();
+        (void)QTest::qWaitForWindowExposed(window);
+    }
+    ~Shown()
+    {
+        preview->setSfxzdy(false);
+        preview->Closeme();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    PzState &state() { return CPreview::controller()->state(); }
+    // Types into Text1(index) with real key events, then returns what it holds.
+    QString type(int index, const QString &keys)
+    {
+        QLineEdit *field = panel->text(index);
+        field->setFocus();
+        field->clear();
+        typeKeys(field, keys);
+        return field->text();
+    }
+    int count(const QString &where)
+    {
+        auto check = db.openAnother(QStringLiteral("CHECK"));
+        return check->scalar(QStringLiteral("select count(*) from [05凭证相关内容A] where ") + where).toInt();
+    }
+};
+
+} // namespace
+
+class TestQueryPanel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        qputenv("XDG_RUNTIME_DIR", m_dir.path().toLocal8Bit());
+        SettingsStore::install(std::make_shared<SettingsStore>(m_dir.filePath(QStringLiteral("settings"))));
+        CompanionRegistry::unregister(kSessionProgId);
+        Prompt::install(m_prompt);
+        PreviewWindow::install();
+    }
+
+    void init() { m_prompt->log.clear(); }
+    void cleanup() { PrtPzcls::process().connection.reset(); }
+
+    void keyFilters_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("quotes and commas nowhere") << 6 << QStringLiteral("a'b,c，d e") << QStringLiteral("abcd e");
+        QTest::newRow("no blank in the number") << 2 << QStringLiteral("付 '1") << QStringLiteral("付1");
+        QTest::newRow("no blank in the account code") << 4 << QStringLiteral("10 02") << QStringLiteral("1002");
+        QTest::newRow("amount: 。 is the point, once") << 10 << QStringLiteral("1,0'000。5.7") << QStringLiteral("10000.57");
+        QTest::newRow("amount: a leading minus only") << 8 << QStringLiteral("-5-x") << QStringLiteral("-5");
+        QTest::newRow("amount: minus after digits dropped") << 9 << QStringLiteral("5-") << QStringLiteral("5");
+    }
+
+    void keyFilters()
+    {
+        QFETCH(int, field);
+        QFETCH(QString, keys);
+        QFETCH(QString, kept);
+        Shown s;
+        QVERIFY(s.panel);
+        s.window->Comclick(5);
+        QVERIFY(s.panel->isVisible());
+        QCOMPARE(s.type(field, keys), kept);
+    }
+
+    void openAndNavigate()
+    {
+        Shown s;
+        QVERIFY(s.panel);
+        QVERIFY(!s.panel->isVisible());
+        QTest::keyClick(s.window, Qt::Key_F2);
+        QVERIFY(s.panel->isVisible());
+        QCOMPARE(s.panel->text(0)->text(), QStringLiteral("2026-11-01"));
+        QCOMPARE(s.panel->text(1)->text(), QStringLiteral("2026-11-30"));
+        QCOMPARE(s.panel->kindList()->count(), 4);
+        QCOMPARE(s.panel->kindList()->itemText(0), QStringLiteral("收"));
+        QVERIFY(s.panel->text(0)->hasFocus());
+        QTest::keyClick(s.panel->text(0), Qt::Key_Return);
+        QVERIFY(s.panel->text(1)->hasFocus());
+        QTest::keyClick(s.panel->text(1), Qt::Key_Up);
+        QTest::keyClick(s.panel->text(0), Qt::Key_Up); // from the first field to 返 回
+        QVERIFY(s.panel->returnButton()->hasFocus());
+        QTest::mouseClick(s.panel->returnButton(), Qt::LeftButton);
+        QVERIFY(!s.panel->isVisible());
+        QTest::keyClick(s.window, Qt::Key_F2);
+        QVERIFY(s.panel->isVisible());
+        QTest::keyClick(s.window, Qt::Key_Escape); // closes the panel, not the window
+        QVERIFY(!s.panel->isVisible());
+        QVERIFY(s.window->isVisible());
+    }
+
+    // Typed into the real panel: the unprinted payments of at least 10,000.
+    void typeAndConfirm()
+    {
+        Shown s;
+        QVERIFY(s.panel);
+        QTest::keyClick(s.window, Qt::Key_F2);
+        s.panel->kindList()->setFocus();
+        typeKeys(s.panel->kindList()->lineEdit(), QStringLiteral("付"));
+        QCOMPARE(s.type(10, QStringLiteral("10,000")), QStringLiteral("10000"));
+        s.panel->unprintedOnly()->setChecked(true);
+        QTest::mouseClick(s.panel->confirmButton(), Qt::LeftButton);
+        QVERIFY(m_prompt->log.isEmpty());
+        const int expected = s.count(QStringLiteral("收付转记类型=1 and 凭证合计数>=10000 and 是否打印=0 and "
+                                                     "凭证录入日期>='2026-11-01' and 凭证录入日期<'2026-12-01'"));
+        QVERIFY(expected > 0);
+        QCOMPARE(s.state().TotalRecord, expected);
+        QCOMPARE(s.state().Cxlx, QStringLiteral("1"));
+        QVERIFY(!s.window->printedMark()->isVisible());
+    }
+
+    void refusedAndEmpty()
+    {
+        Shown s;
+        QVERIFY(s.panel);
+        QTest::keyClick(s.window, Qt::Key_F2);
+        const int before = s.state().TotalRecord;
+        s.type(0, QStringLiteral("2026-11-20"));
+        s.type(1, QStringLiteral("2026-11-10"));
+        QVERIFY(!s.panel->confirm());
+        QCOMPARE(m_prompt->log.size(), 1);
+        QCOMPARE(m_prompt->log.first().caption, QStringLiteral("警告"));
+        QCOMPARE(m_prompt->log.first().text, QStringLiteral("日期输入有误，请检查！"));
+        QVERIFY(s.panel->text(0)->hasFocus());
+
+        m_prompt->log.clear();
+        s.type(0, QStringLiteral("2027-01-01"));
+        s.type(1, QStringLiteral("2027-01-31"));
+        QVERIFY(!s.panel->confirm());
+        QCOMPARE(m_prompt->log.size(), 1);
+        QCOMPARE(m_prompt->log.first().text, QStringLiteral("没有找到匹配的记录,请检查!"));
+        QCOMPARE(s.state().DateStart(), QDate(2026, 11, 1)); // the dates keep their old values
+        QCOMPARE(s.state().DateEnd(), QDate(2026, 11, 30));
+
+        m_prompt->log.clear();
+        s.type(0, QStringLiteral("not a day"));
+        QVERIFY(!s.panel->confirm()); // silently
+        QVERIFY(m_prompt->log.isEmpty());
+        QCOMPARE(s.state().TotalRecord, before);
+    }
+
+    void selectAndPrint()
+    {
+        Shown s(true);
+        QVERIFY(s.panel);
+        QVERIFY(s.panel->isVisible()); // opened by itself when the window is shown
+        QList<bool> printed;
+        s.panel->printAll = [&](bool overlay) { printed.append(overlay); };
+        s.type(0, QStringLiteral("2026-11-02"));
+        s.type(1, QStringLiteral("2026-11-06"));
+        QTest::mouseClick(s.panel->confirmButton(), Qt::LeftButton);
+        QCOMPARE(printed, QList<bool>{false});
+        QCOMPARE(s.state().DateStart(), QDate(2026, 11, 2));
+
+        s.state().Pztd = true;
+        s.type(1, QStringLiteral("2027-01-01"));
+        s.type(0, QStringLiteral("2027-01-01"));
+        QVERIFY(!s.panel->confirm()); // nothing selected: nothing printed
+        QCOMPARE(printed, QList<bool>{false});
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::shared_ptr<ScriptedPrompt> m_prompt = std::make_shared<ScriptedPrompt>();
+};
+
+QTEST_MAIN(TestQueryPanel)
+#include "tst_querypanel.moc"
