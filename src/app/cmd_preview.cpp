@@ -67,7 +67,7 @@ int runPreview(const QStringList &args)
     const CommandLine cl(PrintRun::normalised(args),
                          PrintRun::valueOptions() + QStringList{QStringLiteral("printer"), QStringLiteral("screenshot"),
                                                                   QStringLiteral("overlay-editor")},
-                         PrintRun::flagOptions());
+                         PrintRun::flagOptions() + QStringList{QStringLiteral("query-panel")});
     if (!cl.positional().isEmpty())
         throw UsageError(QStringLiteral("unexpected argument '%1'").arg(cl.positional().first()));
     const bool shot = cl.has(QStringLiteral("screenshot"));
@@ -123,6 +123,8 @@ int runPreview(const QStringList &args)
         window->redraw();
         window->overlayEditorCommand(editor == QLatin1String("general") ? 1 : 0);
     }
+    if (cl.has(QStringLiteral("query-panel")))
+        window->Comclick(5); // as 查询(F2)
 
     if (shot) {
         // Give the window system time to map and paint the window.
@@ -154,6 +156,6 @@ int runPreview(const QStringList &)
 
 KORVADA_COMMAND(preview,
                 "preview (--db PATH | --odbc STRING) [--from DATE] [--to DATE] [--query TEXT] [--printer QUEUE] "
-                "[--screenshot PNG] [--overlay-editor receipt|general] [format options of print]",
+                "[--screenshot PNG] [--overlay-editor receipt|general] [--query-panel] [format options of print]",
                 "opens the preview window on the selected vouchers (keys: PageDown, PageUp, F9 print, Esc)",
                 runPreview);
