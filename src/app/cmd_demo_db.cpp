@@ -3,12 +3,27 @@
 
 #include "db/Connection.h"
 #include "demo/DemoGenerator.h"
+#include "gridprint/TemporaryFiles.h"
 
 #include <QDate>
 
+#include <csignal>
 #include <cstdio>
 
 using namespace korvada;
+
+namespace {
+
+// Nothing of a half-built database is worth keeping: a signal removes the
+// temporary file at once and ends the process as the signal would.
+extern "C" void removeAndDie(int signal)
+{
+    TemporaryFiles::removeAllNow();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+} // namespace
 
 KORVADA_COMMAND(demo_db, "demo-db PATH | --pg STRING [--count N] [--month YYYY-MM] [--seed S] [--overwrite]",
                 "creates an SQLite demo database, or fills a PostgreSQL one: one month of vouchers (default 2000 in "
@@ -41,7 +56,13 @@ KORVADA_COMMAND(demo_db, "demo-db PATH | --pg STRING [--count N] [--month YYYY-M
                         path = db->describe();
                     } else {
                         path = cl.positional().first();
+                        const QString temp = DemoGenerator::temporaryPathFor(path);
+                        const TemporaryFiles::Entry file(temp), journal(temp + QStringLiteral("-journal"));
+                        for (int s : {SIGINT, SIGTERM, SIGHUP})
+                            std::signal(s, removeAndDie);
                         DemoGenerator::createFile(path, options, cl.has(QStringLiteral("overwrite")));
+                        for (int s : {SIGINT, SIGTERM, SIGHUP})
+                            std::signal(s, SIG_DFL);
                     }
                     std::printf("%s: %d vouchers of %s\n", path.toUtf8().constData(), options.voucherCount,
                                 options.month.toString(QStringLiteral("yyyy-MM")).toUtf8().constData());

@@ -664,6 +664,13 @@ void DemoGenerator::fill(Connection &c, bool overwrite) const
     }
 }
 
+QString DemoGenerator::temporaryPathFor(const QString &path)
+{
+    const QFileInfo target(path);
+    return target.absoluteDir().filePath(
+        QStringLiteral(".%1.%2.tmp").arg(target.fileName()).arg(QCoreApplication::applicationPid()));
+}
+
 void DemoGenerator::createFile(const QString &path, const Options &options, bool overwrite)
 {
     const QFileInfo target(path);
@@ -676,7 +683,7 @@ void DemoGenerator::createFile(const QString &path, const Options &options, bool
     if (!dir.exists())
         throw Error(QStringLiteral("Cannot create the demo database %1: the folder %2 does not exist")
                         .arg(path, dir.path()));
-    const QString temp = dir.filePath(QStringLiteral(".%1.%2.tmp").arg(target.fileName()).arg(QCoreApplication::applicationPid()));
+    const QString temp = temporaryPathFor(path);
     QFile::remove(temp);
     try {
         {

@@ -29,6 +29,9 @@ public:
     // Creates the schema on an empty SQLite connection and fills it, all in one transaction.
     void fill(Connection &connection) const;
 
+    // The file createFile builds before renaming it over `path` (with its
+    // "-journal" beside it while it is written).
+    static QString temporaryPathFor(const QString &path);
     // Writes a new database file: built under a temporary name beside `path`
     // and renamed into place, so a failure leaves nothing behind. An existing
     // file is replaced only with `overwrite` (throws korvada::Error otherwise).

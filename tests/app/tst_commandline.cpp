@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 class TstCommandLine : public QObject
 {
     Q_OBJECT
@@ -130,6 +132,22 @@ private slots:
         QVERIFY(manual.open(QIODevice::ReadOnly));
         QVERIFY2(QString::fromUtf8(manual.readAll()) == run({QStringLiteral("help"), QStringLiteral("--man")}).out,
                  "docs/korvada.1 is out of date: cmake --build build --target man");
+    }
+
+    // Ctrl-C while the demo database is being built leaves no temporary file.
+    void demoDbInterruptedLeavesNothing()
+    {
+        const QStringList before = entries();
+        QProcess p;
+        p.start(m_tool, {QStringLiteral("demo-db"), m_dir.filePath(QStringLiteral("big.sqlite")), QStringLiteral("--count"),
+                         QStringLiteral("1000000")});
+        QVERIFY(p.waitForStarted());
+        // Wait until the temporary database exists, so the signal lands while it is written.
+        QTRY_VERIFY_WITH_TIMEOUT(entries().size() > before.size(), 20000);
+        ::kill(pid_t(p.processId()), SIGINT);
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(entries(), before);
     }
 
     void demoDbThenCount()
