@@ -270,6 +270,35 @@ private slots:
         c->rollback();
     }
 
+    // Overlay formats live in the database: one workstation saves, another uses it.
+    void overlayFormatsAreShared()
+    {
+        const QString name = QStringLiteral("财务'[格式]");
+        Run r = run({QStringLiteral("overlay"), QStringLiteral("set"), QStringLiteral("3=1234"), QStringLiteral("--pg"), m_pg,
+                     QStringLiteral("--workstation"), QStringLiteral("A")});
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        r = run({QStringLiteral("overlay"), QStringLiteral("save"), name, QStringLiteral("--pg"), m_pg,
+                 QStringLiteral("--workstation"), QStringLiteral("A")});
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QProcess p;
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("KORVADA_SETTINGS_DIR"), m_dir.filePath(QStringLiteral("settings-b")));
+        p.setProcessEnvironment(env);
+        p.start(m_tool, {QStringLiteral("overlay"), QStringLiteral("list"), QStringLiteral("--pg"), m_pg,
+                         QStringLiteral("--workstation"), QStringLiteral("B")});
+        r = finish(p);
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QVERIFY2(r.out.split(u'\n').contains(name), qPrintable(r.out));
+        p.start(m_tool, {QStringLiteral("overlay"), QStringLiteral("use"), QStringLiteral("--format"), name, QStringLiteral("--pg"),
+                         m_pg, QStringLiteral("--workstation"), QStringLiteral("B")});
+        r = finish(p);
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        p.start(m_tool, {QStringLiteral("overlay"), QStringLiteral("show"), QStringLiteral("--pg"), m_pg,
+                         QStringLiteral("--workstation"), QStringLiteral("B")});
+        r = finish(p);
+        QVERIFY2(r.out.contains(QRegularExpression(QStringLiteral("\\n\\s*3\\s+1234\\s"))), qPrintable(r.out));
+    }
+
     // The line table is a temporary table of the session: two connections of
     // the same workstation name each see only their own.
     void lineTablesArePerSession()
