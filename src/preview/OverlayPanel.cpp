@@ -148,8 +148,11 @@ OverlayPanel::OverlayPanel(PreviewWindow &window, int kind, QWidget *frame)
         grid->addWidget(new QLabel(QStringLiteral("列间距："), owner), 0, 0, 1, count);
         grid->addWidget(new QLabel(QStringLiteral("列移动距离："), owner), 3, 0, 1, count);
         for (int k = 0; k < count; ++k) {
-            for (int row : {1, 4})
-                grid->addWidget(new QLabel(QString::fromUtf8(kColumns[k]), owner), row, k);
+            for (int row : {1, 4}) {
+                auto *caption = new QLabel(QString::fromUtf8(kColumns[k]), owner);
+                caption->setVisible(!hiddenBox(widthsFrom + k, tg)); // no caption over a hidden column
+                grid->addWidget(caption, row, k);
+            }
             m_boxes[widthsFrom + k] = valueBox(boxPrefix + QString::number(widthsFrom + k), owner);
             m_boxes[nudgesFrom + k] = valueBox(boxPrefix + QString::number(nudgesFrom + k), owner);
             grid->addWidget(m_boxes[widthsFrom + k], 2, k);

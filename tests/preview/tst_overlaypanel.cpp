@@ -10,6 +10,7 @@
 #include "gridprint/RecordingPrintObject.h"
 #include "overlay/OverlayPanels.h"
 #include "preview/OverlayPanel.h"
+#include "preview/PreviewPicture.h"
 #include "preview/PreviewWindow.h"
 
 #include <QAction>
@@ -276,6 +277,37 @@ private slots:
         QVERIFY2(r > 0.9 && r < 1.3, qPrintable(QString::number(r)));
         QVERIFY(date1->y < y0);
         QCOMPARE(ed.count(QStringLiteral("select A_6 from [101凭证套打设置] where 套打类型='记帐在用'")), 6);
+    }
+
+    // 显示凭证格式线 puts the ruled form faintly under the overlay data, and
+    // drawing it leaves the page the window shows as it was.
+    void formUnderTheData()
+    {
+        Editor ed;
+        OverlayPanel *p = ed.open(1);
+        QVERIFY(p);
+        ed.state().Pztd = true;
+        ed.window->redraw();
+        const int record = ed.state().CurrentRecord;
+        const int page = ed.state().PageNo;
+        const QImage plain = ed.window->picture()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        p->formUnder()->setChecked(true);
+        const QImage with = ed.window->picture()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(with.size(), plain.size());
+        int faint = 0, darkLost = 0;
+        for (int y = 0; y < plain.height(); ++y) {
+            for (int x = 0; x < plain.width(); ++x) {
+                const QRgb a = plain.pixel(x, y), b = with.pixel(x, y);
+                faint += qBlue(b) > qRed(b) + 20 && qGray(a) > 200;
+                darkLost += qGray(a) < 100 && qGray(b) > qGray(a) + 20;
+            }
+        }
+        QVERIFY2(faint > 100, qPrintable(QString::number(faint))); // the form's rules
+        QCOMPARE(darkLost, 0); // the data stays as dark as it was
+        QCOMPARE(ed.state().CurrentRecord, record);
+        QCOMPARE(ed.state().PageNo, page);
+        p->formUnder()->setChecked(false);
+        QCOMPARE(ed.window->picture()->grab().toImage().convertToFormat(QImage::Format_RGB32), plain);
     }
 
     // The format buttons: list, choose, save as, restore, save.
