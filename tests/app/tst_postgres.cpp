@@ -197,6 +197,30 @@ private slots:
         QCOMPARE(r.Value(1).toInt(), TSqlFunctions::len(search));
     }
 
+    // A server that cannot be reached: one message naming it, never the password.
+    void unreachableServerHidesThePassword_data()
+    {
+        QTest::addColumn<QString>("connection");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("key=value") << QStringLiteral("host=/nonexistent/run dbname=x user=u password='s3cr\\'et pw'")
+                                   << QStringLiteral("s3cr'et pw");
+        QTest::newRow("URL") << QStringLiteral("postgresql://u:Pa55word@127.0.0.1:1/x") << QStringLiteral("Pa55word");
+    }
+    void unreachableServerHidesThePassword()
+    {
+        QFETCH(QString, connection);
+        QFETCH(QString, password);
+        try {
+            Connection::openPostgres(connection, QStringLiteral("TESTWS"), 2);
+            QFAIL("the connection opened");
+        } catch (const Error &e) {
+            const QString text = e.description() + e.context();
+            QVERIFY2(text.startsWith(QStringLiteral("Cannot connect to PostgreSQL (")), qPrintable(text));
+            QVERIFY2(!text.contains(password), qPrintable(text));
+            QVERIFY2(!text.contains(u'\n'), qPrintable(text));
+        }
+    }
+
     void hostNameAnswersTheWorkstation()
     {
         const QString name = QStringLiteral("财务'[PC]\"01");
