@@ -403,7 +403,7 @@ private slots:
         QFile::setPermissions(m_dir.path(), QFile::permissions(m_dir.path()) | QFile::ExeOther | QFile::ReadOther);
         const QString server = script(m_scripts, QStringLiteral("start"), folder);
         QVERIFY2(!server.isEmpty(), "the second server did not start");
-        const Run fill = run({QStringLiteral("demo-db"), QStringLiteral("--pg"), server, QStringLiteral("--count"), QStringLiteral("800")});
+        const Run fill = run({QStringLiteral("demo-db"), QStringLiteral("--pg"), server, QStringLiteral("--count"), QStringLiteral("4000")});
         QVERIFY2(fill.status == 0, qPrintable(fill.err));
         qint64 markedBefore = 0;
         {
@@ -414,7 +414,7 @@ private slots:
         QProcess p;
         start(p, {QStringLiteral("print"), QStringLiteral("--pg"), server, QStringLiteral("--from"), QStringLiteral("2026-11-01"),
                   QStringLiteral("--to"), QStringLiteral("2026-11-30"), QStringLiteral("--pdf"), pdf});
-        QThread::msleep(1500);
+        QThread::msleep(1000);
         QVERIFY2(p.state() == QProcess::Running, "the run ended before the server could be stopped");
         script(m_scripts, QStringLiteral("stop"), folder);
         const Run r = finish(p);
