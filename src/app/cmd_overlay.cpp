@@ -55,14 +55,6 @@ QString caption(int n, bool transferGeneral)
     return QStringLiteral("外币 列移动距离 ") + QString::fromUtf8(columns[n - 41]);
 }
 
-// The boxes the panel hides: 累计 always, the fifth and seventh columns on receipts/payments.
-bool hidden(int n, bool transferGeneral)
-{
-    if (n == 18 || n == 19)
-        return true;
-    return !transferGeneral && (n == 28 || n == 33 || n == 40 || n == 47);
-}
-
 // The ruled form of one voucher page with the overlay data drawn over it in
 // red: where each item lands on stationery at the current positions.
 int runPreview(const CommandLine &cl, const std::shared_ptr<Connection> &db)
@@ -241,7 +233,7 @@ int runOverlay(const QStringList &args)
                    .arg(group, format.isEmpty() ? QStringLiteral("在用") : format,
                         panels.millimetres() ? QStringLiteral("mm") : QStringLiteral("twips"));
         for (int n = 0; n < OverlayPanels::Size; ++n) {
-            if (hidden(n, tg) && !cl.has(QStringLiteral("all")))
+            if (OverlayPanels::hiddenInEditor(n, tg) && !cl.has(QStringLiteral("all")))
                 continue;
             out << QStringLiteral("%1  %2  %3\n").arg(n, 2).arg(panels.text(panel, n), 8).arg(caption(n, tg));
         }

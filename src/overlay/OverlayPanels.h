@@ -24,6 +24,11 @@ public:
     static QStringList initialTexts(Panel panel);
     // Receipt and payment vouchers (kinds 0, 1) use the receipt/payment panel.
     static Panel panelForKind(int kind) { return kind == 0 || kind == 1 ? ReceiptPayment : TransferGeneral; }
+    // The boxes the editor hides: 累计 always, the fifth and seventh columns on receipts/payments.
+    static bool hiddenInEditor(int n, bool transferGeneral)
+    {
+        return n == 18 || n == 19 || (!transferGeneral && (n == 28 || n == 33 || n == 40 || n == 47));
+    }
 
     QString text(Panel panel, int index) const;
     QStringList texts(Panel panel) const { return m_texts[panel]; }

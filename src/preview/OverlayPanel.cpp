@@ -53,12 +53,6 @@ QLineEdit *valueBox(const QString &name, QWidget *parent)
     return box;
 }
 
-// The hidden boxes of a panel: 累计 always, the fifth and seventh columns on receipts/payments.
-bool hiddenBox(int n, bool transferGeneral)
-{
-    return n == 18 || n == 19 || (!transferGeneral && (n == 28 || n == 33 || n == 40 || n == 47));
-}
-
 } // namespace
 
 void OverlayPanel::install()
@@ -150,7 +144,7 @@ OverlayPanel::OverlayPanel(PreviewWindow &window, int kind, QWidget *frame)
         for (int k = 0; k < count; ++k) {
             for (int row : {1, 4}) {
                 auto *caption = new QLabel(QString::fromUtf8(kColumns[k]), owner);
-                caption->setVisible(!hiddenBox(widthsFrom + k, tg)); // no caption over a hidden column
+                caption->setVisible(!OverlayPanels::hiddenInEditor(widthsFrom + k, tg)); // no caption over a hidden column
                 grid->addWidget(caption, row, k);
             }
             m_boxes[widthsFrom + k] = valueBox(boxPrefix + QString::number(widthsFrom + k), owner);
@@ -228,43 +222,23 @@ OverlayPanel::OverlayPanel(PreviewWindow &window, int kind, QWidget *frame)
     right->addStretch();
 
     // The format list frame and the name frame, over the panel.
-    m_listFrame = new QGroupBox(QStringLiteral("选择凭证套打格式"), this);
-    m_listFrame->setObjectName(tg ? QStringLiteral("Frame10") : QStringLiteral("Frame8"));
-    m_listFrame->setAutoFillBackground(true);
-    auto *listLayout = new QGridLayout(m_listFrame);
-    m_list = new QListWidget(m_listFrame);
+    m_list = new QListWidget;
     m_list->setObjectName(tg ? QStringLiteral("List2") : QStringLiteral("List1"));
-    m_listOk = new QPushButton(QStringLiteral("确认"), m_listFrame);
-    m_listCancel = new QPushButton(QStringLiteral("放弃"), m_listFrame);
-    m_listOk->setObjectName(QStringLiteral("Command5_%1").arg(tg ? 3 : 0));
-    m_listCancel->setObjectName(QStringLiteral("Command5_%1").arg(tg ? 2 : 1));
-    listLayout->addWidget(m_list, 0, 0, 1, 2);
-    listLayout->addWidget(m_listOk, 1, 0);
-    listLayout->addWidget(m_listCancel, 1, 1);
+    m_listFrame = choiceFrame(QStringLiteral("选择凭证套打格式"), tg ? QStringLiteral("Frame10") : QStringLiteral("Frame8"),
+                              m_list, QStringLiteral("Command5_%1").arg(tg ? 3 : 0),
+                              QStringLiteral("Command5_%1").arg(tg ? 2 : 1), m_listOk, m_listCancel);
     connect(m_listOk, &QPushButton::clicked, this, &OverlayPanel::confirmFormat);
-    connect(m_listCancel, &QPushButton::clicked, m_listFrame, &QWidget::hide);
     m_listFrame->setGeometry(60, 60, 240, 220);
-    m_listFrame->hide();
 
-    m_nameFrame = new QGroupBox(QStringLiteral("请输入格式名称"), this);
-    m_nameFrame->setObjectName(tg ? QStringLiteral("Frame11") : QStringLiteral("Frame9"));
-    m_nameFrame->setAutoFillBackground(true);
-    auto *nameLayout = new QGridLayout(m_nameFrame);
-    m_name = new QLineEdit(m_nameFrame);
+    m_name = new QLineEdit;
     m_name->setObjectName(tg ? QStringLiteral("Text5") : QStringLiteral("Text4"));
-    m_nameOk = new QPushButton(QStringLiteral("确认"), m_nameFrame);
-    m_nameCancel = new QPushButton(QStringLiteral("放弃"), m_nameFrame);
-    m_nameOk->setObjectName(QStringLiteral("Command6_%1").arg(tg ? 3 : 0));
-    m_nameCancel->setObjectName(QStringLiteral("Command6_%1").arg(tg ? 2 : 1));
+    m_nameFrame = choiceFrame(QStringLiteral("请输入格式名称"), tg ? QStringLiteral("Frame11") : QStringLiteral("Frame9"),
+                              m_name, QStringLiteral("Command6_%1").arg(tg ? 3 : 0),
+                              QStringLiteral("Command6_%1").arg(tg ? 2 : 1), m_nameOk, m_nameCancel);
     m_nameOk->setDefault(true); // Enter in the name box confirms
-    nameLayout->addWidget(m_name, 0, 0, 1, 2);
-    nameLayout->addWidget(m_nameOk, 1, 0);
-    nameLayout->addWidget(m_nameCancel, 1, 1);
     connect(m_nameOk, &QPushButton::clicked, this, &OverlayPanel::confirmName);
     connect(m_name, &QLineEdit::returnPressed, this, &OverlayPanel::confirmName);
-    connect(m_nameCancel, &QPushButton::clicked, m_nameFrame, &QWidget::hide);
     m_nameFrame->setGeometry(60, 100, 240, 100);
-    m_nameFrame->hide();
 
     // The boxes show the shared panel and write every edit into it.
     const auto panel = tg ? OverlayPanels::TransferGeneral : OverlayPanels::ReceiptPayment;
@@ -275,7 +249,7 @@ OverlayPanel::OverlayPanel(PreviewWindow &window, int kind, QWidget *frame)
         box->installEventFilter(this);
         connect(box, &QLineEdit::textEdited, this, [this, n](const QString &text) { boxEdited(n, text); });
         connect(box, &QLineEdit::editingFinished, this, [this, n] { boxFinished(n); });
-        if (hiddenBox(n, tg))
+        if (OverlayPanels::hiddenInEditor(n, tg))
             box->hide();
     }
     connect(&panels, &OverlayPanels::textChanged, this, &OverlayPanel::panelChanged);
@@ -285,6 +259,25 @@ OverlayPanel::OverlayPanel(PreviewWindow &window, int kind, QWidget *frame)
                                    tg ? QStringLiteral("JzTdgs") : QStringLiteral("SfTdgs"));
     m_label->setText(QString(m_caption).replace(QLatin1Char('\r'), QLatin1Char('\n')));
     frame->installEventFilter(this);
+}
+
+QGroupBox *OverlayPanel::choiceFrame(const QString &title, const QString &name, QWidget *content, const QString &okName,
+                                     const QString &cancelName, QPushButton *&ok, QPushButton *&cancel)
+{
+    auto *frame = new QGroupBox(title, this);
+    frame->setObjectName(name);
+    frame->setAutoFillBackground(true);
+    auto *layout = new QGridLayout(frame);
+    ok = new QPushButton(QStringLiteral("确认"), frame);
+    cancel = new QPushButton(QStringLiteral("放弃"), frame);
+    ok->setObjectName(okName);
+    cancel->setObjectName(cancelName);
+    layout->addWidget(content, 0, 0, 1, 2);
+    layout->addWidget(ok, 1, 0);
+    layout->addWidget(cancel, 1, 1);
+    connect(cancel, &QPushButton::clicked, frame, &QWidget::hide);
+    frame->hide();
+    return frame;
 }
 
 void OverlayPanel::openPanel()

@@ -66,6 +66,9 @@ protected:
 
 private:
     void openPanel();
+    // A hidden frame over the panel: `content` above its 确认 and 放弃 (which hides it).
+    QGroupBox *choiceFrame(const QString &title, const QString &name, QWidget *content, const QString &okName,
+                           const QString &cancelName, QPushButton *&ok, QPushButton *&cancel);
     void showForPrintFormat();
     void showUnit();
     void boxEdited(int index, const QString &text);
