@@ -145,16 +145,28 @@ PrintRun::PrintRun(const CommandLine &cl)
     if (to.isValid())
         s.setDateEnd(to);
     s.setRate(zoom);
-    if (const auto query = QueryOptions::fromCommandLine(cl, s.DateStart(), s.DateEnd())) {
-        controller->setQuery(*query); // the selection of the preview's query panel
-        s.setDateStart(query->from);
-        s.setDateEnd(query->to);
-    } else {
-        controller->setRecordString(cl.value(QStringLiteral("query")));
+    try {
+        if (const auto query = QueryOptions::fromCommandLine(cl, s.DateStart(), s.DateEnd())) {
+            controller->setQuery(*query); // the selection of the preview's query panel
+            s.setDateStart(query->from);
+            s.setDateEnd(query->to);
+        } else {
+            controller->setRecordString(cl.value(QStringLiteral("query")));
+        }
+    } catch (...) {
+        // No destructor runs for a run that was not made: the process must
+        // not keep the connection past the application.
+        release();
+        throw;
     }
 }
 
 PrintRun::~PrintRun()
+{
+    release();
+}
+
+void PrintRun::release()
 {
     controller.reset();
     if (PrtPzcls::process().connection == connection)

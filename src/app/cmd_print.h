@@ -29,6 +29,8 @@ struct PrintRun
     // query (not yet opened). Throws UsageError or korvada::Error.
     explicit PrintRun(const CommandLine &cl);
     ~PrintRun();
+    // Releases the controller and the process's hold on the connection.
+    void release();
 
     std::shared_ptr<Connection> connection;
     std::unique_ptr<QTemporaryDir> settingsCopy;

@@ -35,6 +35,14 @@ void typeKeys(QWidget *widget, const QString &keys)
     }
 }
 
+// The host's progress display, recorded.
+struct RecordingProgress : ProgressComponent
+{
+    QStringList calls;
+    void setStartend(bool running) override { calls << (running ? QStringLiteral("on") : QStringLiteral("off")); }
+    void setTitle(const QString &title) override { calls << title; }
+};
+
 // The demo month through the facade, shown in the real window.
 struct Shown
 {
@@ -161,7 +169,13 @@ private slots:
         typeKeys(s.panel->kindList()->lineEdit(), QStringLiteral("付"));
         QCOMPARE(s.type(10, QStringLiteral("10,000")), QStringLiteral("10000"));
         s.panel->unprintedOnly()->setChecked(true);
+        auto progress = std::make_shared<RecordingProgress>();
+        const auto hostProgress = PrtPzcls::process().progress;
+        PrtPzcls::process().progress = progress;
         QTest::mouseClick(s.panel->confirmButton(), Qt::LeftButton);
+        PrtPzcls::process().progress = hostProgress;
+        QCOMPARE(progress->calls.mid(0, 2), (QStringList{QStringLiteral("on"), QStringLiteral("正在执行查询,请稍等...")}));
+        QCOMPARE(progress->calls.last(), QStringLiteral("off"));
         QVERIFY(m_prompt->log.isEmpty());
         const int expected = s.count(QStringLiteral("收付转记类型=1 and 凭证合计数>=10000 and 是否打印=0 and "
                                                      "凭证录入日期>='2026-11-01' and 凭证录入日期<'2026-12-01'"));
