@@ -471,17 +471,24 @@ void OverlayPanel::scheduleRedraw()
 bool OverlayPanel::printCalibration()
 {
     PzState &s = m_window.controller().state();
+    std::shared_ptr<PrinterPrintObject> job;
+    QString failure;
     try {
-        std::shared_ptr<PrinterPrintObject> job = CurrentPrinter::newJob();
+        job = CurrentPrinter::newJob();
+        // On the paper and in the orientation stored for overlay printing, as the vouchers print.
+        m_window.controller().applyStoredPrinterSettings(1, *job);
         CalibrationSheet::draw(*job, OverlayPanels::shared(), transferGeneral(), s.Dygs() == 3, job->Width(),
                                job->Height());
         job->EndDoc();
         return true;
     } catch (const Error &e) {
-        Prompt::instance().information(translated(QStringLiteral("提示")), e.description());
+        failure = e.description();
     } catch (const std::exception &e) {
-        Prompt::instance().information(translated(QStringLiteral("提示")), QString::fromLocal8Bit(e.what()));
+        failure = QString::fromLocal8Bit(e.what());
     }
+    if (job && job->isPrinting())
+        job->KillDoc();
+    Prompt::instance().information(translated(QStringLiteral("提示")), failure);
     return false;
 }
 

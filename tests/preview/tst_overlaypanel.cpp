@@ -7,6 +7,7 @@
 #include "data/PzState.h"
 #include "facade/CPreview.h"
 #include "gridprint/FontAlias.h"
+#include "gridprint/PrinterPrintObject.h"
 #include "gridprint/RecordingPrintObject.h"
 #include "overlay/OverlayPanels.h"
 #include "preview/OverlayPanel.h"
@@ -308,6 +309,21 @@ private slots:
         QCOMPARE(ed.state().PageNo, page);
         p->formUnder()->setChecked(false);
         QCOMPARE(ed.window->picture()->grab().toImage().convertToFormat(QImage::Format_RGB32), plain);
+    }
+
+    // 打印校准页 prints one page on the current printer and marks no voucher.
+    void calibrationSheetButton()
+    {
+        if (PrinterPrintObject::printerNames().isEmpty())
+            QSKIP("no print queue (start scripts/cups-test-server.sh and set CUPS_SERVER)");
+        Editor ed;
+        OverlayPanel *p = ed.open(0);
+        QVERIFY(p);
+        const QString printed = QStringLiteral("select count(*) from [05凭证相关内容A] where 是否打印=1");
+        const int marked = ed.count(printed);
+        QVERIFY(p->printCalibration());
+        QVERIFY2(m_prompt->log.isEmpty(), qPrintable(m_prompt->log.value(0).text));
+        QCOMPARE(ed.count(printed), marked);
     }
 
     // The format buttons: list, choose, save as, restore, save.
