@@ -412,7 +412,8 @@ void OverlayPanel::setMillimetres(bool millimetres)
         QStringList texts = panels.texts(p);
         for (QString &t : texts) {
             t = millimetres ? OverlayUnits::toPanelText(OverlayUnits::numericValue(t), true)
-                            : OverlayUnits::decimalText(OverlayUnits::toStored(t, true));
+                            : OverlayUnits::decimalText(OverlayUnits::roundTo(
+                                OverlayUnits::toTwips(OverlayUnits::numericValue(t), true), 0));
         }
         panels.setTexts(p, texts);
     }
