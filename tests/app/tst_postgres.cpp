@@ -323,6 +323,47 @@ private slots:
         QVERIFY2(r.out.contains(QRegularExpression(QStringLiteral("\\n\\s*3\\s+1234\\s"))), qPrintable(r.out));
     }
 
+    // Summarising by account: two lines of one account, one name with a
+    // trailing blank, still make one summarised line (the same pages). The
+    // name has no level separator, so nothing but the grouping can drop the blank.
+    void summariesMergeTrailingBlanks_data()
+    {
+        QTest::addColumn<bool>("postgres");
+        QTest::newRow("PostgreSQL") << true;
+        QTest::newRow("SQLite") << false;
+    }
+    void summariesMergeTrailingBlanks()
+    {
+        QFETCH(bool, postgres);
+        const QString copy = m_dir.filePath(QStringLiteral("summary-blanks.sqlite"));
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(m_sqlite, copy));
+        auto c = postgres ? open() : Connection::openSqlite(copy, Connection::SqliteMode::MustExist, QStringLiteral("TESTWS"));
+        Recordset twice = c->Open(QStringLiteral(
+            "select 凭证连续编号,科目代码,min(分录顺序号),科目名称 from [04会计凭证A] where 收付转记类型=2 and "
+            "charindex('\\',科目名称)=0 "
+            "group by 凭证连续编号,科目代码,科目名称,核算代码,客户代码,项目代码,人员代码 having count(*)>1 order by 1"));
+        QVERIFY2(!twice.Eof(), "the demo month has no voucher with an account on two lines");
+        const QVariant serial = twice.Value(0);
+        const QVariant order = twice.Value(2);
+        const QString name = twice.Text(3);
+        const QStringList database = postgres ? QStringList{QStringLiteral("--pg"), m_pg} : QStringList{QStringLiteral("--db"), copy};
+        const QStringList args = QStringList{QStringLiteral("render"), QStringLiteral("--summarise"), QStringLiteral("--query"),
+                                             QStringLiteral("FROM [05凭证相关内容] WHERE 凭证连续编号=") + serial.toString()}
+            + database;
+        const QString tag = postgres ? QStringLiteral("pg") : QStringLiteral("sqlite");
+        const QString plain = m_dir.filePath(QStringLiteral("summary-plain-") + tag);
+        const QString blank = m_dir.filePath(QStringLiteral("summary-blank-") + tag);
+        Run r = run(args + QStringList{QStringLiteral("--png"), plain});
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        const QString update = QStringLiteral("update [04会计凭证A] set 科目名称=? where 凭证连续编号=? and 分录顺序号=?");
+        c->Execute(update, {name + u' ', serial, order});
+        r = run(args + QStringList{QStringLiteral("--png"), blank});
+        c->Execute(update, {name, serial, order});
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QCOMPARE(fileHashes(blank), fileHashes(plain));
+    }
+
     // The line table is a temporary table of the session: two connections of
     // the same workstation name each see only their own.
     void lineTablesArePerSession()
