@@ -192,6 +192,7 @@ private:
 // The fixture is only read; the line table is rebuilt by every build.
 void tst_LineAssembly::initTestCase()
 {
+    KORVADA_REQUIRE_TEST_BACKEND();
     m_db = std::make_unique<test::TestDatabase>();
     fillFixture(m_db->connection());
 }

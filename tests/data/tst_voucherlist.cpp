@@ -30,7 +30,8 @@ void addVouchers(Connection &db)
 
 void setSetting(Connection &db, const QString &name, const QString &value, const QString &code = QString())
 {
-    db.Execute(QStringLiteral("insert or replace into [10系统设置A] (系统设置名称,系统设置内容,口令代号) values (?,?,?)"),
+    db.Execute(QStringLiteral("delete from [10系统设置A] where 系统设置名称=?"), {name});
+    db.Execute(QStringLiteral("insert into [10系统设置A] (系统设置名称,系统设置内容,口令代号) values (?,?,?)"),
                {name, value, code});
 }
 
@@ -51,6 +52,7 @@ class TestVoucherList : public QObject
 private slots:
     void initTestCase()
     {
+        KORVADA_REQUIRE_TEST_BACKEND();
         QVERIFY(m_settingsDir.isValid());
         SettingsStore::install(std::make_shared<SettingsStore>(m_settingsDir.path()));
         // One database for the whole suite; cases that change a table restore it.
@@ -211,6 +213,7 @@ private slots:
     // SQLite itself says whether a statement only reads.
     void sqliteSaysWhetherAStatementReads()
     {
+        KORVADA_SKIP_ON_POSTGRES("SQLite's own answer; the server's list queries go through the text check");
         Connection &db = m_db->connection();
         QCOMPARE(db.readsOnly(QStringLiteral("select * from [05凭证相关内容]")), std::optional<bool>(true));
         QCOMPARE(db.readsOnly(QStringLiteral("delete from [05凭证相关内容A] where 凭证连续编号=0")), std::optional<bool>(false));

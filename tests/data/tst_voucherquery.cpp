@@ -107,6 +107,7 @@ class TestVoucherQuery : public QObject
 private slots:
     void initTestCase()
     {
+        KORVADA_REQUIRE_TEST_BACKEND();
         QVERIFY(m_settingsDir.isValid());
         SettingsStore::install(std::make_shared<SettingsStore>(m_settingsDir.path()));
         m_db = std::make_unique<TestDatabase>();

@@ -9,6 +9,7 @@
 #include "overlay/OverlayUnits.h"
 
 #include "support/TSqlGate.h"
+#include "support/TestDatabase.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -34,17 +35,15 @@ class TestOverlayStore : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<Connection> m_db;
+    std::unique_ptr<test::TestDatabase> m_db;
     std::unique_ptr<OverlayPanels> m_panels;
     std::shared_ptr<ScriptedPrompt> m_prompt;
     std::unique_ptr<ScopedPrompt> m_promptGuard;
-    int m_fileNo = 0;
 
     void exec(const QString &sql)
     {
         try {
-            m_db->Execute(sql);
+            m_db->connection().Execute(sql);
         } catch (const Error &e) {
             QFAIL(qPrintable(e.description() + QStringLiteral(" :: ") + sql));
         }
@@ -53,7 +52,7 @@ private:
     Recordset query(const QString &sql, const QVariantList &params = {})
     {
         try {
-            return m_db->Open(sql, params);
+            return m_db->connection().Open(sql, params);
         } catch (const Error &e) {
             qWarning() << e.description() << sql;
             return Recordset();
@@ -77,7 +76,7 @@ private:
 
     QStringList rowNames()
     {
-        Recordset rs = query(QStringLiteral("select 套打类型 from ") + kTable + QStringLiteral(" order by rowid"));
+        Recordset rs = query(QStringLiteral("select 套打类型 from ") + kTable + QStringLiteral(" order by ") + test::TestDatabase::insertionOrder());
         QStringList names;
         for (rs.MoveFirst(); rs.RecordCount() > 0 && !rs.Eof(); rs.MoveNext())
             names << rs.Text(0);
@@ -102,14 +101,14 @@ private:
         }
     }
 
-    OverlayStore store() { return OverlayStore(*m_db, *m_panels); }
+    OverlayStore store() { return OverlayStore(m_db->connection(), *m_panels); }
 
 private slots:
+    void initTestCase() { KORVADA_REQUIRE_TEST_BACKEND(); }
+
     void init()
     {
-        QVERIFY(m_dir.isValid());
-        const QString path = m_dir.filePath(QStringLiteral("overlay%1.sqlite").arg(++m_fileNo));
-        m_db = Connection::openSqlite(path, Connection::SqliteMode::Create, QStringLiteral("WS1"));
+        m_db = std::make_unique<test::TestDatabase>(test::TestDatabase::Content::Empty, QStringLiteral("WS1"));
         m_panels = std::make_unique<OverlayPanels>();
         m_panels->setMillimetres(false);
         m_prompt = std::make_shared<ScriptedPrompt>();
@@ -390,9 +389,13 @@ private slots:
         m_prompt->answers = {Prompt::Answer::No};
         QVERIFY(store().SaveOverlayFormat(false, QString()));
         QVERIFY(store().SaveOverlayFormat(false, QStringLiteral("A")));
+        const auto typeOf = [](const char *column) {
+            return test::TestDatabase::onPostgres() ? QStringLiteral("pg_typeof(%1)::text").arg(QLatin1String(column))
+                                                    : QStringLiteral("typeof(%1)").arg(QLatin1String(column));
+        };
         for (const QString &row : {QStringLiteral("收付在用"), QStringLiteral("收付默认A")}) {
-            Recordset rs = query(QStringLiteral("select A_20, typeof(A_20), A_21, typeof(A_21) from ") + kTable
-                                     + QStringLiteral(" where 套打类型=?"),
+            Recordset rs = query(QStringLiteral("select A_20, %1, A_21, %2 from ").arg(typeOf("A_20"), typeOf("A_21"))
+                                     + kTable + QStringLiteral(" where 套打类型=?"),
                                  {row});
             QCOMPARE(rs.RecordCount(), 1);
             rs.MoveFirst();

@@ -51,6 +51,7 @@ class TestPrinterSettings : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { KORVADA_REQUIRE_TEST_BACKEND(); }
     void storeCases_data();
     void storeCases();
     void setupAsksTheScopeAfterTheDialog_data();
@@ -171,7 +172,7 @@ void TestPrinterSettings::storeCases()
 
     PrinterSettingsStore store(db.connection(), QStringLiteral("PC01"));
     QStringList got;
-    Recordset rs = db->Open(QStringLiteral("select * from [100打印机设置] order by rowid"));
+    Recordset rs = db->Open(QStringLiteral("select * from [100打印机设置] order by ") + TestDatabase::insertionOrder());
     QStringList columns = rs.FieldNames();
     columns.sort();
     QStringList eight({QStringLiteral("打印类型"), QStringLiteral("打印纸类型"), QStringLiteral("高度"),
@@ -183,6 +184,11 @@ void TestPrinterSettings::storeCases()
         got << QStringLiteral("%1|%2|%3|%4|%5")
                    .arg(rs.Text(0), rs.Text(1), rs.Text(4), rs.Text(QStringLiteral("驱动")),
                         rs.Text(QStringLiteral("工作站")));
+    if (TestDatabase::onPostgres()) {
+        // An update moves a row in PostgreSQL's heap: the rows are the same, their order is not kept.
+        got.sort();
+        rows.sort();
+    }
     QCOMPARE(got, rows);
 }
 

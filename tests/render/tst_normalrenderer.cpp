@@ -171,7 +171,11 @@ class TestNormalRenderer : public QObject
     };
 
 private slots:
-    void initTestCase() { Prompt::install(std::make_shared<ScriptedPrompt>()); }
+    void initTestCase()
+    {
+        KORVADA_REQUIRE_TEST_BACKEND();
+        Prompt::install(std::make_shared<ScriptedPrompt>());
+    }
 
     void transferLayouts_data()
     {

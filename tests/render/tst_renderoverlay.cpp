@@ -164,7 +164,11 @@ class TestRenderOverlay : public QObject
     };
 
 private slots:
-    void initTestCase() { Prompt::install(std::make_shared<ScriptedPrompt>()); }
+    void initTestCase()
+    {
+        KORVADA_REQUIRE_TEST_BACKEND();
+        Prompt::install(std::make_shared<ScriptedPrompt>());
+    }
 
     // ---- the grid entries from the positions
 
