@@ -6,7 +6,7 @@
 
 using namespace korvada;
 
-KORVADA_COMMAND(count, "count (--db PATH | --odbc STRING)",
+KORVADA_COMMAND(count, "count (--db PATH | --odbc STRING | --pg STRING)",
                 "prints the number of vouchers and entry lines in the database",
                 [](const QStringList &args) {
                     const CommandLine cl(args, {});

@@ -155,5 +155,5 @@ int runList(const QStringList &args)
 
 } // namespace
 
-KORVADA_COMMAND(list, "list (--db PATH | --odbc STRING) [--from DATE] [--to DATE] [--query TEXT | FILTERS] [--json]",
+KORVADA_COMMAND(list, "list (--db PATH | --odbc STRING | --pg STRING) [--from DATE] [--to DATE] [--query TEXT | FILTERS] [--json]",
                 "lists the selected vouchers (position, serial, number, kind, date, total, printed)", runList);

@@ -322,6 +322,6 @@ KORVADA_COMMAND(overlay,
                 "overlay (show [--all] | set N=VALUE... [--default] | save NAME | use --format NAME | list | "
                 "preview --png FILE [--record N] [--page Q] [--zoom RATE] [--from DATE] [--to DATE] [--query TEXT] | "
                 "calibrate (--pdf FILE | --printer QUEUE)) "
-                "(--db PATH | --odbc STRING) [--transfer] [--foreign] [--format NAME] [--unit mm|twips]",
+                "(--db PATH | --odbc STRING | --pg STRING) [--transfer] [--foreign] [--format NAME] [--unit mm|twips]",
                 "shows and calibrates the overlay positions (套打) of receipt/payment or transfer/general vouchers",
                 runOverlay);

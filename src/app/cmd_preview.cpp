@@ -155,7 +155,7 @@ int runPreview(const QStringList &)
 } // namespace
 
 KORVADA_COMMAND(preview,
-                "preview (--db PATH | --odbc STRING) [--from DATE] [--to DATE] [--query TEXT] [--printer QUEUE] "
+                "preview (--db PATH | --odbc STRING | --pg STRING) [--from DATE] [--to DATE] [--query TEXT] [--printer QUEUE] "
                 "[--screenshot PNG] [--overlay-editor receipt|general] [--query-panel] [format options of print]",
                 "opens the preview window on the selected vouchers (keys: PageDown, PageUp, F9 print, Esc)",
                 runPreview);

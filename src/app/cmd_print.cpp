@@ -349,7 +349,7 @@ int runPrint(const QStringList &args)
 } // namespace
 
 KORVADA_COMMAND(print,
-                "print (--db PATH | --odbc STRING) [--from DATE] [--to DATE] [--query TEXT | FILTERS] [--pdf FILE | --printer QUEUE] "
+                "print (--db PATH | --odbc STRING | --pg STRING) [--from DATE] [--to DATE] [--query TEXT | FILTERS] [--pdf FILE | --printer QUEUE] "
                 "[--foreign] [--general-layout] [--summarise[=LEVEL]] [--to-account] [--mono] [--caption-entered] "
                 "[--caption-receipt] [--caption-cashier] [--no-detail-codes] [--no-writeoff] [--short-dimensions] "
                 "[--account-font=PERCENT] [--zoom=RATE] [--overlay] [--wait]",

@@ -181,6 +181,6 @@ int runPrinter(const QStringList &args)
 
 KORVADA_COMMAND(printer,
                 "printer (show | set (--normal | --overlay) [--this-workstation] --printer QUEUE "
-                "[--paper CODE | --size WxHmm | --voucher-paper] [--portrait | --landscape]) (--db PATH | --odbc STRING)",
+                "[--paper CODE | --size WxHmm | --voucher-paper] [--portrait | --landscape]) (--db PATH | --odbc STRING | --pg STRING)",
                 "shows and stores the printer settings (queue, paper, orientation) of normal and overlay printing",
                 runPrinter);

@@ -99,7 +99,7 @@ int runRender(const QStringList &args)
 } // namespace
 
 KORVADA_COMMAND(render,
-                "render (--db PATH | --odbc STRING) [--from DATE] [--to DATE] [--query TEXT | FILTERS] --png DIR "
+                "render (--db PATH | --odbc STRING | --pg STRING) [--from DATE] [--to DATE] [--query TEXT | FILTERS] --png DIR "
                 "[format options of print]",
                 "writes preview images (PNG) of every page of the selected vouchers; marks nothing printed",
                 runRender);
