@@ -67,7 +67,7 @@ contents=$(dpkg-deb -c "$deb")
 for f in ./usr/bin/korvada ./usr/share/man/man1/korvada.1.gz ./usr/share/bash-completion/completions/korvada \
          ./usr/share/applications/korvada.desktop ./usr/include/korvada/facade/CPreview.h \
          /pkgconfig/korvada.pc /cmake/Korvada/KorvadaConfig.cmake /libkorvada_facade.a \
-         ./usr/share/doc/korvada/copyright; do
+         ./usr/share/doc/korvada/copyright ./usr/share/korvada/host-schema.sql ./usr/share/korvada/host-schema.pg.sql; do
   grep -qF -- "$f" <<<"$contents" || fail "the package lacks $f"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
