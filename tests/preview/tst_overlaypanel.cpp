@@ -1,3 +1,4 @@
+#include "WindowTestSetup.h"
 #include "TestDatabase.h"
 #include "TransferFixture.h"
 #include "common/Prompt.h"
@@ -106,12 +107,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        qputenv("XDG_RUNTIME_DIR", m_dir.path().toLocal8Bit());
-        SettingsStore::install(std::make_shared<SettingsStore>(m_dir.filePath(QStringLiteral("settings"))));
-        CompanionRegistry::unregister(kSessionProgId);
-        Prompt::install(m_prompt);
-        installFontAliases();
-        PreviewWindow::install();
+        setUpWindowTests(m_dir, m_prompt);
     }
 
     void init()

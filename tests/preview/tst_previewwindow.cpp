@@ -1,3 +1,4 @@
+#include "WindowTestSetup.h"
 #include "PdfText.h"
 #include "TestDatabase.h"
 #include "TransferFixture.h"
@@ -121,13 +122,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        qputenv("XDG_RUNTIME_DIR", m_dir.path().toLocal8Bit());
-        SettingsStore::install(std::make_shared<SettingsStore>(m_dir.filePath(QStringLiteral("settings"))));
-        CompanionRegistry::unregister(kSessionProgId);
-        Prompt::install(m_prompt);
-        installFontAliases();
+        setUpWindowTests(m_dir, m_prompt);
         QApplication::setFont(QFont(songFontFamilies().value(0), 10));
-        PreviewWindow::install();
     }
 
     void cleanup()

@@ -1,3 +1,4 @@
+#include "WindowTestSetup.h"
 #include "TestDatabase.h"
 #include "common/Prompt.h"
 #include "common/SettingsStore.h"
@@ -98,11 +99,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        qputenv("XDG_RUNTIME_DIR", m_dir.path().toLocal8Bit());
-        SettingsStore::install(std::make_shared<SettingsStore>(m_dir.filePath(QStringLiteral("settings"))));
-        CompanionRegistry::unregister(kSessionProgId);
-        Prompt::install(m_prompt);
-        PreviewWindow::install();
+        setUpWindowTests(m_dir, m_prompt);
     }
 
     void init() { m_prompt->log.clear(); }

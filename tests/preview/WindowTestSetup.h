@@ -1,0 +1,28 @@
+#pragma once
+
+#include "common/Prompt.h"
+#include "common/SettingsStore.h"
+#include "controller/Companions.h"
+#include "gridprint/FontAlias.h"
+#include "preview/PreviewWindow.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+namespace korvada {
+
+// What every window suite sets up once: Qt's runtime folder and the user's
+// settings inside `dir`, no terminal-session companion (the workstation is the
+// machine's), the scripted prompt that answers message boxes, the Song font
+// alias, and the preview window registered with the controller.
+inline void setUpWindowTests(const QTemporaryDir &dir, const std::shared_ptr<ScriptedPrompt> &prompt)
+{
+    qputenv("XDG_RUNTIME_DIR", dir.path().toLocal8Bit());
+    SettingsStore::install(std::make_shared<SettingsStore>(dir.filePath(QStringLiteral("settings"))));
+    CompanionRegistry::unregister(kSessionProgId);
+    Prompt::install(prompt);
+    installFontAliases();
+    PreviewWindow::install();
+}
+
+} // namespace korvada
