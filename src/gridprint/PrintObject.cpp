@@ -152,6 +152,11 @@ double PrintObject::TextWidth(const QString &text) const
     return width;
 }
 
+double PrintObject::charWidth(QChar c) const
+{
+    return metrics().horizontalAdvance(c);
+}
+
 double PrintObject::TextHeight(const QString &) const
 {
     return metrics().height();

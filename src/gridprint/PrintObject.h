@@ -50,6 +50,8 @@ public:
     void Print(const QString &text);
     // Size of `text` in the current font, in twips of this object.
     double TextWidth(const QString &text) const;
+    // Advance of one character on its own, unshaped: an estimate for the fit.
+    double charWidth(QChar c) const;
     double TextHeight(const QString &text) const;
     // A line in the current DrawWidth; the current point becomes (x2, y2).
     void Line(double x1, double y1, double x2, double y2, int bgr);

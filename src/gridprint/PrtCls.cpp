@@ -320,12 +320,11 @@ void PrtCls::drawCell(Draw &d, int row, int col)
 
     const double colLeft = d.columns.left[col];
     const double colWidth = d.columns.width[col];
-    const auto width = [&po](const QString &s) { return po.TextWidth(s); };
 
     TextFit fit;
     double x = 0; // scaled
     if (!style) {
-        fit = TextFit::fit(d.text, colWidth * rate - m_defColPosition, width);
+        fit = TextFit::fit(d.text, colWidth * rate - m_defColPosition, po);
         x = (dx + d.left + m_defColPosition + colLeft) * rate;
     } else {
         po.setFontname(style->font);
@@ -334,18 +333,18 @@ void PrtCls::drawCell(Draw &d, int row, int col)
         switch (style->align) {
         case 0: {
             const double inset = style->position + m_defColPosition;
-            fit = TextFit::fit(d.text, colWidth * rate - inset, width);
+            fit = TextFit::fit(d.text, colWidth * rate - inset, po);
             x = (dx + style->position + d.left + m_defColPosition + colLeft) * rate;
             break;
         }
         case 1:
             // Cut against the column plus RightPosition: right-aligned text may
             // overhang the column's text inset by that much.
-            fit = TextFit::fit(d.text, colWidth * rate + m_rightPosition, width);
+            fit = TextFit::fit(d.text, colWidth * rate + m_rightPosition, po);
             x = (dx + d.left + colLeft - m_rightPosition + colWidth) * rate - po.TextWidth(fit.fitted);
             break;
         case 2:
-            fit = TextFit::fit(d.text, colWidth * rate, width);
+            fit = TextFit::fit(d.text, colWidth * rate, po);
             x = (dx + d.left + colLeft) * rate + (colWidth * rate - po.TextWidth(fit.fitted)) / 2;
             break;
         default:
@@ -376,7 +375,6 @@ void PrtCls::drawWrapped(Draw &d, const QString &text, int col, double y0, doubl
     const double rate = m_rate;
     const double colLeft = d.columns.left[col];
     const double colWidth = d.columns.width[col];
-    const auto width = [&po](const QString &s) { return po.TextWidth(s); };
     // The inset comes from the last string parsed even for an unstyled cell,
     // whose lines are nevertheless drawn without it.
     const double position = m_format.position;
@@ -385,7 +383,7 @@ void PrtCls::drawWrapped(Draw &d, const QString &text, int col, double y0, doubl
     QString rest = text;
     double pitch = 0;
     for (int n = 0;; ++n) {
-        const TextFit fit = TextFit::fit(rest, colWidth * rate - (position + m_defColPosition), width);
+        const TextFit fit = TextFit::fit(rest, colWidth * rate - (position + m_defColPosition), po);
         if (fit.fitted.isEmpty() || n >= m_wrapIncreaseRowCount)
             break;
         const double y = y0 * rate + n * pitch;

@@ -1,6 +1,11 @@
 #include "gridprint/TextFit.h"
 
+#include "gridprint/PrintObject.h"
+
+#include <QTextBoundaryFinder>
+
 #include <cmath>
+#include <vector>
 
 namespace korvada {
 
@@ -11,9 +16,13 @@ bool isZeroWidth(QChar c)
     const char16_t u = c.unicode();
     return u == 0x200B || u == 0x2060 || u == 0xFEFF;
 }
-} // namespace
 
-TextFit TextFit::fit(const QString &text, double fitWidth, const std::function<double(const QString &)> &textWidth)
+// Marks the prefixes (by length) from `start` on that are sure to be narrower
+// than the width, so the cut need not measure them; empty when none are.
+using ShortPrefixes = std::function<std::vector<bool>(int start, double widest)>;
+
+TextFit fitText(const QString &text, double fitWidth, const std::function<double(const QString &)> &textWidth,
+                const ShortPrefixes &shortPrefixes)
 {
     TextFit result;
     const int length = int(text.size());
@@ -31,6 +40,15 @@ TextFit TextFit::fit(const QString &text, double fitWidth, const std::function<d
         start = guess > 0 ? guess : 1;
     else
         start = (length - 1 == 0 || length == 0) ? 1 : length - 1;
+
+    // Two prefixes or fewer cost less to measure than to estimate.
+    const std::vector<bool> clearlyShort =
+        shortPrefixes && length - start > 2 ? shortPrefixes(start, widest) : std::vector<bool>();
+    const auto reaches = [&](int n) {
+        if (size_t(n) < clearlyShort.size() && clearlyShort[size_t(n)])
+            return false;
+        return textWidth(text.left(n)) >= fitWidth;
+    };
 
     // Every longer prefix is measured in turn, not bisected: a prefix can
     // measure narrower than a shorter one (a surrogate pair cut in half, a
@@ -65,7 +83,7 @@ TextFit TextFit::fit(const QString &text, double fitWidth, const std::function<d
             result.more = true;
             break;
         }
-        if (textWidth(text.left(i)) >= fitWidth) {
+        if (reaches(i)) {
             result.more = true;
             break;
         }
@@ -76,6 +94,44 @@ TextFit TextFit::fit(const QString &text, double fitWidth, const std::function<d
         result.fitted = text.left(fittedLength);
     result.consumed = i - 1;
     return result;
+}
+
+} // namespace
+
+TextFit TextFit::fit(const QString &text, double fitWidth, const std::function<double(const QString &)> &textWidth)
+{
+    return fitText(text, fitWidth, textWidth, {});
+}
+
+TextFit TextFit::fit(const QString &text, double fitWidth, const PrintObject &po)
+{
+    // Cluster widths summed leave out what shaping a whole prefix adds or
+    // takes away (kerning, ligatures, a fallback font's metrics); a quarter of
+    // "中" is far more than that, so prefixes estimated that much short of the
+    // width are surely short, and the ones closer are measured as they are.
+    const auto shortPrefixes = [&text, fitWidth, &po](int start, double widest) {
+        std::vector<bool> marks;
+        const double margin = widest / 4;
+        if (!(margin > 0) || !std::isfinite(fitWidth) || !std::isfinite(margin))
+            return marks;
+        const double limit = fitWidth - margin;
+        marks.assign(size_t(text.size()) + 1, false);
+        QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
+        double x = 0;
+        qsizetype from = 0;
+        for (qsizetype to = clusters.toNextBoundary(); to > 0; to = clusters.toNextBoundary()) {
+            const qsizetype n = to - from;
+            const QChar c = text.at(from);
+            x += n == 1 && !c.isSurrogate() ? po.charWidth(c) : po.TextWidth(text.mid(from, n));
+            if (!(x < limit))
+                break;
+            if (to >= start)
+                marks[size_t(to)] = true;
+            from = to;
+        }
+        return marks;
+    };
+    return fitText(text, fitWidth, [&po](const QString &s) { return po.TextWidth(s); }, shortPrefixes);
 }
 
 } // namespace korvada

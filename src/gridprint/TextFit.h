@@ -5,6 +5,8 @@
 
 namespace korvada {
 
+class PrintObject;
+
 // Cuts a text to what fits a width, measuring with the caller's font.
 struct TextFit
 {
@@ -17,6 +19,11 @@ struct TextFit
     // guessed prefix is trusted: when the first added character already
     // reaches the width the result is empty, yet the prefix counts as consumed.
     static TextFit fit(const QString &text, double fitWidth, const std::function<double(const QString &)> &textWidth);
+    // The same cut in the object's current font, measuring far fewer
+    // prefixes: the widths of the text's grapheme clusters, taken once, show
+    // which prefixes lie clearly short of the width; only those near the cut
+    // and those ending inside a cluster are measured as above.
+    static TextFit fit(const QString &text, double fitWidth, const PrintObject &po);
 };
 
 } // namespace korvada

@@ -63,6 +63,8 @@ private slots:
     void sameMeasureOnEveryTarget();
     void fitMeasuresEveryPrefix_data();
     void fitMeasuresEveryPrefix();
+    void fitFromClusterWidths_data() { fitMeasuresEveryPrefix_data(); }
+    void fitFromClusterWidths();
     void pictureGeometry();
     void pdfTextAndPositions();
     void pdfPaperSettings();
@@ -188,6 +190,30 @@ void TestPrintObjects::fitMeasuresEveryPrefix()
             QVERIFY2(got.fitted == want.fitted, where + " fitted " + got.fitted.toUtf8() + " != " + want.fitted.toUtf8());
             QVERIFY2(got.consumed == want.consumed, where);
             QVERIFY2(got.more == want.more, where);
+        }
+    }
+}
+
+// The cut that measures only the prefixes near it cuts where measuring each
+// longer prefix does, also in a bold face whose Latin letters kern.
+void TestPrintObjects::fitFromClusterWidths()
+{
+    QFETCH(QString, text);
+    PicturePrintObject pic;
+    const QString repeated = text + text + text;
+    for (const bool bold : {false, true}) {
+        pic.setFontBold(bold);
+        for (const double size : {4.95, 9.0, 11.2, 30.0}) {
+            pic.setFontsize(size);
+            const double whole = pic.TextWidth(repeated);
+            for (double f = -60; f <= whole + 300; f += 13) {
+                const TextFit got = TextFit::fit(repeated, f, pic);
+                const TextFit want = fitCharacterByCharacter(repeated, f, pic);
+                const QByteArray where = QStringLiteral("bold %1, size %2, width %3").arg(bold).arg(size).arg(f).toUtf8();
+                QVERIFY2(got.fitted == want.fitted, where + " fitted " + got.fitted.toUtf8() + " != " + want.fitted.toUtf8());
+                QVERIFY2(got.consumed == want.consumed, where);
+                QVERIFY2(got.more == want.more, where);
+            }
         }
     }
 }
