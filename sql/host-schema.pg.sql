@@ -124,6 +124,11 @@ $$;
 -- Characters without the trailing blanks.
 CREATE OR REPLACE FUNCTION len(x text) RETURNS integer
   LANGUAGE sql IMMUTABLE AS $$ SELECT length(rtrim(x, ' ')) $$;
+-- A number counts as its text, as on SQL Server: len(1001) = 4, right(100201, 2) = '01'.
+CREATE OR REPLACE FUNCTION len(x numeric) RETURNS integer
+  LANGUAGE sql IMMUTABLE AS $$ SELECT len(x::text) $$;
+CREATE OR REPLACE FUNCTION "right"(x numeric, n integer) RETURNS text
+  LANGUAGE sql IMMUTABLE AS $$ SELECT pg_catalog."right"(x::text, n) $$;
 
 -- STR(x, length, decimals): right-justified, decimals dropped to fit, '*' × length when nothing fits.
 CREATE OR REPLACE FUNCTION str(x numeric, total integer DEFAULT 10, decimals integer DEFAULT 0) RETURNS text

@@ -45,7 +45,7 @@ void Languagecls::load(std::shared_ptr<Connection> &connection, SettingsStore &s
         // The language name comes from the settings store and names a column:
         // quoted, it can only ever be a column.
         const SqlDialect &dialect = connection->dialect();
-        const QString query = QStringLiteral("SELECT Chinese,") + dialect.quoteIdentifier(m_language)
+        const QString query = QStringLiteral("SELECT Chinese,") + dialect.quoteColumn(m_language)
             + QStringLiteral(" from Language ") + dialect.nolock() + QStringLiteral(" ");
         if (m_component->Sqlcx(connection, query, QStringLiteral("Chinese")) <= 0)
             m_enabled = false;

@@ -17,6 +17,15 @@ QString PostgresDialect::function(const QString &tsqlName) const
     return SqlDialect::function(tsqlName);
 }
 
+QString PostgresDialect::quoteColumn(const QString &name) const
+{
+    QString folded = name;
+    for (QChar &c : folded)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    return quoteIdentifier(folded);
+}
+
 QString PostgresDialect::isNull(const QString &expr, const QString &fallback) const
 {
     return QStringLiteral("coalesce(") + expr + u',' + fallback + u')';

@@ -28,6 +28,8 @@ public:
     QString tableExistsQuery(const QString &table) const override;
     QString columnExistsQuery(const QString &table, const QString &column) const override;
     QString serverText(const QString &statement) const override;
+    // The schema's columns are unquoted, so stored as the server folds them (ASCII to lower case).
+    QString quoteColumn(const QString &name) const override;
 };
 
 } // namespace korvada

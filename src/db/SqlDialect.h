@@ -34,6 +34,9 @@ public:
     virtual QString nolock() const = 0;
     // A bracketed identifier for a name that comes from outside (']' doubled).
     virtual QString quoteIdentifier(const QString &name) const;
+    // A column name from outside the program (a setting), quoted so it can
+    // only be a column and matched as the server matches an unquoted name.
+    virtual QString quoteColumn(const QString &name) const { return quoteIdentifier(name); }
     // A text literal with quotes doubled.
     virtual QString literal(const QString &text) const;
     // A day as the literal 'yyyy-MM-dd'.

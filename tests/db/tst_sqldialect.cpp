@@ -254,6 +254,25 @@ private slots:
         QCOMPARE(m_sqlite->serverText(statement), statement);
         QCOMPARE(m_tsql->serverText(statement), statement);
     }
+
+    // A column named by a setting ("English") matches the server's folded
+    // unquoted name, and stays one quoted identifier whatever it holds.
+    void outsideColumnNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("postgres");
+        QTest::newRow("mixed case") << QStringLiteral("English") << QStringLiteral("\"english\"");
+        QTest::newRow("only ASCII folds, as the server does") << QStringLiteral("ÇA汉") << QStringLiteral("\"Ça汉\"");
+        QTest::newRow("a quote inside") << QStringLiteral("A\"; drop table t--") << QStringLiteral("\"a\"\"; drop table t--\"");
+    }
+    void outsideColumnNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, postgres);
+        QCOMPARE(SqlDialect::create(SqlDialect::Kind::Postgres)->quoteColumn(name), postgres);
+        QCOMPARE(m_sqlite->quoteColumn(name), m_sqlite->quoteIdentifier(name));
+        QCOMPARE(m_tsql->quoteColumn(name), m_tsql->quoteIdentifier(name));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstSqlDialect)
