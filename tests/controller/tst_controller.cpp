@@ -36,6 +36,7 @@ class TestController : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { KORVADA_REQUIRE_TEST_BACKEND(); }
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();

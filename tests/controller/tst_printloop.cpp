@@ -147,7 +147,11 @@ class TestPrintLoop : public QObject
     };
 
 private slots:
-    void initTestCase() { Prompt::install(std::make_shared<ScriptedPrompt>()); }
+    void initTestCase()
+    {
+        KORVADA_REQUIRE_TEST_BACKEND();
+        Prompt::install(std::make_shared<ScriptedPrompt>());
+    }
 
     void continuousPageCount_data()
     {
@@ -264,6 +268,7 @@ private slots:
 
     void lockedWhilePrinting()
     {
+        KORVADA_SKIP_ON_POSTGRES("another connection's write lock on the file and the busy timeout are SQLite's");
         QFETCH(int, busyMs);
         QFETCH(int, holdMs);
         QFETCH(bool, printed);

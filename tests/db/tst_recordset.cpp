@@ -28,6 +28,7 @@ class TstRecordset : public QObject
 private slots:
     void initTestCase()
     {
+        KORVADA_REQUIRE_TEST_BACKEND();
         m_db = std::make_unique<test::TestDatabase>(test::TestDatabase::Content::Empty);
         m_db->connection().executeScript(QStringLiteral(
             "create table t(n integer); insert into t values (10),(20),(30),(40),(50);"));

@@ -23,7 +23,11 @@ private:
     std::unique_ptr<test::TestDatabase> m_db;
 
 private slots:
-    void initTestCase() { m_db = std::make_unique<test::TestDatabase>(test::TestDatabase::Content::Empty); }
+    void initTestCase()
+    {
+        KORVADA_REQUIRE_TEST_BACKEND();
+        m_db = std::make_unique<test::TestDatabase>(test::TestDatabase::Content::Empty);
+    }
 
     void expressions_data()
     {
@@ -106,6 +110,15 @@ private slots:
     {
         QFETCH(QString, expr);
         QFETCH(QVariant, expected);
+        if (test::TestDatabase::onPostgres()) {
+            const QString row = QString::fromUtf8(QTest::currentDataTag());
+            if (row == u"money largest whole")
+                QSKIP("the server's money1 stops at MONEY's own limit (922,337,203,685,477.58), SQLite's at 15 digits");
+            if (row == u"money infinity" || row == u"money not a number")
+                QSKIP("the server rejects these with its own conversion error");
+            if (row == u"left negative")
+                QSKIP("the server's built-in left takes a negative length as all but the last characters");
+        }
         expr.replace(QStringLiteral("right("), QStringLiteral("[right]("));
         const QVariant actual = eval(expr);
         if (expected.isNull()) {
@@ -113,6 +126,13 @@ private slots:
             return;
         }
         QVERIFY2(!actual.isNull(), qPrintable(expr + QStringLiteral(" gave NULL")));
+        if (test::TestDatabase::onPostgres() && expected.toString().startsWith(u"error: ")) {
+            // The server frames the raised message ("ERROR:  …", its context and code).
+            const QString message = expected.toString().mid(7);
+            QVERIFY2(actual.toString().startsWith(u"error: ") && actual.toString().contains(message),
+                     qPrintable(expr + QStringLiteral(" gave ") + actual.toString()));
+            return;
+        }
         QCOMPARE(actual.toString(), expected.toString());
     }
 

@@ -41,6 +41,7 @@ class TestCPreview : public QObject
 private slots:
     void initTestCase()
     {
+        KORVADA_REQUIRE_TEST_BACKEND();
         QVERIFY(m_dir.isValid());
         SettingsStore::install(std::make_shared<SettingsStore>(m_dir.path()));
         CompanionRegistry::unregister(kSessionProgId);

@@ -28,6 +28,7 @@ class TestCPreviewPrinting : public QObject
 private slots:
     void initTestCase()
     {
+        KORVADA_REQUIRE_TEST_BACKEND();
         QVERIFY(m_dir.isValid());
         SettingsStore::install(std::make_shared<SettingsStore>(m_dir.filePath(QStringLiteral("settings"))));
         CompanionRegistry::unregister(kSessionProgId);

@@ -48,7 +48,11 @@ class TestCalibrationSheet : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { installFontAliases(); }
+    void initTestCase()
+    {
+        KORVADA_REQUIRE_TEST_BACKEND();
+        installFontAliases();
+    }
 
     // Every caption lands at the position the store holds, in the PDF itself:
     // a stored value moved by 1000 twips moves its caption by 50 points.
