@@ -65,6 +65,7 @@ private:
 private slots:
     void initTestCase()
     {
+        KORVADA_REQUIRE_TEST_BACKEND();
         if (qEnvironmentVariableIsEmpty("CUPS_SERVER"))
             QSKIP("needs the private CUPS scheduler that scripts/test.sh starts");
         if (!PrinterPrintObject::printerNames().contains(QStringLiteral("korvada-pdf2")))

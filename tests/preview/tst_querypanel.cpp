@@ -98,6 +98,7 @@ class TestQueryPanel : public QObject
 private slots:
     void initTestCase()
     {
+        KORVADA_REQUIRE_TEST_BACKEND();
         QVERIFY(m_dir.isValid());
         setUpWindowTests(m_dir, m_prompt);
     }
