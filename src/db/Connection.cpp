@@ -4,6 +4,7 @@
 #include "common/SettingsStore.h"
 #include "db/OdbcWatchdog.h"
 #include "db/PostgresConnInfo.h"
+#include "db/PostgresDialect.h"
 #include "db/SqlDialect.h"
 #include "db/TSqlFunctions.h"
 
@@ -454,6 +455,8 @@ struct Connection::Private
     std::shared_ptr<QSqlQuery> run(const QString &statement, const QVariantList &params)
     {
         requireOpen();
+        if (dialect->kind() == SqlDialect::Kind::Postgres && PostgresDialect::hasSeveralStatements(statement))
+            throw Error(QStringLiteral("Unable to execute multiple statements at a time"), statement);
         if (isSchemaChange(statement))
             dropCache();
         // PostgreSQL prepares only queries and changes of rows: a schema change goes as it is.

@@ -2,6 +2,28 @@
 
 namespace korvada {
 
+namespace {
+
+// Where the quote that `from` is inside ends (a doubled closer stays inside), or the text's end.
+qsizetype closingQuote(const QString &statement, qsizetype from, QChar close)
+{
+    const qsizetype n = statement.size();
+    qsizetype j = from;
+    while (j < n) {
+        if (statement.at(j) == close) {
+            if (j + 1 < n && statement.at(j + 1) == close) {
+                j += 2;
+                continue;
+            }
+            break;
+        }
+        ++j;
+    }
+    return j;
+}
+
+} // namespace
+
 QString PostgresDialect::dayOf(const QString &column) const
 {
     return QStringLiteral("to_char(") + column + QStringLiteral(",'YYYY-MM-DD')");
@@ -24,6 +46,42 @@ QString PostgresDialect::quoteColumn(const QString &name) const
         if (c >= u'A' && c <= u'Z')
             c = QChar(c.unicode() + (u'a' - u'A'));
     return quoteIdentifier(folded);
+}
+
+bool PostgresDialect::hasSeveralStatements(const QString &statement)
+{
+    const qsizetype n = statement.size();
+    bool ended = false;
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = statement.at(i);
+        if (c == u'-' && i + 1 < n && statement.at(i + 1) == u'-') {
+            const qsizetype j = statement.indexOf(u'\n', i);
+            i = j < 0 ? n : j;
+            continue;
+        }
+        if (c == u'/' && i + 1 < n && statement.at(i + 1) == u'*') {
+            const qsizetype j = statement.indexOf(QStringLiteral("*/"), i + 2);
+            i = j < 0 ? n : j + 2;
+            continue;
+        }
+        if (c == u';') {
+            ended = true;
+            ++i;
+            continue;
+        }
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        if (ended)
+            return true;
+        if (c == u'\'' || c == u'"' || c == u'[') {
+            i = closingQuote(statement, i + 1, c == u'[' ? QChar(u']') : c) + 1;
+            continue;
+        }
+        ++i;
+    }
+    return false;
 }
 
 QString PostgresDialect::isNull(const QString &expr, const QString &fallback) const
@@ -65,18 +123,7 @@ QString PostgresDialect::serverText(const QString &statement) const
     while (i < n) {
         const QChar c = statement.at(i);
         if (c == u'\'' || c == u'"') {
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (statement.at(j) == c) {
-                    if (j + 1 < n && statement.at(j + 1) == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            j = std::min(j + 1, n);
+            const qsizetype j = std::min(closingQuote(statement, i + 1, c) + 1, n);
             if (c == u'\'' && afterAs) {
                 QString alias = statement.mid(i + 1, j - i - 2);
                 out += quoteIdentifier(alias.replace(QStringLiteral("''"), QStringLiteral("'")));

@@ -28,6 +28,8 @@ class TstConnection : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { KORVADA_REQUIRE_TEST_BACKEND(); }
+
     void refusesWhatIsNotAnExistingDatabase_data()
     {
         QTest::addColumn<QByteArray>("content"); // null: no file; "dir": a folder
@@ -40,6 +42,7 @@ private slots:
 
     void refusesWhatIsNotAnExistingDatabase()
     {
+        KORVADA_SKIP_ON_POSTGRES("the SQLite file checks; the server run opens no file");
         QFETCH(QByteArray, content);
         QFETCH(QString, reason);
         QTemporaryDir dir;
@@ -67,6 +70,7 @@ private slots:
 
     void createModeWritesARealDatabase()
     {
+        KORVADA_SKIP_ON_POSTGRES("the SQLite file checks; the server run opens no file");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("new.sqlite"));
         auto c = Connection::openSqlite(path, Connection::SqliteMode::Create, QStringLiteral("WS"));
@@ -135,6 +139,7 @@ private slots:
 
     void valuesKeepTheirTypes()
     {
+        KORVADA_SKIP_ON_POSTGRES("SQLite's storage classes and typeof(); the server's types are its columns");
         QFETCH(QString, expression);
         QFETCH(QVariant, param);
         QFETCH(int, type);
@@ -161,6 +166,9 @@ private slots:
         QTest::addColumn<QVariantList>("params");
         QTest::addColumn<QString>("message");
         QTest::newRow("two statements") << "select 1; select 2" << QVariantList{} << "multiple statements";
+        // PostgreSQL's driver prepares "PREPARE … AS text": the tail would run at once.
+        QTest::newRow("a second command") << "select 1 ; /* x */ create table t2 (a int)" << QVariantList{}
+                                          << "multiple statements";
         QTest::newRow("too few parameters") << "select ?+?" << QVariantList{1} << "Parameter count mismatch";
         QTest::newRow("too many parameters") << "select ?" << QVariantList{1, 2} << "Parameter count mismatch";
         QTest::newRow("no statement") << "  " << QVariantList{} << "No query";
@@ -179,16 +187,21 @@ private slots:
                 db->Open(statement, params);
                 QFAIL("no error");
             } catch (const Error &e) {
-                QVERIFY2(e.description().contains(message), qPrintable(e.description()));
+                // The server words its own refusals; the text of one is this system's.
+                if (!test::TestDatabase::onPostgres() || message == u"multiple statements")
+                    QVERIFY2(e.description().contains(message), qPrintable(e.description()));
+                else
+                    QVERIFY(!e.description().isEmpty());
                 QCOMPARE(e.context(), statement);
             }
         }
         QCOMPARE(db->scalar(QStringLiteral("select str(?)"), {2}).toString(), QStringLiteral("         2"));
         // a statement that stopped half-way does not hold the table: it can still be dropped
-        db->Execute(QStringLiteral("create table t1 (a)"));
+        db->Execute(QStringLiteral("create table t1 (a int)"));
         db->Execute(QStringLiteral("insert into t1 values (1),(2)"));
         QCOMPARE(db->scalar(QStringLiteral("select a from t1 order by a")).toInt(), 1);
         db->Execute(QStringLiteral("drop table t1"));
+        QVERIFY(db->scalar(db->dialect().tableExistsQuery(QStringLiteral("t2"))).isNull()); // the tail never ran
     }
 
     void cachedStatementsSurviveSchemaChanges()
@@ -253,6 +266,7 @@ private slots:
 
     void odbcFailsFastWithOneLineWithoutThePassword()
     {
+        KORVADA_SKIP_ON_POSTGRES("ODBC only: the same on every backend run");
         QFETCH(QString, connectionString);
         QFETCH(QString, expected);
         QElapsedTimer timer;
@@ -271,6 +285,7 @@ private slots:
 
     void odbcDescriptionMasksPasswordAndNamesWorkstation()
     {
+        KORVADA_SKIP_ON_POSTGRES("ODBC only: the same on every backend run");
         try {
             Connection::openOdbc(QStringLiteral("DRIVER={FreeTDS};SERVER=127.0.0.1;PORT=1;UID=sa;PWD=pw123456"),
                                  QStringLiteral("财务-01"), 2);

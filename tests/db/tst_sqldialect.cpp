@@ -4,6 +4,7 @@
 #include "support/TSqlGate.h"
 #include "support/TestDatabase.h"
 #include "common/Error.h"
+#include "db/PostgresDialect.h"
 #include "db/SqlDialect.h"
 
 #include <QFile>
@@ -253,6 +254,25 @@ private slots:
         QCOMPARE(pg->serverText(statement), expected);
         QCOMPARE(m_sqlite->serverText(statement), statement);
         QCOMPARE(m_tsql->serverText(statement), statement);
+    }
+
+    void postgresSeesSeveralStatements_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<bool>("several");
+        QTest::newRow("one") << QStringLiteral("select 1") << false;
+        QTest::newRow("trailing semicolon and comment") << QStringLiteral("select 1 ; -- done\n ;") << false;
+        QTest::newRow("semicolon in a text") << QStringLiteral("select 'a;b', [c;d], \"e;\"\"f\" from t") << false;
+        QTest::newRow("semicolon in comments") << QStringLiteral("select 1 /* ; drop */ -- ; x\n from t") << false;
+        QTest::newRow("two") << QStringLiteral("select 1;select 2") << true;
+        QTest::newRow("after a doubled quote") << QStringLiteral("select 'it''s'; delete from t") << true;
+        QTest::newRow("after a comment") << QStringLiteral("select 1; /* c */ delete from t") << true;
+    }
+    void postgresSeesSeveralStatements()
+    {
+        QFETCH(QString, statement);
+        QFETCH(bool, several);
+        QCOMPARE(PostgresDialect::hasSeveralStatements(statement), several);
     }
 
     // A column named by a setting ("English") matches the server's folded
