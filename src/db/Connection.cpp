@@ -893,48 +893,44 @@ void Connection::executeScript(const QString &script)
 Recordset Connection::Open(const QString &statement, const QVariantList &params)
 {
     if (d->raw) {
-        QStringList names;
-        QList<QVariantList> rows;
+        std::optional<Recordset::Builder> rows;
         d->rawRun(statement, params, [&](sqlite3_stmt *st) {
             const int columns = sqlite3_column_count(st);
-            names.clear();
+            QStringList names;
             names.reserve(columns);
             for (int i = 0; i < columns; ++i)
                 names.append(QString::fromUtf8(sqlite3_column_name(st, i)).remove(u'"'));
-            rows.clear();
+            rows.emplace(std::move(names)); // a retried statement starts over
             int rc;
             while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-                QVariantList row;
-                row.reserve(columns);
                 for (int i = 0; i < columns; ++i)
-                    row.append(sqliteColumn(st, i));
-                rows.append(std::move(row));
+                    rows->append(sqliteColumn(st, i));
+                rows->endRow();
             }
             return rc;
         });
-        return Recordset(std::move(names), std::move(rows));
+        return rows ? rows->finish() : Recordset(QStringList(), {});
     }
     const Private::Deadline deadline(*d);
     const auto query = d->runWithin(deadline, statement, params);
     QSqlQuery &q = *query;
     const QSqlRecord record = q.record();
+    const int columns = record.count();
     QStringList names;
-    names.reserve(record.count());
-    for (int i = 0; i < record.count(); ++i)
+    names.reserve(columns);
+    for (int i = 0; i < columns; ++i)
         names.append(record.fieldName(i));
-    QList<QVariantList> rows;
+    Recordset::Builder rows(std::move(names));
     while (q.next()) {
-        QVariantList row;
-        row.reserve(names.size());
-        for (int i = 0; i < names.size(); ++i)
-            row.append(q.value(i));
-        rows.append(std::move(row));
+        for (int i = 0; i < columns; ++i)
+            rows.append(q.value(i));
+        rows.endRow();
     }
     const QSqlError error = q.lastError();
     q.finish();
     if (error.isValid())
         throw Error(deadline.message(d->clean(errorText(error))), statement);
-    return Recordset(std::move(names), std::move(rows));
+    return rows.finish();
 }
 
 QVariant Connection::scalar(const QString &statement, const QVariantList &params)

@@ -18,11 +18,16 @@ namespace korvada {
 // empty recordset is at BOF and EOF at once. Reading a field without a current
 // row, or a field that does not exist, throws korvada::Error. Copies share the
 // rows and the cursor position is per copy (Clone gives an independent cursor).
+//
+// The rows are held packed (a month of vouchers is read whole): a value reads
+// back as the same QVariant that was put in, type and nullness included.
 class Recordset
 {
 public:
+    class Builder;
+
     Recordset(); // closed
-    Recordset(QStringList fieldNames, QList<QVariantList> rows);
+    Recordset(QStringList fieldNames, const QList<QVariantList> &rows);
 
     bool isOpen() const { return m_data != nullptr; }
     void Close();
@@ -64,19 +69,36 @@ public:
     QList<QVariantList> GetRows(int maxRows = -1);
 
 private:
-    struct Data
-    {
-        QStringList names;
-        QHash<QString, int> index; // case-folded name -> first column with it
-        QList<QVariantList> rows;
-    };
+    struct Data;
 
-    const QVariantList &currentRow() const;
+    int rowCount() const;
+    int requireCurrent() const; // the current row's index
     int requireField(int index) const;
     void requireOpen() const;
 
     std::shared_ptr<const Data> m_data;
-    int m_pos = -1; // -1 BOF, rows.size() EOF
+    int m_pos = -1; // -1 BOF, rowCount() EOF
+};
+
+// Builds a recordset row by row straight into the packed store, so a reader
+// never holds all rows as lists of values on the way.
+class Recordset::Builder
+{
+public:
+    explicit Builder(QStringList fieldNames);
+    Builder(Builder &&) noexcept;
+    Builder &operator=(Builder &&) noexcept;
+    ~Builder();
+
+    void append(const QVariant &value); // the next value of the row being built
+    void endRow();
+    void addRow(const QVariantList &row);
+    // The recordset, on its first row; the builder is spent afterwards.
+    Recordset finish();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
 };
 
 } // namespace korvada

@@ -3,9 +3,50 @@
 #include "common/Error.h"
 #include "db/Recordset.h"
 
+#include <QDateTime>
 #include <QTest>
+#include <QTimeZone>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
 
 using namespace korvada;
+
+namespace {
+// The same QVariant: type, nullness and value, down to the bits of a double,
+// a null text against an empty one and a date-time's zone.
+bool same(const QVariant &a, const QVariant &b)
+{
+    if (a.metaType() != b.metaType() || a.isNull() != b.isNull())
+        return false;
+    switch (a.typeId()) {
+    case QMetaType::Double: {
+        const double x = a.toDouble(), y = b.toDouble();
+        return std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    case QMetaType::QString:
+        return a.toString().isNull() == b.toString().isNull() && a.toString() == b.toString();
+    case QMetaType::QByteArray:
+        return a.toByteArray().isNull() == b.toByteArray().isNull() && a.toByteArray() == b.toByteArray();
+    case QMetaType::QDateTime: {
+        const QDateTime x = a.toDateTime(), y = b.toDateTime();
+        return x == y && x.timeSpec() == y.timeSpec() && x.offsetFromUtc() == y.offsetFromUtc()
+            && x.timeZone() == y.timeZone() && x.date() == y.date() && x.time() == y.time();
+    }
+    default:
+        return a == b || (!a.isValid() && !b.isValid());
+    }
+}
+
+QByteArray shown(const QVariant &v)
+{
+    const bool nullText = v.typeId() == QMetaType::QString && v.toString().isNull();
+    return QByteArray(v.metaType().name() ? v.metaType().name() : "invalid") + (v.isNull() ? " NULL " : " ")
+        + (nullText ? QByteArray("(null text)") : v.toString().left(40).toUtf8());
+}
+
+} // namespace
 
 class TstRecordset : public QObject
 {
@@ -202,6 +243,108 @@ private slots:
         const auto rest = rs.GetRows(10000);
         QCOMPARE(rest.size(), 2);
         QVERIFY(rs.Eof());
+    }
+
+    // Every kind of value a driver returns reads back as it was stored, beside
+    // a twin that compares equal or close to it (repeated values are stored once).
+    void valuesReadBackAsStored_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QVariant>("twin");
+        const auto null = [](QMetaType t) { return QVariant(t); };
+        const double inf = std::numeric_limits<double>::infinity();
+        const QDateTime instant(QDate(2026, 11, 30), QTime(23, 59, 59, 999), Qt::UTC);
+        QTest::newRow("no value") << QVariant() << null(QMetaType::fromType<QString>());
+        QTest::newRow("null text") << null(QMetaType::fromType<QString>()) << QVariant(QString());
+        QTest::newRow("null int") << null(QMetaType::fromType<int>()) << QVariant(0);
+        QTest::newRow("null double") << null(QMetaType::fromType<double>()) << QVariant(0.0);
+        QTest::newRow("null date") << null(QMetaType::fromType<QDate>()) << QVariant(QDate());
+        QTest::newRow("null date-time") << null(QMetaType::fromType<QDateTime>()) << QVariant(QDateTime());
+        QTest::newRow("null bytes") << null(QMetaType::fromType<QByteArray>()) << QVariant(QByteArray());
+        QTest::newRow("int") << QVariant(-42) << QVariant(qlonglong(-42));
+        QTest::newRow("int limits") << QVariant(std::numeric_limits<int>::min()) << QVariant(std::numeric_limits<int>::max());
+        QTest::newRow("qlonglong limits") << QVariant(std::numeric_limits<qlonglong>::min())
+                                          << QVariant(std::numeric_limits<qlonglong>::max());
+        QTest::newRow("unsigned") << QVariant(std::numeric_limits<uint>::max())
+                                  << QVariant(std::numeric_limits<qulonglong>::max());
+        QTest::newRow("bool") << QVariant(true) << QVariant(false);
+        QTest::newRow("bool and one") << QVariant(true) << QVariant(1);
+        QTest::newRow("double") << QVariant(1234.5) << QVariant(1e-310);
+        QTest::newRow("negative zero") << QVariant(-0.0) << QVariant(0.0);
+        QTest::newRow("NaN") << QVariant(std::nan("1")) << QVariant(-std::numeric_limits<double>::quiet_NaN());
+        QTest::newRow("infinity") << QVariant(inf) << QVariant(-inf);
+        QTest::newRow("float") << QVariant(1.5f) << QVariant(1.5);
+        QTest::newRow("empty text") << QVariant(QStringLiteral("")) << QVariant(QString());
+        QTest::newRow("text case") << QVariant(QStringLiteral("库存现金")) << QVariant(QStringLiteral("库存现金 "));
+        QTest::newRow("long text") << QVariant(QString(70000, QChar(u'账'))) << QVariant(QString(69999, QChar(u'账')));
+        QTest::newRow("surrogate pair") << QVariant(QStringLiteral("\U00020000\U0001D11E")) << QVariant(QStringLiteral("\U00020000"));
+        QTest::newRow("unpaired surrogate") << QVariant(QString(QChar(0xD800))) << QVariant(QString(QChar(0xDC00)));
+        QTest::newRow("number as text") << QVariant(QStringLiteral("10")) << QVariant(10);
+        QTest::newRow("date") << QVariant(QDate(2026, 11, 30)) << QVariant(QStringLiteral("2026-11-30"));
+        QTest::newRow("invalid date") << QVariant(QDate()) << QVariant(QDate(1, 1, 1));
+        QTest::newRow("date far back") << QVariant(QDate(-4713, 1, 2)) << QVariant(QDate(9999, 12, 31));
+        QTest::newRow("date-time zones") << QVariant(instant) << QVariant(instant.toOffsetFromUtc(8 * 3600));
+        QTest::newRow("date-time local") << QVariant(instant.toLocalTime()) << QVariant(instant);
+        QTest::newRow("date-time named zone") << QVariant(instant.toTimeZone(QTimeZone("Asia/Shanghai")))
+                                              << QVariant(instant.toOffsetFromUtc(8 * 3600));
+        QTest::newRow("time") << QVariant(QTime(23, 59, 59, 999)) << QVariant(QTime());
+        QTest::newRow("bytes") << QVariant(QByteArray("\0\xff", 2)) << QVariant(QByteArray("", 0));
+        QTest::newRow("empty bytes") << QVariant(QByteArray("")) << QVariant(QByteArray());
+        QTest::newRow("text list") << QVariant(QStringList{QStringLiteral("a")}) << QVariant(QStringList());
+    }
+
+    void valuesReadBackAsStored()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QVariant, twin);
+        const QList<QVariantList> rows{{value, twin, value}, {twin, value}, {value, value, twin}};
+        Recordset built = [&] {
+            Recordset::Builder b({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+            for (const QVariantList &row : rows)
+                b.addRow(row);
+            return b.finish();
+        }();
+        for (Recordset rs : {Recordset({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, rows), built}) {
+            QCOMPARE(rs.RecordCount(), rows.size());
+            for (const QVariantList &row : rows) {
+                for (int i = 0; i < 3; ++i) {
+                    const QVariant expected = row.value(i); // past a short row: no value, as before
+                    QVERIFY2(same(rs.Value(i), expected), shown(rs.Value(i)) + " read, stored " + shown(expected));
+                }
+                rs.MoveNext();
+            }
+            rs.MoveFirst();
+            const QList<QVariantList> back = rs.GetRows();
+            QCOMPARE(back.size(), rows.size());
+            for (int r = 0; r < rows.size(); ++r) {
+                QCOMPARE(back.at(r).size(), rows.at(r).size());
+                for (int i = 0; i < rows.at(r).size(); ++i)
+                    QVERIFY2(same(back.at(r).at(i), rows.at(r).at(i)), shown(back.at(r).at(i)));
+            }
+        }
+    }
+
+    // Many distinct texts among repeated ones, as a month's voucher numbers
+    // among its account titles: each row keeps its own, and Find sees them.
+    void manyDistinctTextsAmongRepeats()
+    {
+        Recordset::Builder b({QStringLiteral("凭证编号"), QStringLiteral("收付科目"), QStringLiteral("n")});
+        const int count = 20000;
+        for (int i = 0; i < count; ++i)
+            b.addRow({QStringLiteral("记-%1").arg(i), QStringLiteral("科目%1").arg(i % 7), i});
+        Recordset rs = b.finish();
+        Recordset copy = rs;
+        QCOMPARE(rs.RecordCount(), count);
+        for (int i = 0; i < count; i += 997) {
+            rs.MoveFirst();
+            rs.Move(i);
+            QCOMPARE(rs.Text(0), QStringLiteral("记-%1").arg(i));
+            QCOMPARE(rs.Text(1), QStringLiteral("科目%1").arg(i % 7));
+            QCOMPARE(rs.Value(2), QVariant(i));
+        }
+        QVERIFY(copy.Find(QStringLiteral("凭证编号='记-19999'")));
+        QCOMPARE(copy.AbsolutePosition(), count);
+        QCOMPARE(rs.AbsolutePosition(), 19941); // copies keep their own cursor on the shared rows
     }
 
     void closedRecordset()
