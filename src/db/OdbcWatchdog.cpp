@@ -123,16 +123,25 @@ void OdbcWatchdog::run()
             continue;
         if (std::chrono::steady_clock::now() < m_deadline)
             continue;
-        m_armed = false;
         m_fired = true;
         if (m_socket >= 0) {
+            m_armed = false;
             ::shutdown(m_socket, SHUT_RDWR);
-        } else {
-            for (const int fd : socketsTo(m_port)) {
-                if (!m_before.contains(fd))
-                    ::shutdown(fd, SHUT_RDWR);
+            continue;
+        }
+        bool cut = false;
+        for (const int fd : socketsTo(m_port)) {
+            if (!m_before.contains(fd)) {
+                ::shutdown(fd, SHUT_RDWR);
+                cut = true;
             }
         }
+        // The kernel's table can miss a socket while it changes: look again
+        // shortly rather than leave the login waiting for ever.
+        if (cut)
+            m_armed = false;
+        else
+            m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
     }
 }
 
