@@ -129,14 +129,19 @@ const QList<QGlyphRun> &PrintObject::glyphRuns(const QString &text) const
         return hit.value();
     if (m_runs.size() >= kMaxRuns)
         m_runs.clear();
-    QTextLayout layout(text, m_font);
+    return m_runs.insert(std::move(key), shapeText(text, m_font)).value();
+}
+
+QList<QGlyphRun> PrintObject::shapeText(const QString &text, const QFont &font)
+{
+    QTextLayout layout(text, font);
     layout.setCacheEnabled(true);
     layout.beginLayout();
     QTextLine line = layout.createLine();
     if (line.isValid())
         line.setPosition(QPointF(0, 0));
     layout.endLayout();
-    return m_runs.insert(std::move(key), layout.glyphRuns()).value();
+    return layout.glyphRuns();
 }
 
 double PrintObject::TextWidth(const QString &text) const

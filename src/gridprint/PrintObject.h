@@ -67,6 +67,8 @@ public:
 
     static QColor colorFromBgr(int bgr);
     static QFont fontFor(const QString &name, double points, bool bold);
+    // `text` shaped in `font` as one line from (0, 0), uncached.
+    static QList<QGlyphRun> shapeText(const QString &text, const QFont &font);
 
 protected:
     virtual void drawText(const QPointF &topLeft, const QString &text) = 0;

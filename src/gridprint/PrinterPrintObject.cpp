@@ -9,7 +9,6 @@
 #include <QPrintEngine>
 #include <QPageLayout>
 #include <QPageSize>
-#include <QPen>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRandomGenerator>
@@ -224,7 +223,7 @@ PrinterPrintObject::PrinterPrintObject(const QString &queueName)
 
 void PrinterPrintObject::selectPrinter(const QString &queueName)
 {
-    if (m_painter)
+    if (m_document)
         throw PrinterError(QStringLiteral("The printer cannot change while a document is printing on %1.").arg(DeviceName()));
     if (isPdf())
         throw PrinterError(QStringLiteral("A PDF file has no printer queue to change."));
@@ -435,37 +434,43 @@ void PrinterPrintObject::beginDocument()
     m_writer->setCreator(QStringLiteral("Korvada"));
 }
 
-QPainter &PrinterPrintObject::painter()
+void PrinterPrintObject::ensureDocument()
 {
-    if (!m_painter) {
-        beginDocument();
-        auto p = std::make_unique<QPainter>();
-        if (!p->begin(m_writer.get())) {
-            m_writer.reset();
-            dropSpool();
-            throw PrinterError(QStringLiteral("The document cannot be started on %1.").arg(DeviceName()));
-        }
-        const double dpiX = m_writer->logicalDpiX();
-        const double dpiY = m_writer->logicalDpiY();
-        p->scale(dpiX / 1440.0, dpiY / 1440.0);
-        p->setRenderHint(QPainter::TextAntialiasing, true);
-        m_painter = std::move(p);
+    if (m_document)
+        return;
+    beginDocument();
+    m_document = std::make_unique<DocumentWriter>(std::move(m_writer), DeviceName());
+    m_fontSent = false;
+    try {
+        m_document->start();
+    } catch (...) {
+        m_document.reset();
+        dropSpool();
+        throw;
     }
-    return *m_painter;
+}
+
+void PrinterPrintObject::sendPages()
+{
+    std::vector<DocumentWriter::Op> ops;
+    ops.swap(m_ops);
+    m_document->submit(std::move(ops));
+    m_ops.reserve(512);
 }
 
 void PrinterPrintObject::NewPage()
 {
-    painter();
-    if (!m_writer->newPage())
-        throw PrinterError(QStringLiteral("A new page cannot be started on %1 (is the disk full?)").arg(DeviceName()));
+    ensureDocument();
+    m_ops.push_back(DocumentWriter::Op{DocumentWriter::Op::Kind::NewPage});
+    sendPages();
 }
 
 void PrinterPrintObject::closeWriter()
 {
-    if (m_painter && m_painter->isActive())
-        m_painter->end();
-    m_painter.reset();
+    if (m_document)
+        m_document->abandon();
+    m_document.reset();
+    m_ops.clear();
     m_writer.reset();
 }
 
@@ -479,13 +484,12 @@ void PrinterPrintObject::dropSpool()
 
 void PrinterPrintObject::EndDoc()
 {
-    if (!m_painter)
+    if (!m_document)
         return;
-    const bool ended = m_painter->end();
-    const bool failed = !ended || m_writer->printerState() == QPrinter::Error;
-    m_painter.reset();
-    m_writer.reset();
     try {
+        sendPages();
+        const bool failed = !m_document->finish();
+        m_document.reset();
         if (failed)
             throw PrinterError(QStringLiteral("The document could not be finished on %1.").arg(DeviceName()));
         checkCompletePdf(m_spool, isPdf() ? outputFileName() : QStringLiteral("the job for %1").arg(DeviceName()));
@@ -494,6 +498,7 @@ void PrinterPrintObject::EndDoc()
         else
             submitJob();
     } catch (...) {
+        closeWriter();
         dropSpool();
         throw;
     }
@@ -615,7 +620,7 @@ void PrinterPrintObject::submitJob()
 
 void PrinterPrintObject::KillDoc()
 {
-    if (!m_painter)
+    if (!m_document)
         return;
     closeWriter();
     dropSpool();
@@ -639,25 +644,38 @@ void PrinterPrintObject::setWaitForCompletion(bool wait, std::function<bool()> c
 void PrinterPrintObject::drawText(const QPointF &topLeft, const QString &text)
 {
     // A lone carriage return starts the document without marking the page.
-    QPainter &p = painter();
+    ensureDocument();
     QString visible = text;
     visible.remove(u'\r').remove(u'\n');
     if (visible.isEmpty())
         return;
-    p.setPen(colorFromBgr(ForeColor()));
-    for (const QGlyphRun &run : glyphRuns(visible))
-        p.drawGlyphRun(topLeft, run);
+    if (!m_fontSent || m_sentSize != Fontsize() || m_sentBold != FontBold() || m_sentFamily != Fontname()) {
+        m_sentFamily = Fontname();
+        m_sentSize = Fontsize();
+        m_sentBold = FontBold();
+        m_fontSent = true;
+        DocumentWriter::Op font{DocumentWriter::Op::Kind::Font};
+        font.text = m_sentFamily;
+        font.size = m_sentSize;
+        font.bold = m_sentBold;
+        m_ops.push_back(std::move(font));
+    }
+    DocumentWriter::Op op{DocumentWriter::Op::Kind::Text};
+    op.color = ForeColor();
+    op.from = topLeft;
+    op.text = std::move(visible);
+    m_ops.push_back(std::move(op));
 }
 
 void PrinterPrintObject::drawLine(const QPointF &from, const QPointF &to, int bgr, int widthPixels)
 {
-    QPainter &p = painter();
-    QPen pen(colorFromBgr(bgr));
-    pen.setWidthF(std::max(1, widthPixels) * 1440.0 / LineDotsPerInch);
-    pen.setCapStyle(Qt::SquareCap);
-    p.setPen(pen);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.drawLine(from, to);
+    ensureDocument();
+    DocumentWriter::Op op{DocumentWriter::Op::Kind::Line};
+    op.color = bgr;
+    op.width = widthPixels;
+    op.from = from;
+    op.to = to;
+    m_ops.push_back(op);
 }
 
 } // namespace korvada

@@ -2,9 +2,9 @@
 
 #include "gridprint/PrintObject.h"
 
+#include "gridprint/DocumentWriter.h"
 #include "gridprint/TemporaryFiles.h"
 
-#include <QPainter>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -25,6 +25,10 @@ namespace korvada {
 // queue through libcups and returns once the scheduler accepted the whole
 // job. Whatever fails throws PrinterError: nothing is left under the target's
 // name, an earlier file of that name stays as it was, and no job is left.
+//
+// The pages are drawn into that file on a thread of the document's own (see
+// DocumentWriter) while the caller goes on with the next ones; a fault there
+// (a page the writer cannot start) is thrown by a later NewPage or by EndDoc.
 class PrinterPrintObject : public PrintObject
 {
 public:
@@ -81,7 +85,7 @@ public:
     void NewPage();
     void EndDoc();
     void KillDoc();
-    bool isPrinting() const { return m_painter != nullptr; }
+    bool isPrinting() const { return m_document != nullptr; }
 
     // Where the last finished document went, for messages: the PDF's path,
     // or the job and its queue.
@@ -104,15 +108,15 @@ private:
     struct PdfTag {};
     PrinterPrintObject(PdfTag, const QString &fileName);
     void openQueue(const QString &queueName);
-    QPainter &painter();
+    void ensureDocument();
     void beginDocument();
+    void sendPages();
     void closeWriter();
     void finishPdfFile();
     void submitJob();
     void dropSpool();
 
     std::unique_ptr<QPrinter> m_printer;
-    std::unique_ptr<QPainter> m_painter;
     int m_quality = -4;
     int m_paperBin = 7; // automatic
     int m_duplex = 1;
@@ -120,6 +124,13 @@ private:
     // The document in progress: a PDF writer with m_printer's page layout on
     // the temporary file m_spool.
     std::unique_ptr<QPrinter> m_writer;
+    std::unique_ptr<DocumentWriter> m_document;
+    std::vector<DocumentWriter::Op> m_ops; // the calls of the page being drawn
+    // The font the drawing thread was last told of.
+    QString m_sentFamily;
+    double m_sentSize = 0;
+    bool m_sentBold = false;
+    bool m_fontSent = false;
     QString m_spool;
     TemporaryFiles::Entry m_spoolEntry;
     int m_jobId = 0;

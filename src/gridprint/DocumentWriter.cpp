@@ -1,0 +1,218 @@
+#include "gridprint/DocumentWriter.h"
+
+#include "gridprint/PrintObject.h"
+#include "gridprint/PrinterError.h"
+#include "gridprint/PrinterPrintObject.h"
+
+#include <QPainter>
+#include <QPen>
+#include <QPrinter>
+
+namespace korvada {
+
+namespace {
+// Pages queued ahead of the drawing: enough to ride out a slow voucher,
+// few enough that memory stays flat however long the run.
+constexpr size_t kMaxQueuedPages = 4;
+// A month repeats its texts (names, accounts, amounts); this holds a month's
+// distinct texts so each is shaped once, and bounds memory beyond that.
+constexpr qsizetype kMaxShaped = 32768;
+} // namespace
+
+DocumentWriter::DocumentWriter(std::unique_ptr<QPrinter> writer, QString describe)
+    : m_writer(std::move(writer)), m_describe(std::move(describe))
+{
+}
+
+DocumentWriter::~DocumentWriter()
+{
+    abandon();
+}
+
+void DocumentWriter::start()
+{
+    m_thread = std::thread([this] { run(); });
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_started; });
+    if (m_failure) {
+        lock.unlock();
+        m_thread.join();
+        rethrowFailure();
+    }
+}
+
+void DocumentWriter::rethrowFailure()
+{
+    std::exception_ptr failure;
+    {
+        std::lock_guard lock(m_mutex);
+        failure = m_failure;
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void DocumentWriter::submit(std::vector<Op> &&ops)
+{
+    if (ops.empty())
+        return;
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_queue.size() < kMaxQueuedPages || m_done || m_failure; });
+    if (m_failure)
+        std::rethrow_exception(m_failure);
+    if (m_done)
+        throw PrinterError(QStringLiteral("The document on %1 is no longer open.").arg(m_describe));
+    m_queue.push_back(std::move(ops));
+    m_changed.notify_all();
+}
+
+bool DocumentWriter::finish()
+{
+    if (!m_thread.joinable())
+        throw PrinterError(QStringLiteral("The document on %1 is no longer open.").arg(m_describe));
+    {
+        std::lock_guard lock(m_mutex);
+        m_ending = Ending::Finish;
+        m_changed.notify_all();
+    }
+    m_thread.join();
+    rethrowFailure();
+    return m_finished;
+}
+
+void DocumentWriter::abandon()
+{
+    if (!m_thread.joinable())
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_ending = Ending::Abandon;
+        m_queue.clear();
+        m_changed.notify_all();
+    }
+    m_thread.join();
+}
+
+void DocumentWriter::run()
+{
+    bool failed = false;
+    {
+        QPainter p;
+        const bool began = p.begin(m_writer.get());
+        if (began) {
+            p.scale(m_writer->logicalDpiX() / 1440.0, m_writer->logicalDpiY() / 1440.0);
+            p.setRenderHint(QPainter::TextAntialiasing, true);
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            m_started = true;
+            if (!began)
+                m_failure = std::make_exception_ptr(
+                    PrinterError(QStringLiteral("The document cannot be started on %1.").arg(m_describe)));
+            m_changed.notify_all();
+        }
+        if (!began) {
+            m_writer.reset();
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+            m_changed.notify_all();
+            return;
+        }
+        Ending ending = Ending::None;
+        for (;;) {
+            std::vector<Op> ops;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [this] { return !m_queue.empty() || m_ending != Ending::None; });
+                if (m_ending == Ending::Abandon || m_queue.empty()) {
+                    ending = m_ending;
+                    break;
+                }
+                ops = std::move(m_queue.front());
+                m_queue.pop_front();
+                m_changed.notify_all();
+            }
+            // After a failure the document is lost; what follows is dropped
+            // until the caller hears of it and abandons.
+            if (failed)
+                continue;
+            try {
+                for (const Op &op : ops)
+                    draw(p, op);
+            } catch (...) {
+                failed = true;
+                std::lock_guard lock(m_mutex);
+                m_failure = std::current_exception();
+                m_changed.notify_all();
+            }
+        }
+        bool ended = false;
+        if (ending == Ending::Finish && !failed)
+            ended = p.end() && m_writer->printerState() != QPrinter::Error;
+        else if (p.isActive())
+            p.end();
+        m_finished = ended;
+    }
+    // Fonts and writer go with the thread whose font engines they use.
+    m_shaped.clear();
+    m_fonts.clear();
+    m_fontKeys.clear();
+    m_writer.reset();
+    std::lock_guard lock(m_mutex);
+    m_done = true;
+    m_changed.notify_all();
+}
+
+const QList<QGlyphRun> &DocumentWriter::shaped(const QString &text)
+{
+    ShapeKey key{m_font, text};
+    const auto hit = m_shaped.constFind(key);
+    if (hit != m_shaped.cend())
+        return hit.value();
+    if (m_shaped.size() >= kMaxShaped)
+        m_shaped.clear();
+    return m_shaped.insert(std::move(key), PrintObject::shapeText(text, m_fonts[size_t(m_font)])).value();
+}
+
+void DocumentWriter::draw(QPainter &p, const Op &op)
+{
+    switch (op.kind) {
+    case Op::Kind::Font: {
+        int index = -1;
+        for (size_t i = 0; i < m_fontKeys.size(); ++i) {
+            const FontKey &k = m_fontKeys[i];
+            if (k.size == op.size && k.bold == op.bold && k.family == op.text) {
+                index = int(i);
+                break;
+            }
+        }
+        if (index < 0) {
+            m_fontKeys.push_back(FontKey{op.text, op.size, op.bold});
+            m_fonts.push_back(PrintObject::fontFor(op.text, op.size, op.bold));
+            index = int(m_fonts.size()) - 1;
+        }
+        m_font = index;
+        break;
+    }
+    case Op::Kind::Text:
+        p.setPen(PrintObject::colorFromBgr(op.color));
+        for (const QGlyphRun &run : shaped(op.text))
+            p.drawGlyphRun(op.from, run);
+        break;
+    case Op::Kind::Line: {
+        QPen pen(PrintObject::colorFromBgr(op.color));
+        pen.setWidthF(std::max(1, op.width) * 1440.0 / PrinterPrintObject::LineDotsPerInch);
+        pen.setCapStyle(Qt::SquareCap);
+        p.setPen(pen);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.drawLine(op.from, op.to);
+        break;
+    }
+    case Op::Kind::NewPage:
+        if (!m_writer->newPage())
+            throw PrinterError(QStringLiteral("A new page cannot be started on %1 (is the disk full?)").arg(m_describe));
+        break;
+    }
+}
+
+} // namespace korvada
