@@ -11,9 +11,9 @@
 namespace korvada {
 
 namespace {
-// Pages queued ahead of the drawing: enough to ride out a slow voucher,
-// few enough that memory stays flat however long the run.
-constexpr size_t kMaxQueuedPages = 4;
+// Batches of pages queued ahead of the drawing: enough to ride out a slow
+// voucher, few enough that memory stays flat however long the run.
+constexpr size_t kMaxQueuedBatches = 4;
 // A month repeats its texts (names, accounts, amounts); this holds a month's
 // distinct texts so each is shaped once, and bounds memory beyond that.
 constexpr qsizetype kMaxShaped = 32768;
@@ -52,18 +52,28 @@ void DocumentWriter::rethrowFailure()
         std::rethrow_exception(failure);
 }
 
-void DocumentWriter::submit(std::vector<Op> &&ops)
+void DocumentWriter::submit(std::vector<Op> &ops)
 {
     if (ops.empty())
         return;
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_queue.size() < kMaxQueuedPages || m_done || m_failure; });
-    if (m_failure)
-        std::rethrow_exception(m_failure);
-    if (m_done)
-        throw PrinterError(QStringLiteral("The document on %1 is no longer open.").arg(m_describe));
-    m_queue.push_back(std::move(ops));
-    m_changed.notify_all();
+    std::vector<std::vector<Op>> spent;
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_queue.size() < kMaxQueuedBatches || m_done || m_failure; });
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+        if (m_done)
+            throw PrinterError(QStringLiteral("The document on %1 is no longer open.").arg(m_describe));
+        m_queue.push_back(std::move(ops));
+        spent.swap(m_spent);
+        m_changed.notify_all();
+    }
+    ops.clear();
+    for (std::vector<Op> &batch : spent) {
+        batch.clear();
+        if (batch.capacity() > ops.capacity())
+            ops.swap(batch);
+    }
 }
 
 bool DocumentWriter::finish()
@@ -134,17 +144,19 @@ void DocumentWriter::run()
             }
             // After a failure the document is lost; what follows is dropped
             // until the caller hears of it and abandons.
-            if (failed)
-                continue;
-            try {
-                for (const Op &op : ops)
-                    draw(p, op);
-            } catch (...) {
-                failed = true;
-                std::lock_guard lock(m_mutex);
-                m_failure = std::current_exception();
-                m_changed.notify_all();
+            if (!failed) {
+                try {
+                    for (const Op &op : ops)
+                        draw(p, op);
+                } catch (...) {
+                    failed = true;
+                    std::lock_guard lock(m_mutex);
+                    m_failure = std::current_exception();
+                    m_changed.notify_all();
+                }
             }
+            std::lock_guard lock(m_mutex);
+            m_spent.push_back(std::move(ops));
         }
         bool ended = false;
         if (ending == Ending::Finish && !failed)
@@ -155,6 +167,7 @@ void DocumentWriter::run()
     }
     // Fonts and writer go with the thread whose font engines they use.
     m_shaped.clear();
+    m_rawFonts.clear();
     m_fonts.clear();
     m_fontKeys.clear();
     m_writer.reset();
@@ -189,6 +202,7 @@ void DocumentWriter::draw(QPainter &p, const Op &op)
         if (index < 0) {
             m_fontKeys.push_back(FontKey{op.text, op.size, op.bold});
             m_fonts.push_back(PrintObject::fontFor(op.text, op.size, op.bold));
+            m_rawFonts.push_back(QRawFont::fromFont(m_fonts.back()));
             index = int(m_fonts.size()) - 1;
         }
         m_font = index;
@@ -199,6 +213,20 @@ void DocumentWriter::draw(QPainter &p, const Op &op)
         for (const QGlyphRun &run : shaped(op.text))
             p.drawGlyphRun(op.from, run);
         break;
+    case Op::Kind::Glyphs: {
+        // The glyph indexes of this thread's own engine for the same font
+        // file: the run draws as if shaped here.
+        QGlyphRun run;
+        run.setRawFont(m_rawFonts[size_t(m_font)]);
+        run.setGlyphIndexes(op.glyphs);
+        run.setPositions(op.positions);
+        run.setOverline(op.overline);
+        run.setUnderline(op.underline);
+        run.setStrikeOut(op.strikeOut);
+        p.setPen(PrintObject::colorFromBgr(op.color));
+        p.drawGlyphRun(op.from, run);
+        break;
+    }
     case Op::Kind::Line: {
         QPen pen(PrintObject::colorFromBgr(op.color));
         pen.setWidthF(std::max(1, op.width) * 1440.0 / PrinterPrintObject::LineDotsPerInch);

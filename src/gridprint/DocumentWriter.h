@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QGlyphRun>
+#include <QRawFont>
 #include <QHash>
 #include <QList>
 #include <QPointF>
@@ -35,7 +36,8 @@ class DocumentWriter
 public:
     struct Op
     {
-        enum class Kind : quint8 { Font, Text, Line, NewPage };
+        // Glyphs: a text the caller shaped in the current font alone.
+        enum class Kind : quint8 { Font, Text, Glyphs, Line, NewPage };
         explicit Op(Kind k) : kind(k) {}
         Kind kind;
         bool bold = false;
@@ -45,6 +47,11 @@ public:
         QPointF from;      // Text: top-left corner
         QPointF to;
         QString text;      // Text: the text; Font: the family
+        QList<quint32> glyphs;    // Glyphs: indexes into the current font
+        QList<QPointF> positions; // Glyphs: from the top-left corner
+        bool overline = false;
+        bool underline = false;
+        bool strikeOut = false;
     };
 
     // `describe` names the output in messages (the device name).
@@ -56,7 +63,10 @@ public:
     // Begins the document on the thread; throws PrinterError when it cannot.
     void start();
     // Queues drawing calls; waits while enough pages are queued already.
-    void submit(std::vector<Op> &&ops);
+    // `ops` comes back empty, holding an earlier batch's room: what the
+    // caller's thread allocated is freed there, not on the drawing thread
+    // (freeing across threads contends for the allocator).
+    void submit(std::vector<Op> &ops);
     // Draws what is queued and ends the document. False when the writer
     // reports it could not finish; an earlier failure is thrown.
     bool finish();
@@ -76,6 +86,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<std::vector<Op>> m_queue;
+    std::vector<std::vector<Op>> m_spent; // drawn, to be freed by the caller
     enum class Ending { None, Finish, Abandon } m_ending = Ending::None;
     bool m_started = false;
     bool m_done = false;
@@ -99,6 +110,7 @@ private:
     friend size_t qHash(const ShapeKey &k, size_t seed) { return qHashMulti(seed, k.font, k.text); }
     std::vector<FontKey> m_fontKeys;
     std::vector<QFont> m_fonts;
+    std::vector<QRawFont> m_rawFonts;
     int m_font = -1;
     QHash<ShapeKey, QList<QGlyphRun>> m_shaped;
 };

@@ -118,7 +118,7 @@ void PrintObject::Print(const QString &text)
 
 namespace {
 constexpr qsizetype kMaxWidths = 16384;
-constexpr qsizetype kMaxRuns = 4096;
+constexpr qsizetype kMaxRuns = 32768;
 } // namespace
 
 const QList<QGlyphRun> &PrintObject::glyphRuns(const QString &text) const

@@ -452,17 +452,16 @@ void PrinterPrintObject::ensureDocument()
 
 void PrinterPrintObject::sendPages()
 {
-    std::vector<DocumentWriter::Op> ops;
-    ops.swap(m_ops);
-    m_document->submit(std::move(ops));
-    m_ops.reserve(512);
+    m_document->submit(m_ops);
 }
 
 void PrinterPrintObject::NewPage()
 {
     ensureDocument();
     m_ops.push_back(DocumentWriter::Op{DocumentWriter::Op::Kind::NewPage});
-    sendPages();
+    // Several pages at a time: each hand-over may wake the other thread.
+    if (m_ops.size() >= 2048)
+        sendPages();
 }
 
 void PrinterPrintObject::closeWriter()
@@ -654,11 +653,29 @@ void PrinterPrintObject::drawText(const QPointF &topLeft, const QString &text)
         m_sentSize = Fontsize();
         m_sentBold = FontBold();
         m_fontSent = true;
+        m_sentRawFont = QRawFont::fromFont(font());
         DocumentWriter::Op font{DocumentWriter::Op::Kind::Font};
         font.text = m_sentFamily;
         font.size = m_sentSize;
         font.bold = m_sentBold;
         m_ops.push_back(std::move(font));
+    }
+    // Shaped here, where the fit measured it already, to spare the drawing
+    // thread, which has the PDF to write; a text that needs another font for
+    // some characters is shaped there, with that thread's own fonts.
+    const QList<QGlyphRun> &runs = glyphRuns(visible);
+    if (runs.size() == 1 && runs.front().rawFont() == m_sentRawFont) {
+        const QGlyphRun &run = runs.front();
+        DocumentWriter::Op op{DocumentWriter::Op::Kind::Glyphs};
+        op.color = ForeColor();
+        op.from = topLeft;
+        op.glyphs = run.glyphIndexes();
+        op.positions = run.positions();
+        op.overline = run.overline();
+        op.underline = run.underline();
+        op.strikeOut = run.strikeOut();
+        m_ops.push_back(std::move(op));
+        return;
     }
     DocumentWriter::Op op{DocumentWriter::Op::Kind::Text};
     op.color = ForeColor();

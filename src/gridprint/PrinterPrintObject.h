@@ -131,6 +131,7 @@ private:
     double m_sentSize = 0;
     bool m_sentBold = false;
     bool m_fontSent = false;
+    QRawFont m_sentRawFont; // the font itself, without fallbacks
     QString m_spool;
     TemporaryFiles::Entry m_spoolEntry;
     int m_jobId = 0;
