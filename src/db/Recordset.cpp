@@ -2,11 +2,14 @@
 
 #include "common/Error.h"
 
-#include <QBuffer>
 #include <QDataStream>
 #include <QDate>
+#include <QIODevice>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -15,29 +18,41 @@ namespace korvada {
 
 namespace {
 
-// How a packed value starts; the payload follows.
+// How a packed value starts. Small integers and the first texts of a column
+// sit in the tag byte itself; the rest is followed by a payload.
 enum class Tag : uchar {
-    Invalid,     // QVariant()
-    NullOf,      // varint metatype id: a NULL keeps the type its column had
-    Int,         // zig-zag varint
-    LongLong,    // zig-zag varint
-    UInt,        // varint
-    ULongLong,   // varint
+    Invalid,    // QVariant()
+    NullOf,     // varint metatype id: a NULL keeps the type its column had
+    NullString, // a NULL of a text column, the most frequent NULL
+    Int,        // zig-zag varint
+    LongLong,   // zig-zag varint
+    UInt,       // varint
+    ULongLong,  // varint
     False,
     True,
-    Double,      // 8 bytes as in memory (-0.0 and NaN payloads survive)
-    NullText,    // a QString that is null, in a variant that is not
+    Double,     // 8 bytes as in memory (-0.0 and NaN payloads survive)
+    Cents,      // zig-zag varint n of a double that is exactly n / 100.0
+    NullText,   // a QString that is null, in a variant that is not
     EmptyText,
-    Text,        // varint index into the texts
-    Date,        // zig-zag varint Julian day of a valid date
-    Other,       // varint index into the other values
+    Text,       // varint index into the column's texts
+    Literal,    // a text written out (see putText)
+    Date,       // zig-zag varint Julian day of a valid date
+    Other,      // varint index into the other values
+    Length,     // varint: the row holds another number of values than there are fields
+    SmallInt = 0x20,      // + zig-zag value below 32: an int
+    SmallLongLong = 0x40, // + zig-zag value below 64: a qlonglong
+    SmallText = 0x80,     // + index below 128 into the column's texts
 };
+
+constexpr uchar kSmallInts = 0x20;
+constexpr uchar kSmallLongLongs = 0x40;
+constexpr uchar kSmallTexts = 0x80;
 
 using Bytes = std::vector<uchar>;
 
-void put(Bytes &out, Tag tag)
+void put(Bytes &out, Tag tag, uchar small = 0)
 {
-    out.push_back(uchar(tag));
+    out.push_back(uchar(uchar(tag) + small));
 }
 
 void putVarint(Bytes &out, quint64 v)
@@ -49,9 +64,9 @@ void putVarint(Bytes &out, quint64 v)
     out.push_back(uchar(v));
 }
 
-void putSigned(Bytes &out, qint64 v)
+quint64 zigzag(qint64 v)
 {
-    putVarint(out, (quint64(v) << 1) ^ quint64(v >> 63));
+    return (quint64(v) << 1) ^ quint64(v >> 63);
 }
 
 quint64 readVarint(const uchar *&p)
@@ -65,10 +80,14 @@ quint64 readVarint(const uchar *&p)
     }
 }
 
+qint64 unzigzag(quint64 v)
+{
+    return qint64(v >> 1) ^ -qint64(v & 1);
+}
+
 qint64 readSigned(const uchar *&p)
 {
-    const quint64 v = readVarint(p);
-    return qint64(v >> 1) ^ -qint64(v & 1);
+    return unzigzag(readVarint(p));
 }
 
 void skipVarint(const uchar *&p)
@@ -77,51 +96,204 @@ void skipVarint(const uchar *&p)
     }
 }
 
+double fromCents(qint64 n)
+{
+    return double(n) / 100.0;
+}
+
+// Money read as a double mostly has two decimals: then it packs as a whole
+// number of cents, when that gives back exactly the same bits.
+bool asCents(double d, qint64 &n)
+{
+    if (!(std::abs(d) < 1e15))
+        return false;
+    n = qRound64(d * 100.0);
+    const double back = fromCents(n);
+    return std::memcmp(&back, &d, sizeof d) == 0;
+}
+
+// A text as stored: varint (byte length << 1 | wide), then UTF-8 or, where
+// that is not shorter, UTF-16 as QString holds it (a text that is not valid
+// UTF-16, with an unpaired surrogate, always: it would not survive UTF-8).
+void putText(Bytes &out, QStringView s)
+{
+    const qsizetype n = s.size();
+    const char16_t *u = s.utf16();
+    size_t utf8 = 0;
+    bool valid = true;
+    for (qsizetype i = 0; i < n && valid; ++i) {
+        const char16_t c = u[i];
+        if (c < 0x80)
+            utf8 += 1;
+        else if (c < 0x800)
+            utf8 += 2;
+        else if (!QChar::isSurrogate(c))
+            utf8 += 3;
+        else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(u[i + 1])) {
+            utf8 += 4;
+            ++i;
+        } else {
+            valid = false;
+        }
+    }
+    if (!valid || utf8 >= size_t(n) * 2) {
+        putVarint(out, (quint64(n) * 2) << 1 | 1);
+        const auto *bytes = reinterpret_cast<const uchar *>(u);
+        out.insert(out.end(), bytes, bytes + n * 2);
+        return;
+    }
+    putVarint(out, quint64(utf8) << 1);
+    size_t at = out.size();
+    out.resize(at + utf8);
+    uchar *o = out.data() + at;
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = u[i];
+        if (c < 0x80) {
+            *o++ = uchar(c);
+        } else if (c < 0x800) {
+            *o++ = uchar(0xc0 | (c >> 6));
+            *o++ = uchar(0x80 | (c & 0x3f));
+        } else if (!QChar::isSurrogate(c)) {
+            *o++ = uchar(0xe0 | (c >> 12));
+            *o++ = uchar(0x80 | ((c >> 6) & 0x3f));
+            *o++ = uchar(0x80 | (c & 0x3f));
+        } else {
+            c = QChar::surrogateToUcs4(u[i], u[i + 1]);
+            ++i;
+            *o++ = uchar(0xf0 | (c >> 18));
+            *o++ = uchar(0x80 | ((c >> 12) & 0x3f));
+            *o++ = uchar(0x80 | ((c >> 6) & 0x3f));
+            *o++ = uchar(0x80 | (c & 0x3f));
+        }
+    }
+}
+
+QString readText(const uchar *&p)
+{
+    const quint64 lengthAndKind = readVarint(p);
+    const auto bytes = qsizetype(lengthAndKind >> 1);
+    const uchar *start = p;
+    p += bytes;
+    if (lengthAndKind & 1) {
+        QString s(bytes / 2, Qt::Uninitialized);
+        std::memcpy(s.data(), start, size_t(bytes));
+        return s;
+    }
+    return QString::fromUtf8(reinterpret_cast<const char *>(start), bytes);
+}
+
+void skipText(const uchar *&p)
+{
+    p += readVarint(p) >> 1;
+}
+
 [[noreturn]] void tooLarge()
 {
     throw Error(QStringLiteral("The recordset is too large to hold in memory."));
 }
 
-quint32 offsetOf(size_t size)
+// Bytes in chunks that never move once written: growing never copies what is
+// there nor holds twice the room. A position counts the bytes written before.
+class Arena
 {
-    if (size > std::numeric_limits<quint32>::max())
-        tooLarge();
-    return quint32(size);
-}
+public:
+    quint32 append(const uchar *bytes, size_t n)
+    {
+        if (m_chunks.empty() || m_chunks.back().size - m_chunks.back().used < n) {
+            const size_t written = m_chunks.empty() ? 0 : m_chunks.back().base + m_chunks.back().used;
+            const size_t size = std::max(n, std::clamp<size_t>(written, kMinChunk, kMaxChunk));
+            m_chunks.push_back({std::unique_ptr<uchar[]>(new uchar[size]), quint32(written), size, 0});
+        }
+        Chunk &c = m_chunks.back();
+        const size_t position = size_t(c.base) + c.used;
+        if (position + n > std::numeric_limits<quint32>::max())
+            tooLarge();
+        std::memcpy(c.bytes.get() + c.used, bytes, n);
+        c.used += n;
+        return quint32(position);
+    }
+
+    const uchar *at(quint32 position) const
+    {
+        auto it = std::upper_bound(m_chunks.begin(), m_chunks.end(), position,
+                                   [](quint32 pos, const Chunk &c) { return pos < c.base; });
+        --it;
+        return it->bytes.get() + (position - it->base);
+    }
+
+    // Gives back the unused end of the last chunk.
+    void squeeze()
+    {
+        if (m_chunks.empty())
+            return;
+        Chunk &c = m_chunks.back();
+        if (c.size - c.used < 64)
+            return;
+        std::unique_ptr<uchar[]> bytes(new uchar[std::max<size_t>(c.used, 1)]);
+        std::memcpy(bytes.get(), c.bytes.get(), c.used);
+        c.bytes = std::move(bytes);
+        c.size = c.used;
+    }
+
+private:
+    static constexpr size_t kMinChunk = 1024;
+    static constexpr size_t kMaxChunk = 256 * 1024;
+    struct Chunk
+    {
+        std::unique_ptr<uchar[]> bytes;
+        quint32 base;
+        size_t size;
+        size_t used;
+    };
+    std::vector<Chunk> m_chunks;
+};
 
 } // namespace
 
-struct Recordset::Data
+struct Recordset::Fields
 {
     QStringList names;
     QHash<QString, int> index; // case-folded name -> first column with it
-    // Each row: a varint count of its values, then the values (see Tag).
-    Bytes rows;
-    std::vector<quint32> rowStart; // one per row and one past the last
-    // The distinct texts, one after the other in UTF-16 as QString holds them
-    // (unpaired surrogates included); a month repeats names and titles a lot.
-    std::vector<char16_t> texts;
-    std::vector<quint32> textStart; // one per text and one past the last
-    QVariantList others;            // values of any other kind, kept as they came
+    QHash<QString, int> exact; // each name as it is -> the same, found without folding
+};
 
-    int rowCount() const { return int(rowStart.size()) - 1; }
+struct Recordset::Data
+{
+    std::shared_ptr<const Fields> fields;
+    qsizetype fieldCount = 0;
+    Arena bytes;               // the rows (see Tag) and the columns' texts (see putText)
+    std::vector<quint32> rowStart;
+    // Per column, where its distinct texts are: a month repeats names,
+    // account titles and dates a lot.
+    std::vector<std::vector<quint32>> texts;
+    QVariantList others; // values of any other kind, kept as they came
 
-    QStringView text(quint64 i) const
+    int rowCount() const { return int(rowStart.size()); }
+
+    QString text(int column, quint64 i) const
     {
-        return QStringView(texts.data() + textStart[i], qsizetype(textStart[i + 1] - textStart[i]));
+        const uchar *p = bytes.at(texts[size_t(column)][size_t(i)]);
+        return readText(p);
     }
 
     static void skip(const uchar *&p)
     {
-        switch (Tag(*p++)) {
+        const uchar tag = *p++;
+        if (tag >= kSmallInts)
+            return;
+        switch (Tag(tag)) {
         case Tag::Double:
             p += sizeof(double);
+            break;
+        case Tag::Literal:
+            skipText(p);
             break;
         case Tag::NullOf:
         case Tag::Int:
         case Tag::LongLong:
         case Tag::UInt:
         case Tag::ULongLong:
+        case Tag::Cents:
         case Tag::Text:
         case Tag::Date:
         case Tag::Other:
@@ -132,11 +304,20 @@ struct Recordset::Data
         }
     }
 
-    QVariant decode(const uchar *p) const
+    QVariant decode(const uchar *p, int column) const
     {
-        switch (Tag(*p++)) {
+        const uchar tag = *p++;
+        if (tag >= kSmallTexts)
+            return QVariant(text(column, tag - kSmallTexts));
+        if (tag >= kSmallLongLongs)
+            return QVariant(qlonglong(unzigzag(tag - kSmallLongLongs)));
+        if (tag >= kSmallInts)
+            return QVariant(int(unzigzag(tag - kSmallInts)));
+        switch (Tag(tag)) {
         case Tag::NullOf:
             return QVariant(QMetaType(int(readVarint(p))));
+        case Tag::NullString:
+            return QVariant(QMetaType::fromType<QString>());
         case Tag::Int:
             return QVariant(int(readSigned(p)));
         case Tag::LongLong:
@@ -154,12 +335,16 @@ struct Recordset::Data
             std::memcpy(&d, p, sizeof d);
             return QVariant(d);
         }
+        case Tag::Cents:
+            return QVariant(fromCents(readSigned(p)));
         case Tag::NullText:
             return QVariant(QString());
         case Tag::EmptyText:
             return QVariant(QStringLiteral(""));
         case Tag::Text:
-            return QVariant(text(readVarint(p)).toString());
+            return QVariant(text(column, readVarint(p)));
+        case Tag::Literal:
+            return QVariant(readText(p));
         case Tag::Date:
             return QVariant(QDate::fromJulianDay(readSigned(p)));
         case Tag::Other:
@@ -169,71 +354,169 @@ struct Recordset::Data
         }
     }
 
+    // The row's values start at p; returns how many it holds.
+    qsizetype rowLength(const uchar *&p) const
+    {
+        if (Tag(*p) != Tag::Length)
+            return fieldCount;
+        ++p;
+        return qsizetype(readVarint(p));
+    }
+
     // Value `column` of row `row`; QVariant() past the row's own values.
     QVariant value(int row, int column) const
     {
-        const uchar *p = rows.data() + rowStart[size_t(row)];
-        if (quint64(column) >= readVarint(p))
+        const uchar *p = bytes.at(rowStart[size_t(row)]);
+        if (column >= rowLength(p))
             return QVariant();
         for (int i = 0; i < column; ++i)
             skip(p);
-        return decode(p);
+        return decode(p, column);
     }
 
     QVariantList row(int row) const
     {
-        const uchar *p = rows.data() + rowStart[size_t(row)];
-        const quint64 count = readVarint(p);
+        const uchar *p = bytes.at(rowStart[size_t(row)]);
+        const qsizetype count = rowLength(p);
         QVariantList out;
-        out.reserve(qsizetype(count));
-        for (quint64 i = 0; i < count; ++i) {
-            out.append(decode(p));
+        out.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            out.append(decode(p, i));
             skip(p);
         }
         return out;
     }
 };
 
+// The same statements run again and again (a page's queries for every
+// voucher): their field lists are folded and indexed once and shared.
+std::shared_ptr<const Recordset::Fields> Recordset::fieldsFor(QStringList names)
+{
+    constexpr size_t kRecent = 16;
+    thread_local std::array<std::shared_ptr<const Fields>, kRecent> recent;
+    thread_local size_t next = 0;
+    for (const auto &f : recent) {
+        if (f && f->names == names)
+            return f;
+    }
+    auto f = std::make_shared<Fields>();
+    f->names = std::move(names);
+    for (int i = 0; i < f->names.size(); ++i) {
+        const QString key = f->names.at(i).toCaseFolded();
+        if (!f->index.contains(key))
+            f->index.insert(key, i);
+        if (!f->exact.contains(f->names.at(i)))
+            f->exact.insert(f->names.at(i), f->index.value(key));
+    }
+    recent[next++ % kRecent] = f;
+    return f;
+}
+
 struct Recordset::Builder::Private
 {
     std::shared_ptr<Data> data = std::make_shared<Data>();
-    Bytes row; // the row being built, without its count
-    quint64 rowValues = 0;
-    // Open addressing over the texts: a bucket holds a text index + 1, 0 when free. It only
-    // finds repeats while building and goes with the builder.
-    std::vector<quint32> buckets = std::vector<quint32>(64, 0);
+    Bytes row;  // the row being built
+    Bytes text; // a text being looked up
+    int rowValues = 0;
+
+    // Open addressing over the columns' texts, to find repeats while
+    // building; a free bucket has no text.
+    struct Bucket
+    {
+        const uchar *text = nullptr; // stored, see putText (chunks never move while building)
+        int column = 0;
+        quint32 index = 0;
+    };
+    std::vector<Bucket> buckets;
     size_t textCount = 0;
+    // A column's first texts are written out in the row (a small recordset
+    // gains nothing from looking them up); then it keeps its distinct texts,
+    // until most of them turn out to be distinct (voucher numbers).
+    static constexpr quint32 kWrittenFirst = 16;
+    static constexpr quint32 kTrial = 256;
+    struct ColumnTexts
+    {
+        quint32 seen = 0;
+        quint32 distinct = 0;
+        bool written = false;
+    };
+    std::vector<ColumnTexts> columnTexts;
     QHash<QByteArray, quint32> otherIndex; // streamed form -> index in others
 
-    size_t bucketFor(QStringView s) const
+    static size_t hashOf(int column, const uchar *bytes, size_t n)
+    {
+        return qHash(QByteArrayView(bytes, qsizetype(n)), size_t(column));
+    }
+
+    static size_t storedLength(const uchar *stored)
+    {
+        const uchar *p = stored;
+        skipText(p);
+        return size_t(p - stored);
+    }
+
+    size_t bucketFor(int column, const uchar *bytes, size_t n, size_t hash) const
     {
         const size_t mask = buckets.size() - 1;
-        for (size_t i = qHash(s) & mask;; i = (i + 1) & mask) {
-            const quint32 bucket = buckets[i];
-            if (bucket == 0 || data->text(bucket - 1) == s)
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Bucket &b = buckets[i];
+            if (!b.text || (b.column == column && storedLength(b.text) == n && std::memcmp(b.text, bytes, n) == 0))
                 return i;
         }
     }
 
-    quint32 textIndex(QStringView s)
+    void grow()
     {
-        size_t i = bucketFor(s);
-        if (buckets[i] != 0)
-            return buckets[i] - 1;
-        Data &dt = *data;
-        dt.texts.insert(dt.texts.end(), s.utf16(), s.utf16() + s.size());
-        dt.textStart.push_back(offsetOf(dt.texts.size()));
-        const quint32 index = offsetOf(textCount++);
-        buckets[i] = index + 1;
-        if (textCount * 2 > buckets.size()) {
-            std::vector<quint32> old(buckets.size() * 2, 0);
-            old.swap(buckets);
-            for (const quint32 bucket : old) {
-                if (bucket != 0)
-                    buckets[bucketFor(dt.text(bucket - 1))] = bucket;
-            }
+        std::vector<Bucket> old(std::max<size_t>(64, buckets.size() * 2));
+        old.swap(buckets);
+        for (const Bucket &b : old) {
+            if (!b.text)
+                continue;
+            const size_t n = storedLength(b.text);
+            buckets[bucketFor(b.column, b.text, n, hashOf(b.column, b.text, n))] = b;
         }
-        return index;
+    }
+
+    void encodeText(QStringView s, int column)
+    {
+        if (size_t(column) >= columnTexts.size())
+            columnTexts.resize(size_t(column) + 1);
+        ColumnTexts &stats = columnTexts[size_t(column)];
+        if (stats.written || stats.seen < kWrittenFirst) {
+            ++stats.seen;
+            put(row, Tag::Literal);
+            putText(row, s);
+            return;
+        }
+        text.clear();
+        putText(text, s);
+        if (buckets.empty())
+            grow();
+        const size_t i = bucketFor(column, text.data(), text.size(), hashOf(column, text.data(), text.size()));
+        quint64 index;
+        if (buckets[i].text) {
+            index = buckets[i].index;
+        } else {
+            std::vector<std::vector<quint32>> &texts = data->texts;
+            if (size_t(column) >= texts.size())
+                texts.resize(size_t(column) + 1);
+            std::vector<quint32> &own = texts[size_t(column)];
+            index = own.size();
+            const quint32 at = data->bytes.append(text.data(), text.size());
+            own.push_back(at);
+            buckets[i] = {data->bytes.at(at), column, quint32(index)};
+            ++stats.distinct;
+            if (++textCount * 2 > buckets.size())
+                grow();
+        }
+        if (index < kSmallTexts) {
+            put(row, Tag::SmallText, uchar(index));
+        } else {
+            put(row, Tag::Text);
+            putVarint(row, index);
+        }
+        if (++stats.seen >= kWrittenFirst + kTrial && stats.distinct * 2 > stats.seen - kWrittenFirst)
+            stats.written = true;
     }
 
     quint32 otherIndexOf(const QVariant &v)
@@ -248,14 +531,27 @@ struct Recordset::Builder::Private
             if (it != otherIndex.cend() && others.at(*it).metaType() == type && others.at(*it) == v)
                 return *it;
         }
-        const quint32 index = offsetOf(size_t(others.size()));
+        if (others.size() >= std::numeric_limits<qint32>::max())
+            tooLarge();
+        const auto index = quint32(others.size());
         others.append(v);
         if (!key.isEmpty())
             otherIndex.insert(key, index);
         return index;
     }
 
-    void encode(const QVariant &v)
+    void putSigned(Tag tag, Tag small, uchar smallCount, qint64 v)
+    {
+        const quint64 z = zigzag(v);
+        if (z < smallCount) {
+            put(row, small, uchar(z));
+        } else {
+            put(row, tag);
+            putVarint(row, z);
+        }
+    }
+
+    void encode(const QVariant &v, int column)
     {
         const QMetaType type = v.metaType();
         if (!type.isValid()) {
@@ -264,18 +560,21 @@ struct Recordset::Builder::Private
         }
         // A null pointer is a value, not a NULL: it goes with the other values.
         if (v.isNull() && !(type.flags() & QMetaType::IsPointer)) {
-            put(row, Tag::NullOf);
-            putVarint(row, quint64(type.id()));
+            if (type.id() == QMetaType::QString) {
+                put(row, Tag::NullString);
+            } else {
+                put(row, Tag::NullOf);
+                putVarint(row, quint64(type.id()));
+            }
             return;
         }
         switch (type.id()) {
         case QMetaType::Int:
-            put(row, Tag::Int);
-            putSigned(row, *static_cast<const int *>(v.constData()));
+            putSigned(Tag::Int, Tag::SmallInt, kSmallLongLongs - kSmallInts, *static_cast<const int *>(v.constData()));
             return;
         case QMetaType::LongLong:
-            put(row, Tag::LongLong);
-            putSigned(row, *static_cast<const qlonglong *>(v.constData()));
+            putSigned(Tag::LongLong, Tag::SmallLongLong, kSmallTexts - kSmallLongLongs,
+                      *static_cast<const qlonglong *>(v.constData()));
             return;
         case QMetaType::UInt:
             put(row, Tag::UInt);
@@ -289,28 +588,33 @@ struct Recordset::Builder::Private
             put(row, *static_cast<const bool *>(v.constData()) ? Tag::True : Tag::False);
             return;
         case QMetaType::Double: {
-            put(row, Tag::Double);
-            const auto *bytes = static_cast<const uchar *>(v.constData());
-            row.insert(row.end(), bytes, bytes + sizeof(double));
+            const double d = *static_cast<const double *>(v.constData());
+            qint64 cents;
+            if (asCents(d, cents)) {
+                put(row, Tag::Cents);
+                putVarint(row, zigzag(cents));
+            } else {
+                put(row, Tag::Double);
+                const auto *bytes = static_cast<const uchar *>(v.constData());
+                row.insert(row.end(), bytes, bytes + sizeof(double));
+            }
             return;
         }
         case QMetaType::QString: {
             const QString &s = *static_cast<const QString *>(v.constData());
-            if (s.isNull()) {
+            if (s.isNull())
                 put(row, Tag::NullText);
-            } else if (s.isEmpty()) {
+            else if (s.isEmpty())
                 put(row, Tag::EmptyText);
-            } else {
-                put(row, Tag::Text);
-                putVarint(row, textIndex(s));
-            }
+            else
+                encodeText(s, column);
             return;
         }
         case QMetaType::QDate: {
             const QDate &d = *static_cast<const QDate *>(v.constData());
             if (d.isValid()) {
                 put(row, Tag::Date);
-                putSigned(row, d.toJulianDay());
+                putVarint(row, zigzag(d.toJulianDay()));
                 return;
             }
             break;
@@ -327,14 +631,9 @@ Recordset::Builder::Builder(QStringList fieldNames)
     : d(std::make_unique<Private>())
 {
     Data &data = *d->data;
-    data.names = std::move(fieldNames);
-    for (int i = 0; i < data.names.size(); ++i) {
-        const QString key = data.names.at(i).toCaseFolded();
-        if (!data.index.contains(key))
-            data.index.insert(key, i);
-    }
-    data.rowStart.push_back(0);
-    data.textStart.push_back(0);
+    data.fields = fieldsFor(std::move(fieldNames));
+    data.fieldCount = data.fields->names.size();
+    d->columnTexts.resize(size_t(data.fieldCount));
 }
 
 Recordset::Builder::Builder(Builder &&) noexcept = default;
@@ -343,17 +642,27 @@ Recordset::Builder::~Builder() = default;
 
 void Recordset::Builder::append(const QVariant &value)
 {
-    d->encode(value);
-    ++d->rowValues;
+    d->encode(value, d->rowValues++);
 }
 
 void Recordset::Builder::endRow()
 {
     Data &data = *d->data;
-    putVarint(data.rows, d->rowValues);
-    data.rows.insert(data.rows.end(), d->row.begin(), d->row.end());
-    data.rowStart.push_back(offsetOf(data.rows.size()));
-    d->row.clear();
+    Bytes &row = d->row;
+    if (d->rowValues != data.fieldCount) {
+        // Rare (only rows handed in whole can differ): the length goes in front.
+        Bytes head;
+        put(head, Tag::Length);
+        putVarint(head, quint64(d->rowValues));
+        row.insert(row.begin(), head.begin(), head.end());
+    }
+    if (data.rowStart.size() >= size_t(std::numeric_limits<int>::max()))
+        tooLarge();
+    // A row of no fields still gets a byte, so that its position is its own.
+    if (row.empty())
+        put(row, Tag::Invalid);
+    data.rowStart.push_back(data.bytes.append(row.data(), row.size()));
+    row.clear();
     d->rowValues = 0;
 }
 
@@ -368,10 +677,14 @@ Recordset Recordset::Builder::finish()
 {
     std::shared_ptr<Data> data = std::move(d->data);
     d.reset();
-    data->rows.shrink_to_fit();
-    data->rowStart.shrink_to_fit();
-    data->texts.shrink_to_fit();
-    data->textStart.shrink_to_fit();
+    // The room left for growing goes, where it is worth a copy.
+    data->bytes.squeeze();
+    if (data->rowStart.capacity() - data->rowStart.size() > 1024)
+        data->rowStart.shrink_to_fit();
+    for (std::vector<quint32> &texts : data->texts) {
+        if (texts.capacity() - texts.size() > 256)
+            texts.shrink_to_fit();
+    }
     Recordset rs;
     rs.m_data = std::move(data);
     rs.m_pos = 0; // opened on the first row (BOF and EOF at once when empty)
@@ -533,32 +846,34 @@ int Recordset::AbsolutePosition() const
 int Recordset::FieldCount() const
 {
     requireOpen();
-    return int(m_data->names.size());
+    return int(m_data->fieldCount);
 }
 
 int Recordset::requireField(int index) const
 {
     requireOpen();
-    if (index < 0 || index >= m_data->names.size())
+    if (index < 0 || index >= m_data->fieldCount)
         throw Error(QStringLiteral("Item cannot be found in the collection corresponding to the requested name or ordinal."));
     return index;
 }
 
 QString Recordset::FieldName(int index) const
 {
-    return m_data->names.at(requireField(index));
+    return m_data->fields->names.at(requireField(index));
 }
 
 int Recordset::FieldIndex(const QString &name) const
 {
     requireOpen();
-    return m_data->index.value(name.toCaseFolded(), -1);
+    const Fields &f = *m_data->fields;
+    const auto it = f.exact.constFind(name);
+    return it != f.exact.cend() ? *it : f.index.value(name.toCaseFolded(), -1);
 }
 
 QStringList Recordset::FieldNames() const
 {
     requireOpen();
-    return m_data->names;
+    return m_data->fields->names;
 }
 
 int Recordset::requireCurrent() const

@@ -69,7 +69,10 @@ public:
     QList<QVariantList> GetRows(int maxRows = -1);
 
 private:
+    struct Fields; // the field names and their index, shared by recordsets of the same fields
     struct Data;
+
+    static std::shared_ptr<const Fields> fieldsFor(QStringList names);
 
     int rowCount() const;
     int requireCurrent() const; // the current row's index

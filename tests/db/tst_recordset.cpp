@@ -269,7 +269,10 @@ private slots:
                                   << QVariant(std::numeric_limits<qulonglong>::max());
         QTest::newRow("bool") << QVariant(true) << QVariant(false);
         QTest::newRow("bool and one") << QVariant(true) << QVariant(1);
+        QTest::newRow("small numbers") << QVariant(qlonglong(-1)) << QVariant(15);
         QTest::newRow("double") << QVariant(1234.5) << QVariant(1e-310);
+        QTest::newRow("money") << QVariant(2939840.53) << QVariant(-0.01);
+        QTest::newRow("nearly money") << QVariant(0.1 + 0.2) << QVariant(1e15);
         QTest::newRow("negative zero") << QVariant(-0.0) << QVariant(0.0);
         QTest::newRow("NaN") << QVariant(std::nan("1")) << QVariant(-std::numeric_limits<double>::quiet_NaN());
         QTest::newRow("infinity") << QVariant(inf) << QVariant(-inf);
@@ -297,7 +300,7 @@ private slots:
     {
         QFETCH(QVariant, value);
         QFETCH(QVariant, twin);
-        const QList<QVariantList> rows{{value, twin, value}, {twin, value}, {value, value, twin}};
+        const QList<QVariantList> rows{{value, twin, value}, {twin, value}, {value, value, twin, twin}};
         Recordset built = [&] {
             Recordset::Builder b({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
             for (const QVariantList &row : rows)
