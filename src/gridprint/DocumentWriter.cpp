@@ -19,8 +19,8 @@ constexpr size_t kMaxQueuedBatches = 4;
 constexpr qsizetype kMaxShaped = 32768;
 } // namespace
 
-DocumentWriter::DocumentWriter(std::unique_ptr<QPrinter> writer, QString describe)
-    : m_writer(std::move(writer)), m_describe(std::move(describe))
+DocumentWriter::DocumentWriter(std::unique_ptr<QPrinter> writer, QString describe, bool threaded)
+    : m_writer(std::move(writer)), m_describe(std::move(describe)), m_threaded(threaded)
 {
 }
 
@@ -31,6 +31,12 @@ DocumentWriter::~DocumentWriter()
 
 void DocumentWriter::start()
 {
+    if (!m_threaded) {
+        if (!begin())
+            throw PrinterError(QStringLiteral("The document cannot be started on %1.").arg(m_describe));
+        m_open = true;
+        return;
+    }
     m_thread = std::thread([this] { run(); });
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [this] { return m_started; });
@@ -56,6 +62,13 @@ void DocumentWriter::submit(std::vector<Op> &ops)
 {
     if (ops.empty())
         return;
+    if (!m_threaded) {
+        if (!m_open)
+            throw PrinterError(QStringLiteral("The document on %1 is no longer open.").arg(m_describe));
+        drawBatch(ops);
+        ops.clear();
+        return;
+    }
     std::vector<std::vector<Op>> spent;
     {
         std::unique_lock lock(m_mutex);
@@ -78,6 +91,12 @@ void DocumentWriter::submit(std::vector<Op> &ops)
 
 bool DocumentWriter::finish()
 {
+    if (!m_threaded) {
+        if (!m_open)
+            throw PrinterError(QStringLiteral("The document on %1 is no longer open.").arg(m_describe));
+        m_open = false;
+        return end(true);
+    }
     if (!m_thread.joinable())
         throw PrinterError(QStringLiteral("The document on %1 is no longer open.").arg(m_describe));
     {
@@ -92,6 +111,13 @@ bool DocumentWriter::finish()
 
 void DocumentWriter::abandon()
 {
+    if (!m_threaded) {
+        if (m_open) {
+            m_open = false;
+            end(false);
+        }
+        return;
+    }
     if (!m_thread.joinable())
         return;
     {
@@ -103,74 +129,88 @@ void DocumentWriter::abandon()
     m_thread.join();
 }
 
-void DocumentWriter::run()
+bool DocumentWriter::begin()
 {
-    bool failed = false;
-    {
-        QPainter p;
-        const bool began = p.begin(m_writer.get());
-        if (began) {
-            p.scale(m_writer->logicalDpiX() / 1440.0, m_writer->logicalDpiY() / 1440.0);
-            p.setRenderHint(QPainter::TextAntialiasing, true);
-        }
-        {
-            std::lock_guard lock(m_mutex);
-            m_started = true;
-            if (!began)
-                m_failure = std::make_exception_ptr(
-                    PrinterError(QStringLiteral("The document cannot be started on %1.").arg(m_describe)));
-            m_changed.notify_all();
-        }
-        if (!began) {
-            m_writer.reset();
-            std::lock_guard lock(m_mutex);
-            m_done = true;
-            m_changed.notify_all();
-            return;
-        }
-        Ending ending = Ending::None;
-        for (;;) {
-            std::vector<Op> ops;
-            {
-                std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [this] { return !m_queue.empty() || m_ending != Ending::None; });
-                if (m_ending == Ending::Abandon || m_queue.empty()) {
-                    ending = m_ending;
-                    break;
-                }
-                ops = std::move(m_queue.front());
-                m_queue.pop_front();
-                m_changed.notify_all();
-            }
-            // After a failure the document is lost; what follows is dropped
-            // until the caller hears of it and abandons.
-            if (!failed) {
-                try {
-                    for (const Op &op : ops)
-                        draw(p, op);
-                } catch (...) {
-                    failed = true;
-                    std::lock_guard lock(m_mutex);
-                    m_failure = std::current_exception();
-                    m_changed.notify_all();
-                }
-            }
-            std::lock_guard lock(m_mutex);
-            m_spent.push_back(std::move(ops));
-        }
-        bool ended = false;
-        if (ending == Ending::Finish && !failed)
-            ended = p.end() && m_writer->printerState() != QPrinter::Error;
-        else if (p.isActive())
-            p.end();
-        m_finished = ended;
+    m_painter = std::make_unique<QPainter>();
+    if (!m_painter->begin(m_writer.get())) {
+        m_painter.reset();
+        m_writer.reset();
+        return false;
     }
+    m_painter->scale(m_writer->logicalDpiX() / 1440.0, m_writer->logicalDpiY() / 1440.0);
+    m_painter->setRenderHint(QPainter::TextAntialiasing, true);
+    return true;
+}
+
+void DocumentWriter::drawBatch(const std::vector<Op> &ops)
+{
+    for (const Op &op : ops)
+        draw(*m_painter, op);
+}
+
+bool DocumentWriter::end(bool finish)
+{
+    bool ended = false;
+    if (finish)
+        ended = m_painter->end() && m_writer->printerState() != QPrinter::Error;
+    else if (m_painter->isActive())
+        m_painter->end();
     // Fonts and writer go with the thread whose font engines they use.
+    m_painter.reset();
     m_shaped.clear();
     m_rawFonts.clear();
     m_fonts.clear();
     m_fontKeys.clear();
     m_writer.reset();
+    return ended;
+}
+
+void DocumentWriter::run()
+{
+    const bool began = begin();
+    {
+        std::lock_guard lock(m_mutex);
+        m_started = true;
+        if (!began) {
+            m_failure = std::make_exception_ptr(
+                PrinterError(QStringLiteral("The document cannot be started on %1.").arg(m_describe)));
+            m_done = true;
+        }
+        m_changed.notify_all();
+    }
+    if (!began)
+        return;
+    bool failed = false;
+    Ending ending = Ending::None;
+    for (;;) {
+        std::vector<Op> ops;
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return !m_queue.empty() || m_ending != Ending::None; });
+            if (m_ending == Ending::Abandon || m_queue.empty()) {
+                ending = m_ending;
+                break;
+            }
+            ops = std::move(m_queue.front());
+            m_queue.pop_front();
+            m_changed.notify_all();
+        }
+        // After a failure the document is lost; what follows is dropped
+        // until the caller hears of it and abandons.
+        if (!failed) {
+            try {
+                drawBatch(ops);
+            } catch (...) {
+                failed = true;
+                std::lock_guard lock(m_mutex);
+                m_failure = std::current_exception();
+                m_changed.notify_all();
+            }
+        }
+        std::lock_guard lock(m_mutex);
+        m_spent.push_back(std::move(ops));
+    }
+    m_finished = end(ending == Ending::Finish && !failed);
     std::lock_guard lock(m_mutex);
     m_done = true;
     m_changed.notify_all();

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointF>
+#include <QPainter>
 #include <QString>
 
 #include <condition_variable>
@@ -16,7 +17,6 @@
 #include <thread>
 #include <vector>
 
-class QPainter;
 class QPrinter;
 
 namespace korvada {
@@ -30,7 +30,8 @@ namespace korvada {
 // The thread owns the painter, the writer and the fonts it shapes with (font
 // engines are per thread in Qt) from start() until finish() or abandon().
 // A failure on the thread is kept and thrown to the caller by its next
-// submit() or finish(); later pages are then dropped.
+// submit() or finish(); later pages are then dropped. Without a thread
+// (`threaded` false) every call draws at once on the caller's thread.
 class DocumentWriter
 {
 public:
@@ -55,7 +56,7 @@ public:
     };
 
     // `describe` names the output in messages (the device name).
-    DocumentWriter(std::unique_ptr<QPrinter> writer, QString describe);
+    DocumentWriter(std::unique_ptr<QPrinter> writer, QString describe, bool threaded = true);
     ~DocumentWriter(); // abandons a document not finished
     DocumentWriter(const DocumentWriter &) = delete;
     DocumentWriter &operator=(const DocumentWriter &) = delete;
@@ -75,13 +76,19 @@ public:
 
 private:
     void run();
+    bool begin();
+    void drawBatch(const std::vector<Op> &ops);
+    bool end(bool finish);
     void draw(QPainter &p, const Op &op);
     void rethrowFailure();
     const QList<QGlyphRun> &shaped(const QString &text);
 
     std::unique_ptr<QPrinter> m_writer;
+    std::unique_ptr<QPainter> m_painter;
     QString m_describe;
+    const bool m_threaded;
     std::thread m_thread;
+    bool m_open = false; // inline: begun and not yet ended
 
     std::mutex m_mutex;
     std::condition_variable m_changed;

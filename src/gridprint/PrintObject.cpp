@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFontMetricsF>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace korvada {
@@ -141,7 +142,19 @@ QList<QGlyphRun> PrintObject::shapeText(const QString &text, const QFont &font)
     if (line.isValid())
         line.setPosition(QPointF(0, 0));
     layout.endLayout();
-    return layout.glyphRuns();
+    QList<QGlyphRun> runs = layout.glyphRuns();
+    // A text set in several fonts comes back in an order that varies from
+    // process to process (Qt collects the runs in a hash): put them left to
+    // right so every run of the program draws them alike.
+    if (runs.size() > 1) {
+        const auto left = [](const QGlyphRun &r) {
+            const QList<QPointF> p = r.positions();
+            return p.isEmpty() ? 0.0 : p.front().x();
+        };
+        std::stable_sort(runs.begin(), runs.end(),
+                         [&left](const QGlyphRun &a, const QGlyphRun &b) { return left(a) < left(b); });
+    }
+    return runs;
 }
 
 double PrintObject::TextWidth(const QString &text) const

@@ -439,7 +439,7 @@ void PrinterPrintObject::ensureDocument()
     if (m_document)
         return;
     beginDocument();
-    m_document = std::make_unique<DocumentWriter>(std::move(m_writer), DeviceName());
+    m_document = std::make_unique<DocumentWriter>(std::move(m_writer), DeviceName(), m_drawingThread);
     m_fontSent = false;
     try {
         m_document->start();

@@ -100,6 +100,11 @@ public:
 
     QPrinter &printer() { return *m_printer; }
 
+    // Whether the next document is drawn on a thread of its own (the
+    // default) or on the caller's; the file is the same either way.
+    void setDrawingThread(bool on) { m_drawingThread = on; }
+    bool drawingThread() const { return m_drawingThread; }
+
 protected:
     void drawText(const QPointF &topLeft, const QString &text) override;
     void drawLine(const QPointF &from, const QPointF &to, int bgr, int widthPixels) override;
@@ -125,6 +130,7 @@ private:
     // the temporary file m_spool.
     std::unique_ptr<QPrinter> m_writer;
     std::unique_ptr<DocumentWriter> m_document;
+    bool m_drawingThread = true;
     std::vector<DocumentWriter::Op> m_ops; // the calls of the page being drawn
     // The font the drawing thread was last told of.
     QString m_sentFamily;

@@ -114,6 +114,7 @@ void PrtCls::Colwidth(const QStringList &Colwid)
 void PrtCls::CellRowStartRowEndColStartColEndFontSizeColorAlignPosition(const QStringList &FontNameSizeColorAlinegmentStartposition)
 {
     m_cellFormats += FontNameSizeColorAlinegmentStartposition;
+    m_tableFormatsValid = false;
 }
 
 void PrtCls::TinMoveLeftRight(const QStringList &TinMove)
@@ -125,25 +126,62 @@ void PrtCls::clearLists()
 {
     m_colWidths.clear();
     m_cellFormats.clear();
+    m_tableFormats.clear();
+    m_tableFormatsValid = false;
     m_nudges.clear();
+}
+
+void PrtCls::resolveTableFormats()
+{
+    m_tableFormats.clear();
+    m_tableFormats.reserve(size_t(m_cellFormats.size()));
+    for (const QString &text : std::as_const(m_cellFormats)) {
+        const auto known = m_parsedFormats.constFind(text);
+        if (known != m_parsedFormats.cend()) {
+            m_tableFormats.emplace_back(*known);
+            continue;
+        }
+        CellFormat format;
+        if (!CellFormat::parse(text, format)) {
+            m_tableFormats.emplace_back();
+            continue;
+        }
+        if (m_parsedFormats.size() >= 512)
+            m_parsedFormats.clear();
+        m_parsedFormats.insert(text, format);
+        m_tableFormats.emplace_back(std::move(format));
+    }
+    m_tableFormatsValid = true;
 }
 
 const CellFormat *PrtCls::styleFor(int row, int col)
 {
-    for (const QString &text : std::as_const(m_cellFormats)) {
-        const auto known = m_parsedFormats.constFind(text);
-        if (known != m_parsedFormats.cend()) {
-            m_format = *known;
-        } else if (CellFormat::parse(text, m_format)) {
-            if (m_parsedFormats.size() >= 512)
-                m_parsedFormats.clear();
-            m_parsedFormats.insert(text, m_format);
-        } else {
-            Prompt::instance().information(caption(), cellFormatMessage());
+    if (!m_tableFormatsValid)
+        resolveTableFormats();
+    // m_format ends up holding the last string tried, as when each string
+    // was parsed in turn; a string that fails is parsed into it again, since
+    // what it leaves depends on what was there.
+    const CellFormat *tried = nullptr;
+    for (size_t i = 0; i < m_tableFormats.size(); ++i) {
+        if (const std::optional<CellFormat> &format = m_tableFormats[i]) {
+            tried = &*format;
+            if (format->contains(row, col)) {
+                m_format = *format;
+                return &m_format;
+            }
+            continue;
         }
+        if (tried) {
+            m_format = *tried;
+            tried = nullptr;
+        }
+        if (!CellFormat::parse(m_cellFormats.at(qsizetype(i)), m_format))
+            Prompt::instance().information(caption(), cellFormatMessage());
         if (m_format.contains(row, col))
             return &m_format;
     }
+    if (tried)
+        m_format = *tried;
     return nullptr;
 }
 

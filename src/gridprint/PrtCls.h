@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
+#include <vector>
 #include <utility>
 
 namespace korvada {
@@ -114,6 +116,7 @@ private:
     void drawCell(Draw &d, int row, int col);
     void drawWrapped(Draw &d, const QString &text, int col, double y0, double dx, bool styled);
     const CellFormat *styleFor(int row, int col);
+    void resolveTableFormats();
     double nudgeFor(int col) const;
     void clearLists();
 
@@ -150,6 +153,10 @@ private:
     // Strings that parsed, by text: a string that parses yields the same values
     // every time, so each is cut only once (a failing one is parsed, and reported, per cell).
     QHash<QString, CellFormat> m_parsedFormats;
+    // m_cellFormats looked up once per table rather than once per cell: the
+    // strings are long and a table has many cells. Empty: a string that fails.
+    std::vector<std::optional<CellFormat>> m_tableFormats;
+    bool m_tableFormatsValid = false;
 
     int m_lx = 0;
     int m_ly = 0;

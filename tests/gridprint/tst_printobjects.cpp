@@ -69,6 +69,7 @@ private slots:
     void pdfTextAndPositions();
     void pdfPaperSettings();
     void killDocLeavesNoFile();
+    void drawingThreadWritesTheSameFile();
     void pdfReplacesEarlierFileOnlyWhenFinished();
     void cupsQueuePrintsPdf();
     void cupsLandscapeDefaultNotTurnedTwice();
@@ -323,6 +324,49 @@ void TestPrintObjects::killDocLeavesNoFile()
     pdf->KillDoc();
     QVERIFY(!pdf->isPrinting());
     QVERIFY(!QFileInfo::exists(file));
+}
+
+// Pages drawn on the document's own thread come out as the caller's thread
+// draws them: many pages (several hand-overs), font changes, texts that need
+// a fallback font for some characters, rules in between.
+void TestPrintObjects::drawingThreadWritesTheSameFile()
+{
+    QTemporaryDir dir;
+    auto draw = [&dir](bool thread) {
+        const QString file = dir.filePath(thread ? QStringLiteral("thread.pdf") : QStringLiteral("inline.pdf"));
+        auto pdf = PrinterPrintObject::toPdf(file);
+        pdf->setDrawingThread(thread);
+        for (int page = 0; page < 40; ++page) {
+            if (page > 0)
+                pdf->NewPage();
+            drawVoucherTable(*pdf);
+            for (int i = 0; i < 60; ++i) {
+                pdf->setFontsize(8 + i % 5);
+                pdf->setFontBold(i % 7 == 0);
+                pdf->setForeColor(i % 3 == 0 ? 0xFF : 0);
+                pdf->setCurrentX(1440 + (i % 4) * 2400);
+                pdf->setCurrentY(4000 + (i / 4) * 300);
+                pdf->Print(i % 9 == 0 ? QStringLiteral("ﬁ 😀 é%1").arg(page) : QStringLiteral("第%1页 行%2").arg(page).arg(i));
+                pdf->Line(1440, 4000 + i * 100, 12000, 4000 + i * 100, 0x808080);
+            }
+        }
+        pdf->EndDoc();
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return QByteArray();
+        return f.readAll();
+    };
+    const auto strip = [](QByteArray pdf) {
+        const qsizetype at = pdf.indexOf("/CreationDate (");
+        if (at >= 0)
+            pdf.remove(at, pdf.indexOf(')', at) - at + 1);
+        return pdf;
+    };
+    const QByteArray inlined = strip(draw(false));
+    const QByteArray threaded = strip(draw(true));
+    QVERIFY(inlined.startsWith("%PDF-"));
+    QVERIFY2(inlined == threaded, "the two files differ");
+    QVERIFY(m_prompt->log.isEmpty());
 }
 
 // The document is written beside the target and renamed over it at EndDoc:
