@@ -1,7 +1,13 @@
-// The project's continuous printing of the demo month into a PDF against a
-// plain drawer (QPainter drawText/drawLine into a QPdfWriter) of the same
-// texts and rules, interleaved in one process; and the table's text cut over
-// every text the month draws, cluster estimates against measuring each prefix.
+// The project's printing of the demo month into a PDF against a plain drawer
+// (QPainter drawText/drawLine into a QPdfWriter) of the same texts and rules,
+// interleaved in one process, round after round:
+//   - plain Qt drawText, one thread;
+//   - the project's drawing alone (the recorded calls replayed through the
+//     printer object: shaping and PDF, no SQL, layout or fit), one thread;
+//   - the project's whole run (SQL, layout, fit, drawing), one thread;
+//   - the whole run with the pages drawn on a second thread (both cores).
+// Also the table's text cut over every text the month draws, cluster
+// estimates against measuring each prefix.
 //   bench_compare [VOUCHERS] [ROUNDS]      default: 2000 3
 #include "common/Prompt.h"
 #include "common/SettingsStore.h"
@@ -26,6 +32,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <vector>
 
 using namespace korvada;
 
@@ -51,9 +59,10 @@ std::unique_ptr<PrtPzcls> controllerFor(SettingsStore &store, PrintObject *targe
 }
 
 // The project's run; returns its pages.
-int printProject(NormalRenderer &renderer, SettingsStore &store, const QString &pdf)
+int printProject(NormalRenderer &renderer, SettingsStore &store, const QString &pdf, bool drawingThread)
 {
     auto printer = PrinterPrintObject::toPdf(pdf);
+    printer->setDrawingThread(drawingThread);
     printer->setOrientation(PrinterPrintObject::Landscape);
     auto c = controllerFor(store, printer.get());
     PrintLoop loop(renderer, *printer);
@@ -132,6 +141,34 @@ void printReference(const QList<Page> &pages, const QSizeF &pageTwips, const QSt
     }
 }
 
+// The recorded pages drawn again through the project's printer object: its
+// drawing path alone, without SQL, layout or the cell fit.
+int replayProject(const QList<Page> &pages, const QString &pdf)
+{
+    auto printer = PrinterPrintObject::toPdf(pdf);
+    printer->setDrawingThread(false);
+    printer->setOrientation(PrinterPrintObject::Landscape);
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        if (i > 0)
+            printer->NewPage();
+        for (const auto &l : pages[i].lines) {
+            printer->setDrawWidth(l.width);
+            printer->Line(l.x1, l.y1, l.x2, l.y2, l.color);
+        }
+        for (const auto &t : pages[i].texts) {
+            printer->setFontname(t.font);
+            printer->setFontsize(t.size);
+            printer->setFontBold(t.bold);
+            printer->setForeColor(t.color);
+            printer->setCurrentX(t.x);
+            printer->setCurrentY(t.y);
+            printer->Print(t.text);
+        }
+    }
+    printer->EndDoc();
+    return int(pages.size());
+}
+
 // Every distinct text drawn, in its font, cut at widths from nothing to past
 // its end: the cut from cluster estimates against measuring every prefix.
 void compareFits(const QList<Page> &pages)
@@ -204,26 +241,37 @@ int main(int argc, char **argv)
     const QList<Page> pages = recordPages(renderer, store, dir.path() + QStringLiteral("/recorded.pdf"), pageTwips);
     compareFits(pages);
 
-    const QString projectPdf = dir.path() + QStringLiteral("/project.pdf");
-    const QString referencePdf = dir.path() + QStringLiteral("/reference.pdf");
-    double projectS = 0, referenceS = 0;
-    int projectPages = 0;
+    struct Runner
+    {
+        const char *name;
+        std::function<int(const QString &)> run;
+        double seconds = 0;
+        int pages = 0;
+        qint64 bytes = 0;
+    };
+    std::vector<Runner> runners{
+        {"plain Qt drawText, 1 thread", [&](const QString &pdf) { printReference(pages, pageTwips, pdf); return int(pages.size()); }},
+        {"project drawing, 1 thread", [&](const QString &pdf) { return replayProject(pages, pdf); }},
+        {"project whole run, 1 thread", [&](const QString &pdf) { return printProject(renderer, store, pdf, false); }},
+        {"project whole run, 2 threads", [&](const QString &pdf) { return printProject(renderer, store, pdf, true); }},
+    };
     for (int r = 0; r < rounds; ++r) {
-        QElapsedTimer t;
-        t.start();
-        projectPages = printProject(renderer, store, projectPdf);
-        projectS += t.nsecsElapsed() / 1e9;
-        t.restart();
-        printReference(pages, pageTwips, referencePdf);
-        referenceS += t.nsecsElapsed() / 1e9;
+        for (Runner &runner : runners) {
+            const QString pdf = dir.path() + QStringLiteral("/out.pdf");
+            QElapsedTimer t;
+            t.start();
+            runner.pages = runner.run(pdf);
+            runner.seconds += t.nsecsElapsed() / 1e9;
+            runner.bytes = QFileInfo(pdf).size();
+        }
     }
-    const double projectMs = projectS * 1e3 / rounds / projectPages;
-    const double referenceMs = referenceS * 1e3 / rounds / double(pages.size());
-    std::printf("project (SQL included): %d pages, %.3f ms/page, %.0f pages/s, %.0f bytes/page\n", projectPages,
-                projectMs, 1e3 / projectMs, double(QFileInfo(projectPdf).size()) / projectPages);
-    std::printf("plain Qt drawText:      %d pages, %.3f ms/page, %.0f pages/s, %.0f bytes/page\n", int(pages.size()),
-                referenceMs, 1e3 / referenceMs, double(QFileInfo(referencePdf).size()) / double(pages.size()));
-    std::printf("ratio (project speed / plain Qt): %.2fx over %d interleaved rounds\n", referenceMs / projectMs, rounds);
+    const double plainMs = runners.front().seconds * 1e3 / rounds / runners.front().pages;
+    std::printf("%d vouchers, %d rounds interleaved (whole runs include SQL, layout and the fit):\n", count, rounds);
+    for (const Runner &runner : runners) {
+        const double ms = runner.seconds * 1e3 / rounds / runner.pages;
+        std::printf("  %-30s %5d pages  %.3f ms/page  %5.0f pages/s  %5.0f bytes/page  %.2fx plain Qt\n", runner.name,
+                    runner.pages, ms, 1e3 / ms, double(runner.bytes) / runner.pages, plainMs / ms);
+    }
     PrtPzcls::process().drawHandler = nullptr;
     PrtPzcls::process().connection.reset();
     return 0;
