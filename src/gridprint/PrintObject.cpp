@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QTextLayout>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace korvada {
@@ -33,20 +34,42 @@ QFont PrintObject::fontFor(const QString &name, double points, bool bold)
 
 void PrintObject::fontChanged()
 {
-    m_font = fontFor(m_fontName, m_fontSize, m_bold);
-    m_metrics.reset();
+    for (const auto &f : m_fonts) {
+        if (f->points == m_fontSize && f->bold == m_bold && f->family == m_fontName) {
+            m_font = f.get();
+            return;
+        }
+    }
+    // A host setting ever new sizes must not grow this without end; the
+    // caches refer to the fonts, so they go too.
+    if (m_fonts.size() >= 256) {
+        m_widths.clear();
+        m_runs.clear();
+        m_fonts.clear();
+    }
+    static std::atomic<quint64> serials{0};
+    m_fonts.push_back(std::make_unique<FontState>(
+        FontState{m_fontName, m_fontSize, m_bold, fontFor(m_fontName, m_fontSize, m_bold), {}, {}, ++serials}));
+    m_font = m_fonts.back().get();
 }
 
 const QFontMetricsF &PrintObject::metrics() const
 {
-    if (!m_metrics)
-        m_metrics.emplace(m_font);
-    return *m_metrics;
+    if (!m_font->metrics)
+        m_font->metrics.emplace(m_font->font);
+    return *m_font->metrics;
 }
 
 QFont PrintObject::font() const
 {
-    return m_font;
+    return m_font->font;
+}
+
+QRawFont PrintObject::rawFont() const
+{
+    if (!m_font->raw)
+        m_font->raw = QRawFont::fromFont(m_font->font);
+    return *m_font->raw;
 }
 
 double PrintObject::ascent() const
@@ -124,13 +147,13 @@ constexpr qsizetype kMaxRuns = 32768;
 
 const QList<QGlyphRun> &PrintObject::glyphRuns(const QString &text) const
 {
-    WidthKey key{m_fontName, m_font.pixelSize(), m_bold, text};
+    TextKey key{m_font, text};
     const auto hit = m_runs.constFind(key);
     if (hit != m_runs.cend())
         return hit.value();
     if (m_runs.size() >= kMaxRuns)
         m_runs.clear();
-    return m_runs.insert(std::move(key), shapeText(text, m_font)).value();
+    return m_runs.insert(std::move(key), shapeText(text, m_font->font)).value();
 }
 
 QList<QGlyphRun> PrintObject::shapeText(const QString &text, const QFont &font)
@@ -159,7 +182,7 @@ QList<QGlyphRun> PrintObject::shapeText(const QString &text, const QFont &font)
 
 double PrintObject::TextWidth(const QString &text) const
 {
-    WidthKey key{m_fontName, m_font.pixelSize(), m_bold, text};
+    TextKey key{m_font, text};
     const auto hit = m_widths.constFind(key);
     if (hit != m_widths.cend())
         return hit.value();

@@ -6,8 +6,11 @@
 #include <QHash>
 #include <QList>
 #include <QPointF>
+#include <QRawFont>
 #include <QString>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class QColor;
 
@@ -60,6 +63,10 @@ public:
     // it is meant for a painter whose one unit is one twip.
     QFont font() const;
     double ascent() const; // of font(), in twips
+    // The current font's own face (without fallbacks), and a number that
+    // names the current font for as long as this object lives.
+    QRawFont rawFont() const;
+    quint64 fontSerial() const { return m_font->serial; }
 
     // `text` shaped in the current font, positioned for a top-left corner at
     // (0, 0): targets draw these instead of shaping the same text again.
@@ -88,27 +95,36 @@ private:
     int m_drawWidth = 1;
     double m_currentX = 0;
     double m_currentY = 0;
-    QFont m_font;
-    mutable std::optional<QFontMetricsF> m_metrics; // of m_font, made on first use
 
-    // Text shaping is the dearest part of a page (the fit algorithm measures
-    // every prefix of every cell, and every drawn text is shaped again), and
-    // vouchers repeat their texts; widths and shaped runs are remembered per
-    // font, within a bound so memory stays flat.
-    struct WidthKey
+    // Every font this object has used, made once: cells switch fonts all the
+    // time, and a new QFont each time costs a font-engine lookup and new
+    // metrics. The current one is m_fonts[m_font].
+    struct FontState
     {
         QString family;
-        int pixelSize;
+        double points;
         bool bold;
-        QString text;
-        bool operator==(const WidthKey &o) const
-        {
-            return pixelSize == o.pixelSize && bold == o.bold && text == o.text && family == o.family;
-        }
+        QFont font;
+        std::optional<QFontMetricsF> metrics; // made on first use
+        std::optional<QRawFont> raw;
+        quint64 serial;
     };
-    friend size_t qHash(const WidthKey &k, size_t seed) { return qHashMulti(seed, k.text, k.pixelSize, k.bold); }
-    mutable QHash<WidthKey, double> m_widths;
-    mutable QHash<WidthKey, QList<QGlyphRun>> m_runs;
+    std::vector<std::unique_ptr<FontState>> m_fonts;
+    FontState *m_font = nullptr;
+
+    // Text shaping is the dearest part of a page (the fit algorithm measures
+    // prefixes of every cell, and every drawn text is shaped), and vouchers
+    // repeat their texts; widths and shaped runs are remembered per font,
+    // within a bound so memory stays flat.
+    struct TextKey
+    {
+        const FontState *font;
+        QString text;
+        bool operator==(const TextKey &o) const { return font == o.font && text == o.text; }
+    };
+    friend size_t qHash(const TextKey &k, size_t seed) { return qHashMulti(seed, k.text, quintptr(k.font)); }
+    mutable QHash<TextKey, double> m_widths;
+    mutable QHash<TextKey, QList<QGlyphRun>> m_runs;
 };
 
 } // namespace korvada

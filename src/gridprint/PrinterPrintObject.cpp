@@ -440,7 +440,7 @@ void PrinterPrintObject::ensureDocument()
         return;
     beginDocument();
     m_document = std::make_unique<DocumentWriter>(std::move(m_writer), DeviceName(), m_drawingThread);
-    m_fontSent = false;
+    m_sentFont = 0;
     try {
         m_document->start();
     } catch (...) {
@@ -648,16 +648,13 @@ void PrinterPrintObject::drawText(const QPointF &topLeft, const QString &text)
     visible.remove(u'\r').remove(u'\n');
     if (visible.isEmpty())
         return;
-    if (!m_fontSent || m_sentSize != Fontsize() || m_sentBold != FontBold() || m_sentFamily != Fontname()) {
-        m_sentFamily = Fontname();
-        m_sentSize = Fontsize();
-        m_sentBold = FontBold();
-        m_fontSent = true;
-        m_sentRawFont = QRawFont::fromFont(font());
+    if (m_sentFont != fontSerial()) {
+        m_sentFont = fontSerial();
+        m_sentRawFont = rawFont();
         DocumentWriter::Op font{DocumentWriter::Op::Kind::Font};
-        font.text = m_sentFamily;
-        font.size = m_sentSize;
-        font.bold = m_sentBold;
+        font.text = Fontname();
+        font.size = Fontsize();
+        font.bold = FontBold();
         m_ops.push_back(std::move(font));
     }
     // Shaped here, where the fit measured it already, to spare the drawing

@@ -132,11 +132,8 @@ private:
     std::unique_ptr<DocumentWriter> m_document;
     bool m_drawingThread = true;
     std::vector<DocumentWriter::Op> m_ops; // the calls of the page being drawn
-    // The font the drawing thread was last told of.
-    QString m_sentFamily;
-    double m_sentSize = 0;
-    bool m_sentBold = false;
-    bool m_fontSent = false;
+    // The font the drawing thread was last told of (0: none yet).
+    quint64 m_sentFont = 0;
     QRawFont m_sentRawFont; // the font itself, without fallbacks
     QString m_spool;
     TemporaryFiles::Entry m_spoolEntry;
