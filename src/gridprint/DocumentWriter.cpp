@@ -139,6 +139,9 @@ bool DocumentWriter::begin()
     }
     m_painter->scale(m_writer->logicalDpiX() / 1440.0, m_writer->logicalDpiY() / 1440.0);
     m_painter->setRenderHint(QPainter::TextAntialiasing, true);
+    // Rules are never antialiased; said once, as each change of a hint makes
+    // the engine take up the painter's whole state again.
+    m_painter->setRenderHint(QPainter::Antialiasing, false);
     return true;
 }
 
@@ -272,7 +275,6 @@ void DocumentWriter::draw(QPainter &p, const Op &op)
         pen.setWidthF(std::max(1, op.width) * 1440.0 / PrinterPrintObject::LineDotsPerInch);
         pen.setCapStyle(Qt::SquareCap);
         p.setPen(pen);
-        p.setRenderHint(QPainter::Antialiasing, false);
         p.drawLine(op.from, op.to);
         break;
     }
