@@ -1,6 +1,13 @@
 // Continuous printing of a generated month to PDF, end to end with the SQL,
 // and the preview redraw: prints the figures (no pass/fail).
-//   bench_render [COUNT ...]      default: 2000 10000
+//   bench_render [COUNT ...]      default: 2000 10000; e.g. 2000 10000 100000
+// Each count runs in a process of its own, so no count inherits another's heap.
+// Peak memory is the kernel's high-water mark of resident memory (VmHWM),
+// reset to the current RSS (clear_refs 5) when the print starts, after the
+// heap left by generating the database has been handed back (malloc_trim):
+// the resident size of the whole process during the print run, code and
+// fonts included; it is also shown as it stood at the last page, before the
+// document was finished.
 #include "common/Prompt.h"
 #include "common/SettingsStore.h"
 #include "controller/PrintLoop.h"
@@ -18,11 +25,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <malloc.h>
 
 using namespace korvada;
 
@@ -35,23 +44,44 @@ double cpuSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
-// Peak resident memory since the last reset, in MB.
-double peakMb()
+// A line of /proc/self/status in MB (the kernel gives kB).
+double statusMb(const char *key)
 {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toDouble() / 1024;
     return -1;
 }
 
+// Peak resident memory since the last reset, in MB.
+double peakMb()
+{
+    return statusMb("VmHWM:");
+}
+
+double rssMb()
+{
+    return statusMb("VmRSS:");
+}
+
+// Hands freed heap back to the system first, so that the peak counts only
+// what is resident from here on.
 void resetPeak()
 {
+    malloc_trim(0);
     QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
+    if (!f.open(QIODevice::WriteOnly) || f.write("5") != 1)
+        std::fprintf(stderr, "bench_render: cannot reset the peak; it counts from the process start\n");
+}
+
+// Bytes of heap in use (small blocks and mmapped ones).
+size_t heapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
 }
 
 std::unique_ptr<PrtPzcls> controllerFor(SettingsStore &store)
@@ -79,6 +109,23 @@ void run(int count, const QString &dir)
     NormalRenderer renderer;
     PrintLoop::installRenderer(renderer);
 
+    // The list of selected vouchers alone, as the print run holds it.
+    {
+        const QString query = VoucherList::dateRangeQuery(db->dialect(), VoucherList::columnList(),
+                                                          QDate(2026, 11, 1), QDate(2026, 11, 30));
+        db->Open(query); // prepares the statement and fills SQLite's page cache
+        resetPeak();
+        const double rss0 = rssMb();
+        const size_t before = heapInUse();
+        const Recordset list = db->Open(query);
+        const double held = double(heapInUse() - before);
+        std::printf("%6d vouchers: list recordset %d rows x %d fields holds %.2f MB (%.0f bytes/row; mallinfo2 "
+                    "heap in use after minus before); resident memory rose at most %.1f MB while opening (SQLite's sort "
+                    "included)\n",
+                    count, list.RecordCount(), list.FieldCount(), held / 1048576, held / std::max(1, list.RecordCount()),
+                    peakMb() - rss0);
+    }
+
     // Continuous printing to PDF.
     const QString pdf = dir + QStringLiteral("/bench-%1.pdf").arg(count);
     {
@@ -88,7 +135,18 @@ void run(int count, const QString &dir)
         c->state().setRate(1.12);
         c->state().PrtObject = printer.get();
         PrintLoop loop(renderer, *printer);
+        // The high-water mark up to the last page, before the document is
+        // finished: the progress call before the one that follows the end.
+        double drawingPeakMb = 0, latestPeakMb = 0;
+        loop.setProgress([&](int voucher, int total, int pages) {
+            if (voucher >= total - 1 || pages % 1024 == 0) {
+                drawingPeakMb = latestPeakMb;
+                latestPeakMb = peakMb();
+            }
+            return true;
+        });
         resetPeak();
+        const double startMb = rssMb();
         const qint64 statementsBefore = renderer.statementCount();
         const qint64 dbBefore = renderer.databaseNanoseconds();
         QElapsedTimer wall;
@@ -102,8 +160,10 @@ void run(int count, const QString &dir)
         const double statements = double(renderer.statementCount() - statementsBefore + 1 + count + 2) / pages;
         const double dbUs = (renderer.databaseNanoseconds() - dbBefore) / 1e3 / count;
         std::printf("%6d vouchers, %6d pages: %7.0f pages/s wall (%.2f s), %7.0f pages/s cpu (%.2f s); "
-                    "%.2f statements/page (incl. marks); page queries %.0f us/voucher; peak %.1f MB; PDF %.0f bytes/page\n",
-                    count, pages, pages / seconds, seconds, pages / cpu, cpu, statements, dbUs, peakMb(),
+                    "%.2f statements/page (incl. marks); page queries %.0f us/voucher; peak %.1f MB (%.1f MB while the pages "
+                    "were drawn, %.1f MB at the start); PDF %.0f bytes/page\n",
+                    count, pages, pages / seconds, seconds, pages / cpu, cpu, statements, dbUs, peakMb(), drawingPeakMb,
+                    startMb,
                     double(QFileInfo(pdf).size()) / pages);
         c->state().PrtObject = nullptr;
     }
@@ -173,20 +233,32 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     Prompt::install(std::make_shared<HeadlessPrompt>());
-    QTemporaryDir dir;
     QList<int> counts;
     for (int i = 1; i < argc; ++i) {
         bool ok = false;
         const int n = QString::fromLocal8Bit(argv[i]).toInt(&ok);
         if (!ok || n < 1) {
-            fprintf(stderr, "usage: bench_render [VOUCHERS...]   (default: 2000 10000)\n");
+            fprintf(stderr, "usage: bench_render [VOUCHERS...]   (default: 2000 10000; e.g. 2000 10000 100000)\n");
             return 2;
         }
         counts.append(n);
     }
     if (counts.isEmpty())
         counts = {2000, 10000};
-    for (int n : counts)
-        run(n, dir.path());
-    return 0;
+    if (counts.size() == 1) {
+        QTemporaryDir dir;
+        run(counts.first(), dir.path());
+        return 0;
+    }
+    int status = 0;
+    for (int n : counts) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QString::number(n)});
+        if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+            std::fprintf(stderr, "bench_render: the run of %d vouchers failed\n", n);
+            status = 1;
+        }
+    }
+    return status;
 }

@@ -23,7 +23,7 @@ namespace {
 enum class Tag : uchar {
     Invalid,    // QVariant()
     NullOf,     // varint metatype id: a NULL keeps the type its column had
-    NullString, // a NULL of a text column, the most frequent NULL
+    NullOfText, // a NULL of a text column, the most frequent NULL
     Int,        // zig-zag varint
     LongLong,   // zig-zag varint
     UInt,       // varint
@@ -44,9 +44,9 @@ enum class Tag : uchar {
     SmallText = 0x80,     // + index below 128 into the column's texts
 };
 
-constexpr uchar kSmallInts = 0x20;
-constexpr uchar kSmallLongLongs = 0x40;
-constexpr uchar kSmallTexts = 0x80;
+constexpr uchar kSmallInts = uchar(Tag::SmallInt);
+constexpr uchar kSmallLongLongs = uchar(Tag::SmallLongLong);
+constexpr uchar kSmallTexts = uchar(Tag::SmallText);
 
 using Bytes = std::vector<uchar>;
 
@@ -316,7 +316,7 @@ struct Recordset::Data
         switch (Tag(tag)) {
         case Tag::NullOf:
             return QVariant(QMetaType(int(readVarint(p))));
-        case Tag::NullString:
+        case Tag::NullOfText:
             return QVariant(QMetaType::fromType<QString>());
         case Tag::Int:
             return QVariant(int(readSigned(p)));
@@ -561,7 +561,7 @@ struct Recordset::Builder::Private
         // A null pointer is a value, not a NULL: it goes with the other values.
         if (v.isNull() && !(type.flags() & QMetaType::IsPointer)) {
             if (type.id() == QMetaType::QString) {
-                put(row, Tag::NullString);
+                put(row, Tag::NullOfText);
             } else {
                 put(row, Tag::NullOf);
                 putVarint(row, quint64(type.id()));
