@@ -82,42 +82,99 @@ QString createSpoolFile(const QString &folder, const QString &stem)
     throw PrinterError(QStringLiteral("No free temporary name in %1").arg(folder));
 }
 
-// Why `data` is not a whole PDF as Qt writes it, or empty when it is: the
-// header, the %%EOF of the trailer, a startxref pointing at the xref table,
-// and every object that table lists at the offset it gives. A write cut short
-// or lost anywhere breaks one of them.
-QString pdfDefect(const QByteArray &data)
+// Reads a file forwards through a small buffer: the PDF of a long run is
+// hundreds of megabytes, and its check must not hold it in memory.
+class ForwardReader
 {
-    if (!data.startsWith("%PDF-"))
+public:
+    ForwardReader(int fd, qint64 from) : m_fd(fd), m_pos(from) {}
+    // The next byte, or -1 at the end (or on a read error).
+    int get()
+    {
+        if (m_at == m_len && !fill())
+            return -1;
+        return static_cast<unsigned char>(m_buf[m_at++]);
+    }
+    void restart(qint64 from)
+    {
+        m_pos = from;
+        m_len = m_at = 0;
+    }
+    // The offset of the byte get() returns next.
+    qint64 pos() const { return m_pos - m_len + m_at; }
+    int peek()
+    {
+        if (m_at == m_len && !fill())
+            return -1;
+        return static_cast<unsigned char>(m_buf[m_at]);
+    }
+
+private:
+    bool fill()
+    {
+        const ssize_t n = ::pread(m_fd, m_buf, sizeof m_buf, m_pos);
+        if (n <= 0)
+            return false;
+        m_pos += n;
+        m_len = int(n);
+        m_at = 0;
+        return true;
+    }
+    int m_fd;
+    qint64 m_pos;
+    char m_buf[64 * 1024];
+    int m_len = 0;
+    int m_at = 0;
+};
+
+QByteArray readAt(int fd, qint64 offset, qint64 length)
+{
+    QByteArray out(qsizetype(length), Qt::Uninitialized);
+    const ssize_t n = ::pread(fd, out.data(), size_t(length), offset);
+    out.truncate(n > 0 ? qsizetype(n) : 0);
+    return out;
+}
+
+// Why the file `fd` (of `size` bytes) is not a whole PDF as Qt writes it, or
+// empty when it is: the header, the %%EOF of the trailer, a startxref
+// pointing at the xref table, and every object that table lists at the
+// offset it gives. A write cut short or lost anywhere breaks one of them.
+QString pdfDefect(int fd, qint64 size)
+{
+    if (readAt(fd, 0, 5) != "%PDF-")
         return QStringLiteral("no PDF header");
-    if (!data.trimmed().endsWith("%%EOF"))
+    // The trailer is a few hundred bytes; a tail this long holds it whole.
+    const qint64 tailStart = std::max<qint64>(0, size - 4096);
+    const QByteArray tail = readAt(fd, tailStart, size - tailStart);
+    if (!tail.trimmed().endsWith("%%EOF"))
         return QStringLiteral("the end of the file is missing");
-    const qsizetype start = data.lastIndexOf("startxref");
+    const qsizetype start = tail.lastIndexOf("startxref");
     if (start < 0)
         return QStringLiteral("no cross-reference pointer");
-    qsizetype at = start + 9;
+    ForwardReader in(fd, tailStart + start + 9);
     auto skipBlanks = [&] {
-        while (at < data.size() && std::isspace(static_cast<unsigned char>(data.at(at))))
-            ++at;
+        while (in.peek() >= 0 && std::isspace(in.peek()))
+            in.get();
     };
     auto number = [&]() -> qint64 {
         skipBlanks();
         qint64 n = -1;
-        while (at < data.size() && std::isdigit(static_cast<unsigned char>(data.at(at)))) {
-            n = (n < 0 ? 0 : n * 10) + (data.at(at) - '0');
+        while (in.peek() >= 0 && std::isdigit(in.peek())) {
+            n = (n < 0 ? 0 : n * 10) + (in.get() - '0');
             if (n > std::numeric_limits<qint32>::max())
                 return -1;
-            ++at;
         }
         return n;
     };
     const qint64 xref = number();
-    if (xref <= 0 || xref >= data.size() || data.mid(xref, 4) != "xref")
+    if (xref <= 0 || xref >= size || readAt(fd, xref, 4) != "xref")
         return QStringLiteral("the cross-reference table is not where the trailer says");
-    at = xref + 4;
-    while (at < data.size()) {
+    in.restart(xref + 4);
+    for (;;) {
         skipBlanks();
-        if (data.mid(at, 7) == "trailer")
+        if (in.peek() < 0)
+            break;
+        if (readAt(fd, in.pos(), 7) == "trailer")
             return QString();
         const qint64 first = number();
         const qint64 count = number();
@@ -127,13 +184,13 @@ QString pdfDefect(const QByteArray &data)
             const qint64 offset = number();
             const qint64 generation = number();
             skipBlanks();
-            if (offset < 0 || offset >= data.size() || generation < 0 || at >= data.size())
+            const int kind = in.get();
+            if (offset < 0 || offset >= size || generation < 0 || kind < 0)
                 return QStringLiteral("the cross-reference table is damaged");
-            const char kind = data.at(at++);
             if (kind != 'n')
                 continue;
             const QByteArray object = QByteArray::number(first + i) + ' ' + QByteArray::number(generation) + " obj";
-            if (data.mid(offset, object.size()) != object)
+            if (readAt(fd, offset, object.size()) != object)
                 return QStringLiteral("object %1 is not where the table says").arg(first + i);
         }
     }
@@ -148,16 +205,13 @@ void checkCompletePdf(const QString &path, const QString &shownAs)
     QFile f(path);
     if (!f.exists())
         throw PrinterError(QStringLiteral("The PDF vanished while it was written (was its folder removed?)"), shownAs);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw PrinterError(QStringLiteral("The PDF just written cannot be read back: %1").arg(f.errorString()), shownAs);
     // On disk before it replaces anything: a crash after the rename must not
     // leave an empty file where the previous one was.
     if (::fsync(f.handle()) != 0)
         throw PrinterError(QStringLiteral("The PDF could not be written to disk: %1").arg(QString::fromLocal8Bit(std::strerror(errno))), shownAs);
-    const QByteArray data = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw PrinterError(QStringLiteral("The PDF just written cannot be read back: %1").arg(f.errorString()), shownAs);
-    const QString defect = pdfDefect(data);
+    const QString defect = pdfDefect(f.handle(), f.size());
     if (!defect.isEmpty())
         throw PrinterError(QStringLiteral("The PDF was not written completely (%1; is the disk full?)").arg(defect), shownAs);
 }
