@@ -140,20 +140,12 @@ void PrintObject::Print(const QString &text)
     drawText(QPointF(m_currentX, m_currentY), text);
 }
 
-namespace {
-constexpr qsizetype kMaxWidths = 16384;
-constexpr qsizetype kMaxRuns = 32768;
-} // namespace
-
 const QList<QGlyphRun> &PrintObject::glyphRuns(const QString &text) const
 {
-    TextKey key{m_font, text};
-    const auto hit = m_runs.constFind(key);
-    if (hit != m_runs.cend())
-        return hit.value();
-    if (m_runs.size() >= kMaxRuns)
-        m_runs.clear();
-    return m_runs.insert(std::move(key), shapeText(text, m_font->font)).value();
+    const TextKey key{m_font, text};
+    if (const QList<QGlyphRun> *hit = m_runs.find(key))
+        return *hit;
+    return *m_runs.insert(key, shapeText(text, m_font->font));
 }
 
 QList<QGlyphRun> PrintObject::shapeText(const QString &text, const QFont &font)
@@ -182,14 +174,11 @@ QList<QGlyphRun> PrintObject::shapeText(const QString &text, const QFont &font)
 
 double PrintObject::TextWidth(const QString &text) const
 {
-    TextKey key{m_font, text};
-    const auto hit = m_widths.constFind(key);
-    if (hit != m_widths.cend())
-        return hit.value();
-    if (m_widths.size() >= kMaxWidths)
-        m_widths.clear();
+    const TextKey key{m_font, text};
+    if (const double *hit = m_widths.find(key))
+        return *hit;
     const double width = metrics().horizontalAdvance(text);
-    m_widths.insert(std::move(key), width);
+    m_widths.insert(key, width);
     return width;
 }
 

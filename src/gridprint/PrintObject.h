@@ -123,8 +123,49 @@ private:
         bool operator==(const TextKey &o) const { return font == o.font && text == o.text; }
     };
     friend size_t qHash(const TextKey &k, size_t seed) { return qHashMulti(seed, k.text, quintptr(k.font)); }
-    mutable QHash<TextKey, double> m_widths;
-    mutable QHash<TextKey, QList<QGlyphRun>> m_runs;
+
+    // Two generations: when the newer is full the older is dropped, and an
+    // entry found in the older moves to the newer. Texts a run keeps drawing
+    // (captions, names, accounts) stay; a month of one-off amounts passes
+    // through without holding memory.
+    template<typename V>
+    class Recent
+    {
+    public:
+        explicit Recent(qsizetype perGeneration) : m_limit(perGeneration) {}
+        const V *find(const TextKey &k)
+        {
+            const auto hit = m_new.constFind(k);
+            if (hit != m_new.cend())
+                return &hit.value();
+            const auto old = m_old.find(k);
+            if (old == m_old.end())
+                return nullptr;
+            V value = std::move(old.value());
+            m_old.erase(old);
+            return insert(k, std::move(value));
+        }
+        const V *insert(const TextKey &k, V value)
+        {
+            if (m_new.size() >= m_limit) {
+                m_old = std::move(m_new);
+                m_new = QHash<TextKey, V>();
+            }
+            return &m_new.insert(k, std::move(value)).value();
+        }
+        void clear()
+        {
+            m_new.clear();
+            m_old.clear();
+        }
+
+    private:
+        qsizetype m_limit;
+        QHash<TextKey, V> m_new;
+        QHash<TextKey, V> m_old;
+    };
+    mutable Recent<double> m_widths{8192};
+    mutable Recent<QList<QGlyphRun>> m_runs{4096};
 };
 
 } // namespace korvada
