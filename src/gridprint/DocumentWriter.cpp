@@ -154,13 +154,10 @@ void DocumentWriter::drawBatch(const std::vector<Op> &ops)
 bool DocumentWriter::end(bool finish)
 {
     bool ended = false;
-    if (finish) {
-        flushGlyphs(*m_painter);
+    if (finish)
         ended = m_painter->end() && m_writer->printerState() != QPrinter::Error;
-    } else if (m_painter->isActive()) {
+    else if (m_painter->isActive())
         m_painter->end();
-    }
-    m_glyphs = Glyphs();
     // Fonts and writer go with the thread whose font engines they use.
     m_painter.reset();
     m_shaped.clear();
@@ -233,28 +230,6 @@ const QList<QGlyphRun> &DocumentWriter::shaped(const QString &text)
     return m_shaped.insert(std::move(key), PrintObject::shapeText(text, m_fonts[size_t(m_font)])).value();
 }
 
-void DocumentWriter::flushGlyphs(QPainter &p)
-{
-    Glyphs &g = m_glyphs;
-    if (g.indexes.isEmpty())
-        return;
-    {
-        // The glyph indexes are those of this thread's own engine for the
-        // same font file: the run draws as if shaped here.
-        QGlyphRun run;
-        run.setRawFont(m_rawFonts[size_t(g.font)]);
-        run.setGlyphIndexes(g.indexes);
-        run.setPositions(g.positions);
-        run.setOverline(g.overline);
-        run.setUnderline(g.underline);
-        run.setStrikeOut(g.strikeOut);
-        p.setPen(PrintObject::colorFromBgr(g.color));
-        p.drawGlyphRun(QPointF(0, 0), run);
-    }
-    g.indexes.clear();
-    g.positions.clear();
-}
-
 void DocumentWriter::draw(QPainter &p, const Op &op)
 {
     switch (op.kind) {
@@ -277,34 +252,25 @@ void DocumentWriter::draw(QPainter &p, const Op &op)
         break;
     }
     case Op::Kind::Text:
-        flushGlyphs(p);
         p.setPen(PrintObject::colorFromBgr(op.color));
         for (const QGlyphRun &run : shaped(op.text))
             p.drawGlyphRun(op.from, run);
         break;
     case Op::Kind::Glyphs: {
-        // Texts drawn one after another in the same font and colour go out
-        // as one run: the PDF engine wraps every run in its own text object
-        // and graphics state, which is most of what a short cell text costs.
-        // Each glyph keeps its place, and the order of glyphs is the same.
-        Glyphs &g = m_glyphs;
-        if (!g.indexes.isEmpty()
-            && (g.font != m_font || g.color != op.color || g.overline != op.overline || g.underline != op.underline
-                || g.strikeOut != op.strikeOut))
-            flushGlyphs(p);
-        g.font = m_font;
-        g.color = op.color;
-        g.overline = op.overline;
-        g.underline = op.underline;
-        g.strikeOut = op.strikeOut;
-        g.indexes.append(op.glyphs);
-        g.positions.reserve(g.positions.size() + op.positions.size());
-        for (const QPointF &at : op.positions)
-            g.positions.append(op.from + at);
+        // The glyph indexes of this thread's own engine for the same font
+        // file: the run draws as if shaped here.
+        QGlyphRun run;
+        run.setRawFont(m_rawFonts[size_t(m_font)]);
+        run.setGlyphIndexes(op.glyphs);
+        run.setPositions(op.positions);
+        run.setOverline(op.overline);
+        run.setUnderline(op.underline);
+        run.setStrikeOut(op.strikeOut);
+        p.setPen(PrintObject::colorFromBgr(op.color));
+        p.drawGlyphRun(op.from, run);
         break;
     }
     case Op::Kind::Line: {
-        flushGlyphs(p);
         QPen pen(PrintObject::colorFromBgr(op.color));
         pen.setWidthF(std::max(1, op.width) * 1440.0 / PrinterPrintObject::LineDotsPerInch);
         pen.setCapStyle(Qt::SquareCap);
@@ -313,7 +279,6 @@ void DocumentWriter::draw(QPainter &p, const Op &op)
         break;
     }
     case Op::Kind::NewPage:
-        flushGlyphs(p);
         if (!m_writer->newPage())
             throw PrinterError(QStringLiteral("A new page cannot be started on %1 (is the disk full?)").arg(m_describe));
         break;

@@ -80,7 +80,6 @@ private:
     void drawBatch(const std::vector<Op> &ops);
     bool end(bool finish);
     void draw(QPainter &p, const Op &op);
-    void flushGlyphs(QPainter &p);
     void rethrowFailure();
     const QList<QGlyphRun> &shaped(const QString &text);
 
@@ -121,18 +120,6 @@ private:
     std::vector<QRawFont> m_rawFonts;
     int m_font = -1;
     QHash<ShapeKey, QList<QGlyphRun>> m_shaped;
-    // Glyphs of consecutive texts in one font and colour, not drawn yet.
-    struct Glyphs
-    {
-        int font = -1;
-        int color = 0;
-        bool overline = false;
-        bool underline = false;
-        bool strikeOut = false;
-        QList<quint32> indexes;
-        QList<QPointF> positions; // on the page
-    };
-    Glyphs m_glyphs;
 };
 
 } // namespace korvada
