@@ -2,8 +2,9 @@
 
 #include <QDate>
 #include <QList>
-#include <QSet>
 #include <QString>
+
+#include <vector>
 
 namespace korvada {
 
@@ -25,8 +26,9 @@ public:
 
     // A voucher drawn on the printer (each voucher is kept once).
     void add(const QDate &day, qint64 serial);
-    QList<Voucher> pending() const { return m_list; }
-    bool isEmpty() const { return m_list.isEmpty(); }
+    // Each voucher once, in the order first drawn.
+    QList<Voucher> pending() const;
+    bool isEmpty() const { return m_list.empty(); }
 
     // Marks every pending voucher in one transaction and forgets them; on a
     // database error nothing is marked, the pending list is kept and the
@@ -36,8 +38,11 @@ public:
     void discard();
 
 private:
-    QList<Voucher> m_list;
-    QSet<quint64> m_seen; // day and serial; a long voucher is drawn once a page
+    // A long voucher is drawn once a page, its pages one after another: a
+    // repeat of the last voucher is not kept again, and what repeats further
+    // apart is dropped when the list is read. 16 bytes a voucher, so a run of
+    // a hundred thousand vouchers keeps its marks in under 2 MB.
+    std::vector<Voucher> m_list;
 };
 
 } // namespace korvada
