@@ -3,7 +3,7 @@
 #include "db/Connection.h"
 #include "db/SqlDialect.h"
 
-#include <QSet>
+#include <algorithm>
 
 namespace korvada {
 
@@ -17,14 +17,28 @@ void PrintedMarks::add(const QDate &day, qint64 serial)
 
 QList<PrintedMarks::Voucher> PrintedMarks::pending() const
 {
+    // Which entries repeat an earlier one, found on a sorted copy of their
+    // keys: a hash set of a long run's vouchers would take twice the memory
+    // of the list itself, at the very end of the run where the peak is.
+    using Key = std::pair<qint64, qint64>;
+    const auto key = [](const Voucher &v) { return Key{v.day.toJulianDay(), v.serial}; };
+    std::vector<std::pair<Key, size_t>> order; // key and position, sorted
+    order.reserve(m_list.size());
+    for (size_t i = 0; i < m_list.size(); ++i)
+        order.emplace_back(key(m_list[i]), i);
+    std::sort(order.begin(), order.end());
+    std::vector<bool> repeat(m_list.size(), false);
+    for (size_t i = 1; i < order.size(); ++i) {
+        if (order[i].first == order[i - 1].first)
+            repeat[order[i].second] = true;
+    }
+    order.clear();
+    order.shrink_to_fit();
     QList<Voucher> out;
     out.reserve(qsizetype(m_list.size()));
-    QSet<std::pair<qint64, qint64>> seen;
-    for (const Voucher &v : m_list) {
-        if (!seen.contains({v.day.toJulianDay(), v.serial})) {
-            seen.insert({v.day.toJulianDay(), v.serial});
-            out.append(v);
-        }
+    for (size_t i = 0; i < m_list.size(); ++i) {
+        if (!repeat[i])
+            out.append(m_list[i]);
     }
     return out;
 }
