@@ -450,7 +450,12 @@ private slots:
         f.open();
         f.draw(0, 1);
         f.draw(0, 2);
-        QCOMPARE(f.renderer.printedMarks().pending().size(), 2);
+        // drawn again, after another: still marked once each, in the order first drawn
+        f.draw(0, 1);
+        f.draw(0, 1);
+        const auto pending = f.renderer.printedMarks().pending();
+        QCOMPARE(pending.size(), 2);
+        QVERIFY(pending.at(0).serial != pending.at(1).serial);
         QCOMPARE(f.db->scalar(QStringLiteral("select count(*) from [05凭证相关内容A] where 是否打印<>0")).toInt(), 0);
         f.renderer.printedMarks().commit(f.db.connection());
         QCOMPARE(f.db->scalar(QStringLiteral("select count(*) from [05凭证相关内容A] where 是否打印=-1")).toInt(), 2);
