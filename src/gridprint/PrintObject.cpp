@@ -148,6 +148,12 @@ const QList<QGlyphRun> &PrintObject::glyphRuns(const QString &text) const
     return *m_runs.insert(key, shapeText(text, m_font->font));
 }
 
+void PrintObject::dropTextCaches() const
+{
+    m_widths.clear();
+    m_runs.clear();
+}
+
 QList<QGlyphRun> PrintObject::shapeText(const QString &text, const QFont &font)
 {
     QTextLayout layout(text, font);

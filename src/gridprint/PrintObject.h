@@ -78,6 +78,8 @@ public:
     static QList<QGlyphRun> shapeText(const QString &text, const QFont &font);
 
 protected:
+    // Forgets the remembered widths and shapes (they are made again on demand).
+    void dropTextCaches() const;
     virtual void drawText(const QPointF &topLeft, const QString &text) = 0;
     virtual void drawLine(const QPointF &from, const QPointF &to, int bgr, int widthPixels) = 0;
     // Every property change, for targets that log them (those set m_logProperties).
@@ -164,8 +166,8 @@ private:
         QHash<TextKey, V> m_new;
         QHash<TextKey, V> m_old;
     };
-    mutable Recent<double> m_widths{8192};
-    mutable Recent<QList<QGlyphRun>> m_runs{4096};
+    mutable Recent<double> m_widths{4096};
+    mutable Recent<QList<QGlyphRun>> m_runs{2048};
 };
 
 } // namespace korvada

@@ -18,6 +18,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <limits>
 #include <unistd.h>
 
@@ -541,6 +544,12 @@ void PrinterPrintObject::EndDoc()
         return;
     try {
         sendPages();
+        // Ending the document is when Qt embeds the fonts, the run's memory
+        // peak: the texts of the pages drawn are no longer needed by then.
+        dropTextCaches();
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
         const bool failed = !m_document->finish();
         m_document.reset();
         if (failed)
