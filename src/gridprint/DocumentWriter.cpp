@@ -14,9 +14,9 @@ namespace {
 // Batches of pages queued ahead of the drawing: enough to ride out a slow
 // voucher, few enough that memory stays flat however long the run.
 constexpr size_t kMaxQueuedBatches = 4;
-// A month repeats its texts (names, accounts, amounts); this holds a month's
-// distinct texts so each is shaped once, and bounds memory beyond that.
-constexpr qsizetype kMaxShaped = 32768;
+// Only texts that need a fallback font are shaped here (the caller shapes the
+// rest); a bound keeps a run full of them from growing without end.
+constexpr qsizetype kMaxShaped = 2048;
 } // namespace
 
 DocumentWriter::DocumentWriter(std::unique_ptr<QPrinter> writer, QString describe, bool threaded)

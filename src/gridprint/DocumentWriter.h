@@ -22,7 +22,7 @@ class QPrinter;
 namespace korvada {
 
 // Draws a document into its PDF writer on a thread of its own, so a long run
-// lays out and queries its next pages while the previous ones are shaped,
+// queries, lays out and shapes its next pages while the previous ones are
 // drawn and compressed. The caller hands over whole pages of drawing calls;
 // the thread makes exactly the painter calls a single thread would, in the
 // same order, so the file is the same.
