@@ -47,6 +47,11 @@ void DocumentWriter::start()
     }
 }
 
+PrinterError DocumentWriter::notOpen() const
+{
+    return PrinterError(QStringLiteral("The document on %1 is no longer open.").arg(m_describe));
+}
+
 void DocumentWriter::rethrowFailure()
 {
     std::exception_ptr failure;
@@ -64,7 +69,7 @@ void DocumentWriter::submit(std::vector<Op> &ops)
         return;
     if (!m_threaded) {
         if (!m_open)
-            throw PrinterError(QStringLiteral("The document on %1 is no longer open.").arg(m_describe));
+            throw notOpen();
         drawBatch(ops);
         ops.clear();
         return;
@@ -76,7 +81,7 @@ void DocumentWriter::submit(std::vector<Op> &ops)
         if (m_failure)
             std::rethrow_exception(m_failure);
         if (m_done)
-            throw PrinterError(QStringLiteral("The document on %1 is no longer open.").arg(m_describe));
+            throw notOpen();
         m_queue.push_back(std::move(ops));
         spent.swap(m_spent);
         m_changed.notify_all();
@@ -93,12 +98,12 @@ bool DocumentWriter::finish()
 {
     if (!m_threaded) {
         if (!m_open)
-            throw PrinterError(QStringLiteral("The document on %1 is no longer open.").arg(m_describe));
+            throw notOpen();
         m_open = false;
         return end(true);
     }
     if (!m_thread.joinable())
-        throw PrinterError(QStringLiteral("The document on %1 is no longer open.").arg(m_describe));
+        throw notOpen();
     {
         std::lock_guard lock(m_mutex);
         m_ending = Ending::Finish;

@@ -21,6 +21,8 @@ class QPrinter;
 
 namespace korvada {
 
+class PrinterError;
+
 // Draws a document into its PDF writer on a thread of its own, so a long run
 // queries, lays out and shapes its next pages while the previous ones are
 // drawn and compressed. The caller hands over whole pages of drawing calls;
@@ -81,6 +83,7 @@ private:
     bool end(bool finish);
     void draw(QPainter &p, const Op &op);
     void rethrowFailure();
+    PrinterError notOpen() const;
     const QList<QGlyphRun> &shaped(const QString &text);
 
     std::unique_ptr<QPrinter> m_writer;

@@ -467,7 +467,7 @@ bool PrinterPrintObject::supportsCustomPageSizes() const
     return isPdf() || QPrinterInfo(*m_printer).supportsCustomPageSizes();
 }
 
-void PrinterPrintObject::beginDocument()
+std::unique_ptr<QPrinter> PrinterPrintObject::beginDocument()
 {
     dropSpool();
     m_jobId = 0;
@@ -480,23 +480,23 @@ void PrinterPrintObject::beginDocument()
     m_spoolEntry.reset(m_spool);
     // The queue's page layout (paper, orientation, printable area) as Qt's own
     // CUPS engine would write it; the scheduler gets the file as it is.
-    m_writer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    m_writer->setOutputFormat(QPrinter::PdfFormat);
-    m_writer->setOutputFileName(m_spool);
-    m_writer->setResolution(1440);
-    m_writer->setPageLayout(m_printer->pageLayout());
-    m_writer->setFullPage(m_printer->fullPage());
-    m_writer->setColorMode(m_printer->colorMode());
-    m_writer->setDocName(m_printer->docName());
-    m_writer->setCreator(QStringLiteral("Korvada"));
+    auto writer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    writer->setOutputFormat(QPrinter::PdfFormat);
+    writer->setOutputFileName(m_spool);
+    writer->setResolution(1440);
+    writer->setPageLayout(m_printer->pageLayout());
+    writer->setFullPage(m_printer->fullPage());
+    writer->setColorMode(m_printer->colorMode());
+    writer->setDocName(m_printer->docName());
+    writer->setCreator(QStringLiteral("Korvada"));
+    return writer;
 }
 
 void PrinterPrintObject::ensureDocument()
 {
     if (m_document)
         return;
-    beginDocument();
-    m_document = std::make_unique<DocumentWriter>(std::move(m_writer), DeviceName(), m_drawingThread);
+    m_document = std::make_unique<DocumentWriter>(beginDocument(), DeviceName(), m_drawingThread);
     m_sentFont = 0;
     try {
         m_document->start();
@@ -527,7 +527,6 @@ void PrinterPrintObject::closeWriter()
         m_document->abandon();
     m_document.reset();
     m_ops.clear();
-    m_writer.reset();
 }
 
 void PrinterPrintObject::dropSpool()
@@ -713,7 +712,6 @@ void PrinterPrintObject::drawText(const QPointF &topLeft, const QString &text)
         return;
     if (m_sentFont != fontSerial()) {
         m_sentFont = fontSerial();
-        m_sentRawFont = rawFont();
         DocumentWriter::Op font{DocumentWriter::Op::Kind::Font};
         font.text = Fontname();
         font.size = Fontsize();
@@ -724,7 +722,7 @@ void PrinterPrintObject::drawText(const QPointF &topLeft, const QString &text)
     // thread, which has the PDF to write; a text that needs another font for
     // some characters is shaped there, with that thread's own fonts.
     const QList<QGlyphRun> &runs = glyphRuns(visible);
-    if (runs.size() == 1 && runs.front().rawFont() == m_sentRawFont) {
+    if (runs.size() == 1 && runs.front().rawFont() == rawFont()) {
         const QGlyphRun &run = runs.front();
         DocumentWriter::Op op{DocumentWriter::Op::Kind::Glyphs};
         op.color = ForeColor();

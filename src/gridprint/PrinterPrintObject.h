@@ -114,7 +114,8 @@ private:
     PrinterPrintObject(PdfTag, const QString &fileName);
     void openQueue(const QString &queueName);
     void ensureDocument();
-    void beginDocument();
+    // A new spool file, and a PDF writer on it with m_printer's page layout.
+    std::unique_ptr<QPrinter> beginDocument();
     void sendPages();
     void closeWriter();
     void finishPdfFile();
@@ -126,15 +127,12 @@ private:
     int m_paperBin = 7; // automatic
     int m_duplex = 1;
 
-    // The document in progress: a PDF writer with m_printer's page layout on
-    // the temporary file m_spool.
-    std::unique_ptr<QPrinter> m_writer;
+    // The document in progress, drawn into the temporary file m_spool.
     std::unique_ptr<DocumentWriter> m_document;
     bool m_drawingThread = true;
     std::vector<DocumentWriter::Op> m_ops; // the calls of the page being drawn
     // The font the drawing thread was last told of (0: none yet).
     quint64 m_sentFont = 0;
-    QRawFont m_sentRawFont; // the font itself, without fallbacks
     QString m_spool;
     TemporaryFiles::Entry m_spoolEntry;
     int m_jobId = 0;
