@@ -4,6 +4,7 @@
 #include "db/SqlDialect.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace korvada {
 
@@ -17,23 +18,22 @@ void PrintedMarks::add(const QDate &day, qint64 serial)
 
 QList<PrintedMarks::Voucher> PrintedMarks::pending() const
 {
-    // Which entries repeat an earlier one, found on a sorted copy of their
-    // keys: a hash set of a long run's vouchers would take twice the memory
-    // of the list itself, at the very end of the run where the peak is.
-    using Key = std::pair<qint64, qint64>;
-    const auto key = [](const Voucher &v) { return Key{v.day.toJulianDay(), v.serial}; };
-    std::vector<std::pair<Key, size_t>> order; // key and position, sorted
-    order.reserve(m_list.size());
-    for (size_t i = 0; i < m_list.size(); ++i)
-        order.emplace_back(key(m_list[i]), i);
-    std::sort(order.begin(), order.end());
+    // Repeats found by sorting positions (4 bytes a voucher) by day and
+    // serial rather than with a hash set of every voucher, at the end of the
+    // run where the memory peak is. A stable sort keeps the first drawn first.
+    std::vector<quint32> order(m_list.size());
+    std::iota(order.begin(), order.end(), 0u);
+    const auto before = [this](quint32 a, quint32 b) {
+        const Voucher &x = m_list[a];
+        const Voucher &y = m_list[b];
+        return x.day != y.day ? x.day < y.day : x.serial < y.serial;
+    };
+    std::stable_sort(order.begin(), order.end(), before);
     std::vector<bool> repeat(m_list.size(), false);
     for (size_t i = 1; i < order.size(); ++i) {
-        if (order[i].first == order[i - 1].first)
-            repeat[order[i].second] = true;
+        if (m_list[order[i]] == m_list[order[i - 1]])
+            repeat[order[i]] = true;
     }
-    order.clear();
-    order.shrink_to_fit();
     QList<Voucher> out;
     out.reserve(qsizetype(m_list.size()));
     for (size_t i = 0; i < m_list.size(); ++i) {
