@@ -521,7 +521,7 @@ struct Connection::Private
             try {
                 q = prepared(statement, attempt > 0);
             } catch (const Error &) {
-                if (attempt > 0)
+                if (attempt > 0 || transactionSpoilt())
                     throw;
                 cache.remove(statement);
                 continue;

@@ -68,15 +68,17 @@ bool SqlLexer::startsWord(char32_t c) const
 {
     if (isAsciiLetter(c) || c == u'_')
         return true;
+    // A leading '$' is a money sign on SQL Server ("$shutdown" may be "$"
+    // and a keyword), a quote or parameter on PostgreSQL, a variable on SQLite.
     if (m_kind == SqlDialect::Kind::TSql)
-        return c == u'@' || c == u'#' || c == u'$' || (c >= 0x80 && QChar::isLetterOrNumber(c));
+        return c == u'@' || c == u'#' || (c >= 0x80 && QChar::isLetterOrNumber(c));
     // Both read every byte of a non-ASCII character as part of a name.
     return c >= 0x80;
 }
 
 bool SqlLexer::continuesWord(char32_t c) const
 {
-    return startsWord(c) || isDigit(c) || (m_kind != SqlDialect::Kind::TSql && c == u'$');
+    return startsWord(c) || isDigit(c) || c == u'$';
 }
 
 bool SqlLexer::skipLineComment()

@@ -231,6 +231,8 @@ private slots:
         row("tsql statement after a text", "tsql", "select 1 from t where a='x'waitfor delay '0:0:5'", false);
         row("tsql statement after a number", "tsql", "select 1shutdown", false);
         row("tsql statement after an ideographic space", "tsql", "select 1\u3000shutdown", false);
+        row("tsql statement after a money sign", "tsql", "select 1 $shutdown", false);
+        row("tsql money and pseudo-columns", "tsql", "select $1.50, $action, a$b from t", true);
         row("tsql punctuation it cannot place", "tsql", "select a「b」 from t", false);
         row("tsql ODBC call escape", "tsql", "select 1 {call sp_configure}", false);
         row("tsql ODBC escape inside a comment", "tsql", "select 1 /* *{fn }/ delete from t -- */ from t", false);
@@ -417,6 +419,22 @@ private slots:
         QCOMPARE(canary.rows(), 2);
     }
 
+    // A list query may call a function that changes a session setting: the
+    // read-only transaction is rolled back, and the setting with it.
+    void sessionSettingsTheListChangesAreUndone()
+    {
+        if (!TestDatabase::onPostgres())
+            QSKIP("PostgreSQL's session settings");
+        Connection &db = m_db->connection();
+        const QString workstation = db.scalar(QStringLiteral("select host_name()")).toString();
+        PzState s = novemberState();
+        VoucherList list;
+        list.setRecordString(QStringLiteral("select *, set_config('korvada.workstation', '另一台', false) from [05凭证相关内容]"),
+                             db.dialect(), s);
+        QVERIFY(list.open(db, s));
+        QCOMPARE(db.scalar(QStringLiteral("select host_name()")).toString(), workstation);
+    }
+
     // The list may be opened inside the caller's transaction: it reads in a
     // read-only part of it, and the transaction stays writable and whole,
     // even after a list query that failed.
@@ -567,7 +585,13 @@ private slots:
         PzState s = novemberState();
         VoucherList list;
         list.setRecordString(QStringLiteral("from no_such_table"), db->dialect(), s);
-        QVERIFY_THROWS_EXCEPTION(Error, list.open(db.connection(), s));
+        try {
+            list.open(db.connection(), s);
+            QFAIL("opened");
+        } catch (const Error &e) {
+            // The engine's own words, also from inside PostgreSQL's read-only transaction.
+            QVERIFY2(e.description().contains(QStringLiteral("no_such_table")), qPrintable(e.description()));
+        }
     }
 
     void positioning_data()
