@@ -64,20 +64,24 @@ public:
     void setPreparedQuery(const QString &text, const QVariantList &params, const SqlDialect &dialect);
     // The values bound to the stored query (empty for a plain text).
     QVariantList listParams() const { return m_params; }
-    // Whether `sql` is one statement beginning with SELECT, read with the
-    // dialect's quotes (SQLite: '…', "…", `…`, […]; the servers: '…', "…",
-    // […]) and comments. On a server (SQL Server runs statements without a
-    // separator; SELECT … INTO creates a table) no word that starts a changing
-    // statement (INSERT, UPDATE, DELETE, MERGE, EXEC, EXECUTE, INTO, DROP,
-    // CREATE, ALTER, TRUNCATE, GRANT, DENY, REVOKE) may stand outside quotes
-    // and comments.
+    // Whether `sql` is one SELECT statement, read token by token as the
+    // dialect's engine reads it (SqlLexer: every quote and comment form; a
+    // text it cannot read for certain is refused): balanced parentheses, a
+    // ';' only at the end, another SELECT only after UNION, EXCEPT or
+    // INTERSECT, and no word of a changing statement (INSERT, UPDATE, DELETE,
+    // MERGE, EXEC, INTO, DROP, CREATE, ALTER, TRUNCATE, GRANT, DENY, REVOKE).
+    // On SQL Server, which runs a statement that follows without a ';', no
+    // word that begins a statement (SHUTDOWN, WAITFOR, DECLARE, SET, …), no
+    // label, no common table expression after the select and no ODBC escape
+    // ({…}) either. The first line of defence only: the engines that can
+    // enforce reading do so when the query runs (Connection::openReadOnly).
     static bool isSingleSelect(const QString &sql, SqlDialect::Kind dialect = SqlDialect::Kind::TSql);
 
     // ---- opening
     // Reads 编号类型 and opens the list query. Returns false when it selects
     // nothing (DataOpen false, TotalRecord unchanged); else DataOpen true,
     // TotalRecord the count, on the first row. Database errors propagate, and
-    // a query the engine says would write (SQLite) is refused with korvada::Error.
+    // the engine refuses a query that would write (Connection::openReadOnly).
     bool open(Connection &db, PzState &state);
     // "没有找到匹配的记录,请检查!" / "提示", translated, through the prompt.
     static void showEmptySelection(const PzState &state);

@@ -273,6 +273,36 @@ bool pqConnectionBad(const QVariant &handle)
     return !connection || status(connection) == 1;
 }
 
+// libpq's PQtransactionStatus: PQTRANS_IDLE outside a transaction block,
+// PQTRANS_INERROR in one a failed statement has spoilt; -1 when unknown.
+constexpr int PqTransIdle = 0;
+constexpr int PqTransActive = 1;
+constexpr int PqTransInError = 3;
+
+int pqTransactionStatus(const QVariant &handle)
+{
+    using Status = int (*)(const void *connection);
+    using GetResult = void *(*)(void *connection);
+    using Clear = void (*)(void *result);
+    static const auto status = reinterpret_cast<Status>(libpqFunction("PQtransactionStatus"));
+    static const auto getResult = reinterpret_cast<GetResult>(libpqFunction("PQgetResult"));
+    static const auto clear = reinterpret_cast<Clear>(libpqFunction("PQclear"));
+    if (!status || !getResult || !clear || !isPgConnection(handle))
+        return -1;
+    void *connection = *static_cast<void *const *>(handle.constData());
+    if (!connection)
+        return -1;
+    // The driver reads a forward-only query row by row and leaves the end of
+    // a finished one unread; until it is read libpq answers "busy", not the
+    // state of the transaction. The driver discards it the same way before
+    // its next statement.
+    if (status(connection) == PqTransActive) {
+        while (void *result = getResult(connection))
+            clear(result);
+    }
+    return status(connection);
+}
+
 // A server's notices and its words when it ends the session would go to
 // stderr; the statement that fails reports the loss instead.
 void ignoreNotice(void *, const char *)
@@ -419,6 +449,7 @@ struct Connection::Private
             if (it != cache.end())
                 return *it;
         }
+        requireOneStatement(statement);
         auto q = std::make_shared<QSqlQuery>(db());
         q->setForwardOnly(true);
         if (!q->prepare(dialect->serverText(statement)))
@@ -430,6 +461,21 @@ struct Connection::Private
             cache.insert(statement, q);
         }
         return q;
+    }
+
+    // Checked where a text is first sent: a cached statement was checked then.
+    void requireOneStatement(const QString &statement) const
+    {
+        if (dialect->kind() == SqlDialect::Kind::Postgres && PostgresDialect::hasSeveralStatements(statement))
+            throw Error(QStringLiteral("Unable to execute multiple statements at a time"), statement);
+    }
+
+    // A statement run as it is, unprepared (transaction control).
+    void runPlain(const QString &statement)
+    {
+        QSqlQuery q(db());
+        if (!q.exec(statement))
+            throw Error(clean(errorText(q.lastError())), statement);
     }
 
     // Pending statements keep tables locked (DROP fails) and go stale after a schema change.
@@ -455,12 +501,11 @@ struct Connection::Private
     std::shared_ptr<QSqlQuery> run(const QString &statement, const QVariantList &params)
     {
         requireOpen();
-        if (dialect->kind() == SqlDialect::Kind::Postgres && PostgresDialect::hasSeveralStatements(statement))
-            throw Error(QStringLiteral("Unable to execute multiple statements at a time"), statement);
         if (isSchemaChange(statement))
             dropCache();
         // PostgreSQL prepares only queries and changes of rows: a schema change goes as it is.
         if (dialect->kind() == SqlDialect::Kind::Postgres && isSchemaChange(statement)) {
+            requireOneStatement(statement);
             auto q = std::make_shared<QSqlQuery>(db());
             if (!params.isEmpty())
                 throw Error(QStringLiteral("Parameter count mismatch"), statement);
@@ -476,7 +521,7 @@ struct Connection::Private
             try {
                 q = prepared(statement, attempt > 0);
             } catch (const Error &) {
-                if (attempt > 0)
+                if (attempt > 0 || transactionSpoilt())
                     throw;
                 cache.remove(statement);
                 continue;
@@ -496,10 +541,18 @@ struct Connection::Private
             }
             if (sessionEnded())
                 loseSession(message, statement);
-            if (attempt > 0)
+            // Inside a transaction the failure has spoilt, a second try would
+            // only fail with "current transaction is aborted" instead.
+            if (attempt > 0 || transactionSpoilt())
                 throw Error(message, statement);
             failure = message;
         }
+    }
+
+    bool transactionSpoilt() const
+    {
+        return dialect->kind() == SqlDialect::Kind::Postgres
+            && pqTransactionStatus(db().driver()->handle()) == PqTransInError;
     }
 
     // Whether the PostgreSQL server has ended the session (the Qt driver may
@@ -816,6 +869,12 @@ std::unique_ptr<Connection> Connection::openPostgres(const QString &connectionTe
     } catch (const Error &e) {
         throw Error(QStringLiteral("Cannot connect to %1: %2").arg(what, e.description()));
     }
+    // With it off a backslash escapes a quote in '…': texts and the checks
+    // of statement texts would end where the server does not.
+    if (c->scalar(QStringLiteral("select current_setting('standard_conforming_strings')")).toString() != u"on")
+        throw Error(QStringLiteral("Cannot connect to %1: the server has standard_conforming_strings off; set it on "
+                                   "(ALTER DATABASE … SET standard_conforming_strings = on)")
+                        .arg(what));
     return c;
 }
 
@@ -963,6 +1022,47 @@ std::optional<bool> Connection::readsOnly(const QString &statement)
     const bool readOnly = sqlite3_stmt_readonly(st) != 0;
     sqlite3_finalize(st);
     return readOnly;
+}
+
+Recordset Connection::openReadOnly(const QString &statement, const QVariantList &params)
+{
+    d->requireOpen();
+    if (d->raw) {
+        if (readsOnly(statement) == false)
+            throw Error(QStringLiteral("cannot execute a statement that changes data in a read-only query"), statement);
+        return Open(statement, params);
+    }
+    if (d->dialect->kind() != SqlDialect::Kind::Postgres)
+        return Open(statement, params);
+    const int status = pqTransactionStatus(d->db().driver()->handle());
+    if (status < 0)
+        throw Error(QStringLiteral("cannot tell whether a transaction is open, so the read-only query was not run"),
+                    statement);
+    // Inside the caller's transaction, a savepoint made read-only: rolling
+    // back to it restores read-write and leaves the transaction as it was.
+    const bool nested = status != PqTransIdle;
+    if (nested) {
+        d->runPlain(QStringLiteral("savepoint korvada_read_only"));
+        d->runPlain(QStringLiteral("set transaction read only"));
+    } else {
+        d->runPlain(QStringLiteral("begin transaction read only"));
+    }
+    // Rolled back, not committed: a setting the query changed goes with it.
+    const QString end = nested ? QStringLiteral("rollback to savepoint korvada_read_only; release savepoint korvada_read_only")
+                               : QStringLiteral("rollback");
+    Recordset rows;
+    try {
+        rows = Open(statement, params);
+    } catch (const Error &) {
+        // The query's own failure says more than one of ending the transaction.
+        try {
+            d->runPlain(end);
+        } catch (const Error &) {
+        }
+        throw;
+    }
+    d->runPlain(end);
+    return rows;
 }
 
 Connection::Timeouts Connection::timeouts() const

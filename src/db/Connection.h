@@ -77,6 +77,13 @@ public:
     // Whether the engine says `statement` only reads (SQLite, from the
     // prepared statement); nullopt where it cannot tell (SQL Server).
     std::optional<bool> readsOnly(const QString &statement);
+    // Open for a query from outside that may only read, held to it by the
+    // engine where the engine can: SQLite refuses a statement that would
+    // write (readsOnly); PostgreSQL runs it in a read-only transaction (a
+    // read-only savepoint inside the caller's transaction, which stays as it
+    // was) and rolls that back; SQL Server runs it as it is, so the caller's
+    // text check and the login's rights must hold it there.
+    Recordset openReadOnly(const QString &statement, const QVariantList &params = {});
 
     Timeouts timeouts() const;
     // A statement that runs longer fails with korvada::Error (SQLite: it is

@@ -1,28 +1,8 @@
 #include "db/PostgresDialect.h"
 
+#include "db/SqlLexer.h"
+
 namespace korvada {
-
-namespace {
-
-// Where the quote that `from` is inside ends (a doubled closer stays inside), or the text's end.
-qsizetype closingQuote(const QString &statement, qsizetype from, QChar close)
-{
-    const qsizetype n = statement.size();
-    qsizetype j = from;
-    while (j < n) {
-        if (statement.at(j) == close) {
-            if (j + 1 < n && statement.at(j + 1) == close) {
-                j += 2;
-                continue;
-            }
-            break;
-        }
-        ++j;
-    }
-    return j;
-}
-
-} // namespace
 
 QString PostgresDialect::dayOf(const QString &column) const
 {
@@ -50,38 +30,28 @@ QString PostgresDialect::quoteColumn(const QString &name) const
 
 bool PostgresDialect::hasSeveralStatements(const QString &statement)
 {
-    const qsizetype n = statement.size();
+    const QString text = PostgresDialect().serverText(statement);
+    SqlLexer lexer(text, Kind::Postgres);
     bool ended = false;
-    for (qsizetype i = 0; i < n;) {
-        const QChar c = statement.at(i);
-        if (c == u'-' && i + 1 < n && statement.at(i + 1) == u'-') {
-            const qsizetype j = statement.indexOf(u'\n', i);
-            i = j < 0 ? n : j;
-            continue;
-        }
-        if (c == u'/' && i + 1 < n && statement.at(i + 1) == u'*') {
-            const qsizetype j = statement.indexOf(QStringLiteral("*/"), i + 2);
-            i = j < 0 ? n : j + 2;
-            continue;
-        }
-        if (c == u';') {
-            ended = true;
-            ++i;
-            continue;
-        }
-        if (c.isSpace()) {
-            ++i;
-            continue;
+    for (;;) {
+        switch (lexer.next()) {
+        case SqlLexer::Token::End:
+            return false;
+        case SqlLexer::Token::Unreadable:
+            // Where the server's reading is not certain, it may be several.
+            return true;
+        case SqlLexer::Token::Symbol:
+            if (lexer.token() == u";") {
+                ended = true;
+                continue;
+            }
+            break;
+        default:
+            break;
         }
         if (ended)
             return true;
-        if (c == u'\'' || c == u'"' || c == u'[') {
-            i = closingQuote(statement, i + 1, c == u'[' ? QChar(u']') : c) + 1;
-            continue;
-        }
-        ++i;
     }
-    return false;
 }
 
 QString PostgresDialect::isNull(const QString &expr, const QString &fallback) const
@@ -111,41 +81,34 @@ QString PostgresDialect::columnExistsQuery(const QString &table, const QString &
 
 QString PostgresDialect::serverText(const QString &statement) const
 {
-    // One pass over the text: quoted texts, quoted names and comments pass
-    // unchanged; [name] becomes "name", and so does a quoted text after AS
-    // (a column alias); the word nvarchar becomes varchar.
+    // One pass over the text as the server reads it: texts in all their
+    // forms, quoted names and comments pass unchanged; [name] becomes "name",
+    // and so does a quoted text after AS (a column alias); the word nvarchar
+    // becomes varchar.
     QString out;
-    bool afterAs = false;
     out.reserve(statement.size() + 16);
-    const qsizetype n = statement.size();
-    qsizetype i = 0;
-    const auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; };
-    while (i < n) {
-        const QChar c = statement.at(i);
-        if (c == u'\'' || c == u'"') {
-            const qsizetype j = std::min(closingQuote(statement, i + 1, c) + 1, n);
-            if (c == u'\'' && afterAs) {
-                QString alias = statement.mid(i + 1, j - i - 2);
-                out += quoteIdentifier(alias.replace(QStringLiteral("''"), QStringLiteral("'")));
-            } else {
-                out += QStringView(statement).mid(i, j - i);
-            }
+    SqlLexer lexer(statement, Kind::Postgres);
+    qsizetype copied = 0;
+    bool afterAs = false;
+    for (;;) {
+        const SqlLexer::Token t = lexer.next();
+        out += QStringView(statement).mid(copied, lexer.begin() - copied); // blanks and comments
+        copied = lexer.begin();
+        if (t == SqlLexer::Token::End)
+            break;
+        const QStringView token = lexer.token();
+        if (t == SqlLexer::Token::Unreadable) {
+            // The server refuses it; what follows is still converted as before.
+            out += statement.at(copied);
+            lexer.seek(++copied);
             afterAs = false;
-            i = j;
-        } else if (c == u'-' && i + 1 < n && statement.at(i + 1) == u'-') {
-            qsizetype j = statement.indexOf(u'\n', i);
-            j = j < 0 ? n : j;
-            out += QStringView(statement).mid(i, j - i);
-            i = j;
-        } else if (c == u'/' && i + 1 < n && statement.at(i + 1) == u'*') {
-            qsizetype j = statement.indexOf(QStringLiteral("*/"), i + 2);
-            j = j < 0 ? n : j + 2;
-            out += QStringView(statement).mid(i, j - i);
-            i = j;
-        } else if (c == u'[') {
+            continue;
+        }
+        if (t == SqlLexer::Token::Symbol && token == u"[") {
             // ']]' inside brackets is one ']'.
+            const qsizetype n = statement.size();
             QString name;
-            qsizetype j = i + 1;
+            qsizetype j = copied + 1;
             while (j < n) {
                 if (statement.at(j) == u']') {
                     if (j + 1 < n && statement.at(j + 1) == u']') {
@@ -159,25 +122,26 @@ QString PostgresDialect::serverText(const QString &statement) const
                 ++j;
             }
             out += quoteIdentifier(name);
-            i = std::min(j + 1, n);
+            copied = std::min(j + 1, n);
+            lexer.seek(copied);
             afterAs = false;
-        } else if (isWordChar(c)) {
-            qsizetype j = i;
-            while (j < n && isWordChar(statement.at(j)))
-                ++j;
-            const QStringView word = QStringView(statement).mid(i, j - i);
-            if (word.compare(QLatin1StringView("nvarchar"), Qt::CaseInsensitive) == 0)
+            continue;
+        }
+        if (t == SqlLexer::Token::Text && afterAs && token.startsWith(u'\'')) {
+            QString alias = token.mid(1, token.size() - 2).toString();
+            out += quoteIdentifier(alias.replace(QStringLiteral("''"), QStringLiteral("'")));
+            afterAs = false;
+        } else if (t == SqlLexer::Token::Word) {
+            if (token.compare(QLatin1StringView("nvarchar"), Qt::CaseInsensitive) == 0)
                 out += QStringLiteral("varchar");
             else
-                out += word;
-            afterAs = word.compare(QLatin1StringView("as"), Qt::CaseInsensitive) == 0;
-            i = j;
+                out += token;
+            afterAs = token.compare(QLatin1StringView("as"), Qt::CaseInsensitive) == 0;
         } else {
-            if (!c.isSpace())
-                afterAs = false;
-            out += c;
-            ++i;
+            out += token;
+            afterAs = false;
         }
+        copied = lexer.end();
     }
     return out;
 }

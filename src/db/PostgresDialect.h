@@ -28,9 +28,10 @@ public:
     QString tableExistsQuery(const QString &table) const override;
     QString columnExistsQuery(const QString &table, const QString &column) const override;
     QString serverText(const QString &statement) const override;
-    // Whether a statement text holds more than one command (a ';' outside
-    // texts, names and comments with more after it). The driver prepares with
-    // "PREPARE … AS text", which would run every command after the first at once.
+    // Whether the server would read more than one command in a statement
+    // text (a ';' outside texts, names and comments with more after it), or
+    // might (a text SqlLexer cannot read for certain). The driver prepares
+    // with "PREPARE … AS text", which would run every command after the first at once.
     static bool hasSeveralStatements(const QString &statement);
     // The schema's columns are unquoted, so stored as the server folds them (ASCII to lower case).
     QString quoteColumn(const QString &name) const override;

@@ -437,6 +437,80 @@ private slots:
     }
 
     // The server stops in the middle of a run: one clear line, no PDF, nothing marked.
+    // Hostile list queries through the tool: refused with one line (status
+    // 1) or run as the one select they are; the canary keeps its row and no
+    // voucher is marked printed, on the server and on SQLite alike.
+    void hostileListQueriesThroughTheTool_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("postgres");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("refusal"); // a part of the one line on stderr; empty: it runs
+        const QString where = QStringLiteral("select * from [05凭证相关内容] where 凭证编号 <> ");
+        const QString notOneSelect = QStringLiteral("必须是一条 SELECT 语句");
+        const QString readOnly = QStringLiteral("read-only transaction");
+        const QString escape = where + QStringLiteral("E'\\'';delete from korvada_canary;--'");
+        QTest::newRow("list, E'' escape, PostgreSQL") << "list" << true << escape << notOneSelect;
+        QTest::newRow("list, E'' escape, SQLite") << "list" << false << escape << QStringLiteral("syntax error");
+        QTest::newRow("render, statement after a dollar-quoted text, PostgreSQL")
+            << "render" << true << where + QStringLiteral("$$'$$;update [05凭证相关内容A] set 是否打印=-1;--'")
+            << notOneSelect;
+        QTest::newRow("render, statement inside a dollar-quoted text, PostgreSQL")
+            << "render" << true << where + QStringLiteral("$$';update [05凭证相关内容A] set 是否打印=-1;--$$")
+            << QString();
+        QTest::newRow("list, nextval, PostgreSQL")
+            << "list" << true << QStringLiteral("select *, nextval('korvada_canary_seq') from [05凭证相关内容]") << readOnly;
+        QTest::newRow("list, a function that deletes, PostgreSQL")
+            << "list" << true << QStringLiteral("from [05凭证相关内容] where korvada_canary_write() = 1") << readOnly;
+        QTest::newRow("list, comments nested on the server only, SQLite")
+            << "list" << false << where + QStringLiteral("'x' /* /* */ ;delete from korvada_canary; -- */") << notOneSelect;
+    }
+
+    void hostileListQueriesThroughTheTool()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, postgres);
+        QFETCH(QString, query);
+        QFETCH(QString, refusal);
+        const QString copy = m_dir.filePath(QStringLiteral("hostile.sqlite"));
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(m_sqlite, copy));
+        auto c = postgres ? open() : Connection::openSqlite(copy, Connection::SqliteMode::MustExist, QStringLiteral("TESTWS"));
+        c->Execute(QStringLiteral("create table korvada_canary (x int)"));
+        c->Execute(QStringLiteral("insert into korvada_canary values (1)"));
+        if (postgres) {
+            c->Execute(QStringLiteral("create sequence korvada_canary_seq"));
+            c->Execute(QStringLiteral("create function korvada_canary_write() returns int language sql as "
+                                      "$$ delete from korvada_canary; select 1 $$"));
+        }
+        const auto cleanup = qScopeGuard([&] {
+            if (postgres) {
+                c->Execute(QStringLiteral("drop function korvada_canary_write()"));
+                c->Execute(QStringLiteral("drop sequence korvada_canary_seq"));
+            }
+            c->Execute(QStringLiteral("drop table korvada_canary"));
+        });
+        const QString printed = QStringLiteral("select count(*) from [05凭证相关内容A] where 是否打印<>0");
+        const qint64 printedBefore = c->scalar(printed).toLongLong();
+
+        QStringList args{command, QStringLiteral("--query"), query};
+        args << (postgres ? QStringLiteral("--pg") : QStringLiteral("--db")) << (postgres ? m_pg : copy);
+        if (command == u"render")
+            args << QStringLiteral("--png")
+                 << m_dir.filePath(QStringLiteral("hostile-")
+                                   + QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("-")));
+        const Run r = run(args);
+        if (refusal.isEmpty()) {
+            QVERIFY2(r.status == 0, qPrintable(r.err));
+        } else {
+            QCOMPARE(r.status, 1);
+            const QStringList lines = r.err.trimmed().split(u'\n', Qt::SkipEmptyParts);
+            QVERIFY2(lines.size() == 1 && lines.first().contains(refusal), qPrintable(r.err));
+        }
+        QCOMPARE(c->scalar(QStringLiteral("select count(*) from korvada_canary")).toInt(), 1);
+        QCOMPARE(c->scalar(printed).toLongLong(), printedBefore);
+    }
+
     void serverStopsDuringARun()
     {
         const QString folder = m_dir.filePath(QStringLiteral("stopping"));

@@ -7,6 +7,7 @@
 #include "db/SqlDialect.h"
 #include "data/VoucherList.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -42,6 +43,31 @@ PzState novemberState()
     s.setDateEnd(QDate(2026, 11, 30));
     return s;
 }
+
+// A table with one row that no list query may change, dropped afterwards.
+class Canary
+{
+public:
+    explicit Canary(Connection &db) : m_db(db)
+    {
+        m_db.Execute(QStringLiteral("create table korvada_canary (x int)"));
+        m_db.Execute(QStringLiteral("insert into korvada_canary values (1)"));
+    }
+    ~Canary()
+    {
+        try {
+            m_db.Execute(QStringLiteral("drop table korvada_canary"));
+        } catch (const Error &e) {
+            qWarning("%s", qPrintable(e.description()));
+        }
+    }
+    Canary(const Canary &) = delete;
+    Canary &operator=(const Canary &) = delete;
+    int rows() const { return m_db.scalar(QStringLiteral("select count(*) from korvada_canary")).toInt(); }
+
+private:
+    Connection &m_db;
+};
 
 } // namespace
 
@@ -159,46 +185,124 @@ private slots:
     // follow without a separator, so their keywords are refused there.
     void listQueryCheckPerDialect_data()
     {
+        QTest::addColumn<QString>("dialect"); // sqlite, tsql or pg
         QTest::addColumn<QString>("sql");
-        QTest::addColumn<bool>("sqlite"); // else T-SQL
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("sqlite backticks hide a semicolon") << "select `a;b` from t" << true << true;
-        QTest::newRow("tsql backticks are no quotes") << "select `a;b` from t" << false << false;
-        QTest::newRow("sqlite doubled backtick") << "select `x``;y`, 'it''s' from t" << true << true;
-        QTest::newRow("sqlite unterminated backtick") << "select `a from t" << true << false;
-        QTest::newRow("sqlite brackets") << "select [a;b] from t" << true << true;
-        QTest::newRow("tsql delete without separator")
-            << "select * from [05凭证相关内容] delete from [05凭证相关内容A]" << false << false;
-        QTest::newRow("tsql select into") << "select * into 备份 from [05凭证相关内容]" << false << false;
-        QTest::newRow("tsql exec after select") << "select 1 exec('drop table t')" << false << false;
-        QTest::newRow("tsql EXECUTE in capitals") << "SELECT 1 EXECUTE sp_who" << false << false;
-        QTest::newRow("tsql truncate") << "select 1 truncate table t" << false << false;
-        QTest::newRow("tsql grant") << "select 1 grant select on t to public" << false << false;
-        QTest::newRow("tsql merge") << "select 1 merge t using s on 1=1 when matched then delete;" << false << false;
-        QTest::newRow("tsql keyword inside a text") << "select * from t where 摘要 = 'delete from x; drop'" << false
-                                                   << true;
-        QTest::newRow("tsql keyword as a bracketed name") << "select [update], \"exec\" from t" << false << true;
-        QTest::newRow("tsql keyword in comments") << "select 1 -- drop table t\n/* insert */ from t" << false << true;
-        QTest::newRow("tsql longer word") << "select updated, into_date, execs from t" << false << true;
-        QTest::newRow("tsql trailing semicolon") << "select 1 from t;" << false << true;
-        QTest::newRow("tsql default list query")
-            << "select 工作年月,凭证连续编号,凭证编号 as Bh,是否打印 FROM [05凭证相关内容]  with(nolock) WHERE "
-               "(凭证录入日期>='2026-11-01' and 凭证录入日期<='2026-11-30' ) order by 工作年月,凭证连续编号"
-            << false << true;
+        const auto row = [](const char *tag, const char *dialect, const QString &sql, bool accepted) {
+            QTest::newRow(tag) << QString::fromLatin1(dialect) << sql << accepted;
+        };
+        row("sqlite backticks hide a semicolon", "sqlite", "select `a;b` from t", true);
+        row("tsql backticks are no quotes", "tsql", "select `a;b` from t", false);
+        row("sqlite doubled backtick", "sqlite", "select `x``;y`, 'it''s' from t", true);
+        row("sqlite unterminated backtick", "sqlite", "select `a from t", false);
+        row("sqlite brackets", "sqlite", "select [a;b] from t", true);
+        row("tsql delete without separator", "tsql", "select * from [05凭证相关内容] delete from [05凭证相关内容A]", false);
+        row("tsql select into", "tsql", "select * into 备份 from [05凭证相关内容]", false);
+        row("tsql exec after select", "tsql", "select 1 exec('drop table t')", false);
+        row("tsql EXECUTE in capitals", "tsql", "SELECT 1 EXECUTE sp_who", false);
+        row("tsql truncate", "tsql", "select 1 truncate table t", false);
+        row("tsql grant", "tsql", "select 1 grant select on t to public", false);
+        row("tsql merge", "tsql", "select 1 merge t using s on 1=1 when matched then delete;", false);
+        row("tsql keyword inside a text", "tsql", "select * from t where 摘要 = 'delete from x; drop'", true);
+        row("tsql keyword as a bracketed name", "tsql", "select [update], \"exec\" from t", true);
+        row("tsql keyword in comments", "tsql", "select 1 -- drop table t\n/* insert */ from t", true);
+        row("tsql longer word", "tsql", "select updated, into_date, execs from t", true);
+        row("tsql trailing semicolon", "tsql", "select 1 from t;", true);
+        row("tsql default list query", "tsql",
+            "select 工作年月,凭证连续编号,凭证编号 as Bh,是否打印 FROM [05凭证相关内容]  with(nolock) WHERE "
+            "(凭证录入日期>='2026-11-01' and 凭证录入日期<='2026-11-30' ) order by 工作年月,凭证连续编号",
+            true);
+
+        // SQL Server runs whatever statement follows the select, ';' or not.
+        const char *const trailing[] = {
+            "shutdown", "shutdown with nowait", "waitfor delay '00:00:05'", "kill 52", "dbcc checkdb",
+            "backup database d to disk='x'", "declare @x int", "writetext t.c @p 'x'", "updatetext t.c @p 0 0 'x'",
+            "readtext t.c @p 0 1", "set nocount on", "begin tran", "commit", "rollback", "save tran s", "print 1",
+            "raiserror('x',16,1)", "throw 50000, 'x', 1", "goto l", "return", "if 1=1 print 1",
+            "while 1=1 break", "open c", "fetch next from c", "close c", "deallocate c",
+            "restore database d from disk='x'", "checkpoint", "reconfigure", "bulk insert t from 'x'", "use master",
+            "revert", "setuser", "end conversation @h", "receive * from q", "enable trigger g on t", "l: print 1",
+            "with c as (select 1 a) select * from c", "select 2"};
+        for (const char *statement : trailing) {
+            const QByteArray tag = QByteArray("tsql trailing ") + statement;
+            row(tag.constData(), "tsql", QStringLiteral("select * from [05凭证相关内容] ") + QString::fromLatin1(statement),
+                false);
+        }
+        row("tsql statement after a text", "tsql", "select 1 from t where a='x'waitfor delay '0:0:5'", false);
+        row("tsql statement after a number", "tsql", "select 1shutdown", false);
+        row("tsql statement after an ideographic space", "tsql", "select 1\u3000shutdown", false);
+        row("tsql statement after a money sign", "tsql", "select 1 $shutdown", false);
+        row("tsql money and pseudo-columns", "tsql", "select $1.50, $action, a$b from t", true);
+        row("tsql punctuation it cannot place", "tsql", "select a「b」 from t", false);
+        row("tsql ODBC call escape", "tsql", "select 1 {call sp_configure}", false);
+        row("tsql ODBC escape inside a comment", "tsql", "select 1 /* *{fn }/ delete from t -- */ from t", false);
+        row("tsql union all, order by", "tsql", "select a from t union all select a from u order by a", true);
+        row("tsql except and intersect", "tsql",
+            "select a from t except select a from u intersect (select a from v)", true);
+        row("tsql for xml", "tsql", "select a from t for xml path('r'), root('x'), type", true);
+        row("tsql for browse", "tsql", "select a from t for browse", true);
+        row("tsql option", "tsql", "select a from t option (recompile, maxdop 1, use hint('DISABLE_OPTIMIZER_ROWGOAL'))",
+            true);
+        row("tsql top with ties, rollup", "tsql",
+            "select top 5 with ties a, count(*) from t group by a with rollup order by a", true);
+        row("tsql offset fetch", "tsql", "select a from t order by a offset 5 rows fetch next 5 rows only", true);
+        row("tsql case end", "tsql", "select case when a=1 then 'x' else 'y' end from t", true);
+        row("tsql scope qualifier", "tsql", "select geography::Point(1, 2, 4326)", true);
+        row("tsql N'' with doubled quotes", "tsql", "select N'it''s; shutdown' from t", true);
+        row("tsql ]] inside brackets", "tsql", "select [a]] shutdown] from t", true);
+        row("tsql ]] closing brackets", "tsql", "select [a]]] shutdown", false);
+        row("tsql nested comments", "tsql", "select 1 /* /* */ shutdown */ from t", true);
+        row("tsql nested comment left open", "tsql", "select 1 /* /* */ shutdown", false);
+        row("tsql comment marks inside a line comment", "tsql", "select 1 -- /*\nfrom t", false);
+        row("tsql unbalanced parenthesis", "tsql", "select (1 from t", false);
+        row("tsql closing parenthesis first", "tsql", "select 1) shutdown (", false);
+        row("tsql semicolon inside parentheses", "tsql", "select (1; shutdown)", false);
+
+        row("sqlite does not nest comments", "sqlite", "select 1 /* /* */ ;delete from x; */ from t", false);
+        row("sqlite comment ends at the first close", "sqlite", "select 1 /* /* */ from t", true);
+        row("sqlite brackets end at the first ]", "sqlite", "select [a]];delete from x;--] from t", false);
+        row("sqlite variable swallowing a parenthesis", "sqlite", "select $a(';delete/**/from/**/x;--') from t",
+            false);
+        row("sqlite select into", "sqlite", "select * into x from t", false);
+
+        row("pg E'' escapes a quote", "pg",
+            "select * from [05凭证相关内容] where 凭证编号 <> E'\\'';delete from x;--'", false);
+        row("pg E'' holds the semicolon", "pg", "select * from t where a = E'it\\'s; delete from x'", true);
+        row("pg 1E before a text", "pg", "select 1E'\\'';delete from x;--'", false);
+        row("pg dollar quotes", "pg", "select $$';update x set y=1;--$$ as a from t", true);
+        row("pg command after dollar quotes", "pg", "select * from t where a <> $$'$$;update x set y=1;--'", false);
+        row("pg tagged dollar quotes", "pg", "select $a$ $$;delete$$ $a$ from t", true);
+        row("pg command after tagged dollar quotes", "pg", "select $a$ x $a$;delete from x", false);
+        row("pg unterminated dollar quote", "pg", "select $a$ x", false);
+        row("pg lone dollar", "pg", "select $ from t", false);
+        row("pg placeholder inside dollar quotes", "pg", "select $a$ $a? $a$ from t", false);
+        row("pg U&'' text", "pg", "select U&'d\\0061t''a;' from t", true);
+        row("pg nested comments", "pg", "select 1 /* /* */ ;delete from x; */ from t", true);
+        row("pg nested comment left open", "pg", "select 1 /* /* */ from t", false);
+        row("pg lone CR ends a line comment", "pg", "select 1 -- c\r;delete from x", false);
+        row("pg select into", "pg", "select * into 备份 from t", false);
+        row("pg for update", "pg", "select * from t for update", false);
+        row("pg commit between", "pg", "select 1; commit; delete from x", false);
+        row("pg with time zone, ordinality", "pg",
+            "select x::timestamp with time zone from unnest(a) with ordinality as u(x, n)", true);
+        row("pg a function that may write passes the text", "pg", "select *, nextval('s') from t", true);
     }
 
     void listQueryCheckPerDialect()
     {
+        QFETCH(QString, dialect);
         QFETCH(QString, sql);
-        QFETCH(bool, sqlite);
         QFETCH(bool, accepted);
-        const auto dialect = SqlDialect::create(sqlite ? SqlDialect::Kind::Sqlite : SqlDialect::Kind::TSql);
-        QCOMPARE(VoucherList::isSingleSelect(sql, dialect->kind()), accepted);
+        const auto kind = dialect == u"sqlite" ? SqlDialect::Kind::Sqlite
+            : dialect == u"pg"                 ? SqlDialect::Kind::Postgres
+                                               : SqlDialect::Kind::TSql;
+        const auto d = SqlDialect::create(kind);
+        QCOMPARE(VoucherList::isSingleSelect(sql, kind), accepted);
         VoucherList list;
         if (accepted)
-            list.setRecordString(sql, *dialect, novemberState());
+            list.setRecordString(sql, *d, novemberState());
         else
-            QVERIFY_THROWS_EXCEPTION(Error, list.setRecordString(sql, *dialect, novemberState()));
+            QVERIFY_THROWS_EXCEPTION(Error, list.setRecordString(sql, *d, novemberState()));
     }
 
     // PostgreSQL, a server too, is read with the server quotes and keywords.
@@ -220,6 +324,141 @@ private slots:
         QCOMPARE(db.readsOnly(QStringLiteral("insert into Language (Chinese) select 'x' where 0")), std::optional<bool>(false));
         QVERIFY_THROWS_EXCEPTION(Error, db.readsOnly(QStringLiteral("select 1; delete from Language")));
         QCOMPARE(m_db->connection().scalar(QStringLiteral("select count(*) from [05凭证相关内容A]")).toInt(), 6);
+    }
+
+    // Through the real list path on the suite's backend: a hostile query is
+    // refused (with a one-line message) or runs as the one select it is; the
+    // canary keeps its row and no voucher is marked printed either way.
+    void hostileListQueriesChangeNothing_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("refusedOnSqlite");
+        QTest::addColumn<bool>("refusedOnPostgres");
+        const QString where = QStringLiteral("select * from [05凭证相关内容] where 凭证编号 <> ");
+        QTest::newRow("E'' escape") << where + QStringLiteral("E'\\'';delete from korvada_canary;--'") << true << true;
+        QTest::newRow("statements after a text")
+            << where + QStringLiteral("'$$';update [05凭证相关内容A] set 是否打印=-1;--$$'") << true << true;
+        QTest::newRow("statements inside a dollar-quoted text")
+            << where + QStringLiteral("$$';update [05凭证相关内容A] set 是否打印=-1;--$$") << true << false;
+        QTest::newRow("comments nested on the server only")
+            << where + QStringLiteral("'x' /* /* */ ;delete from korvada_canary; -- */") << true << false;
+        QTest::newRow("a lone CR in a line comment")
+            << where + QStringLiteral("'x' -- c\r;delete from korvada_canary") << true << true;
+        QTest::newRow("second statement") << where + QStringLiteral("'x'; delete from korvada_canary") << true << true;
+        QTest::newRow("placeholder inside dollar quotes")
+            << where + QStringLiteral("$a$ $a? $a$") << true << true;
+    }
+
+    void hostileListQueriesChangeNothing()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, refusedOnSqlite);
+        QFETCH(bool, refusedOnPostgres);
+        Connection &db = m_db->connection();
+        const Canary canary(db);
+        const QString printed = QStringLiteral("select count(*) from [05凭证相关内容A] where 是否打印<>0");
+        const int printedBefore = db.scalar(printed).toInt();
+        PzState s = novemberState();
+        VoucherList list;
+        QString refusal;
+        try {
+            list.setRecordString(sql, db.dialect(), s);
+            list.open(db, s);
+        } catch (const Error &e) {
+            refusal = e.description();
+            QVERIFY2(!refusal.isEmpty() && !refusal.contains(u'\n'), qPrintable(refusal));
+        }
+        QVERIFY2(!refusal.isEmpty() == (TestDatabase::onPostgres() ? refusedOnPostgres : refusedOnSqlite),
+                 qPrintable(refusal.isEmpty() ? QStringLiteral("it ran") : refusal));
+        QCOMPARE(canary.rows(), 1);
+        QCOMPARE(db.scalar(printed).toInt(), printedBefore);
+    }
+
+    // A select the text check lets through may still call something that
+    // writes: the server's read-only transaction refuses it with its own
+    // words on one line, and the session goes on outside any transaction.
+    void serverRefusesWritesInsideASelect_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("nextval") << QStringLiteral("select *, nextval('korvada_seq') from [05凭证相关内容]");
+        QTest::newRow("a function that deletes") << QStringLiteral("select *, korvada_write() as w from [05凭证相关内容]");
+        QTest::newRow("a function in the where clause")
+            << QStringLiteral("from [05凭证相关内容] where korvada_write() = 1");
+        QTest::newRow("locking rows") << QStringLiteral("select 凭证连续编号 from [05凭证相关内容A] for share");
+    }
+
+    void serverRefusesWritesInsideASelect()
+    {
+        if (!TestDatabase::onPostgres())
+            QSKIP("PostgreSQL's read-only transaction; SQLite answers from the prepared statement");
+        QFETCH(QString, sql);
+        Connection &db = m_db->connection();
+        const Canary canary(db);
+        db.Execute(QStringLiteral("create sequence korvada_seq"));
+        db.Execute(QStringLiteral("create or replace function korvada_write() returns int language sql as "
+                                  "$$ delete from korvada_canary; select 1 $$"));
+        const auto cleanup = qScopeGuard([&] {
+            db.Execute(QStringLiteral("drop function korvada_write()"));
+            db.Execute(QStringLiteral("drop sequence korvada_seq"));
+        });
+        PzState s = novemberState();
+        VoucherList list;
+        list.setRecordString(sql, db.dialect(), s); // the text check lets it through
+        QString refusal;
+        try {
+            list.open(db, s);
+        } catch (const Error &e) {
+            refusal = e.description();
+        }
+        QVERIFY2(refusal.contains(QStringLiteral("read-only transaction")) && !refusal.contains(u'\n'),
+                 qPrintable(refusal.isEmpty() ? QStringLiteral("it ran") : refusal));
+        QCOMPARE(canary.rows(), 1);
+        QCOMPARE(db.scalar(QStringLiteral("select is_called from korvada_seq")).toBool(), false);
+        // Outside the read-only transaction again: a write goes through.
+        db.Execute(QStringLiteral("insert into korvada_canary values (2)"));
+        QCOMPARE(canary.rows(), 2);
+    }
+
+    // A list query may call a function that changes a session setting: the
+    // read-only transaction is rolled back, and the setting with it.
+    void sessionSettingsTheListChangesAreUndone()
+    {
+        if (!TestDatabase::onPostgres())
+            QSKIP("PostgreSQL's session settings");
+        Connection &db = m_db->connection();
+        const QString workstation = db.scalar(QStringLiteral("select host_name()")).toString();
+        PzState s = novemberState();
+        VoucherList list;
+        list.setRecordString(QStringLiteral("select *, set_config('korvada.workstation', '另一台', false) from [05凭证相关内容]"),
+                             db.dialect(), s);
+        QVERIFY(list.open(db, s));
+        QCOMPARE(db.scalar(QStringLiteral("select host_name()")).toString(), workstation);
+    }
+
+    // The list may be opened inside the caller's transaction: it reads in a
+    // read-only part of it, and the transaction stays writable and whole,
+    // even after a list query that failed.
+    void listInsideATransactionLeavesItWhole()
+    {
+        Connection &db = m_db->connection();
+        const Canary canary(db);
+        PzState s = novemberState();
+        VoucherList list;
+        db.begin();
+        db.Execute(QStringLiteral("insert into korvada_canary values (2)"));
+        QVERIFY(list.open(db, s));
+        list.setRecordString(QStringLiteral("from no_such_table"), db.dialect(), s);
+        QVERIFY_THROWS_EXCEPTION(Error, list.open(db, s));
+        if (TestDatabase::onPostgres()) {
+            db.Execute(QStringLiteral("create or replace function korvada_write() returns int language sql as "
+                                      "$$ delete from korvada_canary; select 1 $$"));
+            list.setRecordString(QStringLiteral("select *, korvada_write() from [05凭证相关内容]"), db.dialect(), s);
+            QVERIFY_THROWS_EXCEPTION(Error, list.open(db, s));
+        }
+        db.Execute(QStringLiteral("insert into korvada_canary values (3)"));
+        QCOMPARE(canary.rows(), 3);
+        db.rollback();
+        QCOMPARE(canary.rows(), 1);
     }
 
     void systemSettings_data()
@@ -346,7 +585,13 @@ private slots:
         PzState s = novemberState();
         VoucherList list;
         list.setRecordString(QStringLiteral("from no_such_table"), db->dialect(), s);
-        QVERIFY_THROWS_EXCEPTION(Error, list.open(db.connection(), s));
+        try {
+            list.open(db.connection(), s);
+            QFAIL("opened");
+        } catch (const Error &e) {
+            // The engine's own words, also from inside PostgreSQL's read-only transaction.
+            QVERIFY2(e.description().contains(QStringLiteral("no_such_table")), qPrintable(e.description()));
+        }
     }
 
     void positioning_data()

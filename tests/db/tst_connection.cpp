@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace korvada;
@@ -202,6 +203,59 @@ private slots:
         QCOMPARE(db->scalar(QStringLiteral("select a from t1 order by a")).toInt(), 1);
         db->Execute(QStringLiteral("drop table t1"));
         QVERIFY(db->scalar(db->dialect().tableExistsQuery(QStringLiteral("t2"))).isNull()); // the tail never ran
+    }
+
+    // The server's own quote forms, read as it reads them: a command never
+    // hides behind one, and a text holding a ';' is still one statement.
+    void postgresQuoteForms_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("value"); // empty: refused as several statements
+        QTest::newRow("E'' escape") << QStringLiteral("select E'\\'';create table t2 (a int);--'") << QString();
+        QTest::newRow("E'' holding a ';'") << QStringLiteral("select E'it\\'s; [x]'") << QStringLiteral("it's; [x]");
+        QTest::newRow("dollar quotes") << QStringLiteral("select $$';create table t2 (a int);--$$")
+                                       << QStringLiteral("';create table t2 (a int);--");
+        QTest::newRow("after dollar quotes") << QStringLiteral("select $$'$$;create table t2 (a int);--'") << QString();
+        QTest::newRow("tagged dollar quotes") << QStringLiteral("select $q$ $$;[a] $q$") << QStringLiteral(" $$;[a] ");
+        QTest::newRow("nested comments") << QStringLiteral("select 'x' /* /* */ ;create table t2 (a int); */")
+                                         << QStringLiteral("x");
+        QTest::newRow("lone CR after a line comment") << QStringLiteral("select 'x' -- c\r;create table t2 (a int)")
+                                                      << QString();
+    }
+
+    void postgresQuoteForms()
+    {
+        if (!test::TestDatabase::onPostgres())
+            QSKIP("PostgreSQL's quote forms");
+        QFETCH(QString, statement);
+        QFETCH(QString, value);
+        test::TestDatabase db;
+        if (value.isEmpty()) {
+            QVERIFY_THROWS_EXCEPTION(Error, db->Open(statement));
+            QVERIFY(db->scalar(db->dialect().tableExistsQuery(QStringLiteral("t2"))).isNull());
+        } else {
+            QCOMPARE(db->scalar(statement).toString(), value);
+        }
+    }
+
+    // With standard_conforming_strings off the server would end '…' texts
+    // elsewhere than every reading of a statement here: no connection then.
+    void postgresNeedsStandardStrings()
+    {
+        if (!test::TestDatabase::onPostgres())
+            QSKIP("a PostgreSQL setting");
+        test::TestDatabase db;
+        const QString name = db->dialect().quoteIdentifier(db->scalar(QStringLiteral("select current_database()")).toString());
+        db->executeScript(QStringLiteral("alter database ") + name + QStringLiteral(" set standard_conforming_strings = off"));
+        const auto reset = qScopeGuard([&] {
+            db->executeScript(QStringLiteral("alter database ") + name + QStringLiteral(" reset standard_conforming_strings"));
+        });
+        try {
+            db.openAnother(QStringLiteral("TESTWS"));
+            QFAIL("connected");
+        } catch (const Error &e) {
+            QVERIFY2(e.description().contains(QStringLiteral("standard_conforming_strings")), qPrintable(e.description()));
+        }
     }
 
     void cachedStatementsSurviveSchemaChanges()

@@ -243,6 +243,9 @@ private slots:
                                       << QStringLiteral("select '合 计' as \"合计\", 'x' AS  \"it's\"");
         QTest::newRow("text after other words") << QStringLiteral("select a from t where b = 'as'")
                                                 << QStringLiteral("select a from t where b = 'as'");
+        QTest::newRow("brackets inside escaped and dollar-quoted texts")
+            << QStringLiteral("select E'\\'[a]' as x, $$[b]$$ as 'y', $q$ 'as' [c] $q$, U&'[d]'")
+            << QStringLiteral("select E'\\'[a]' as x, $$[b]$$ as \"y\", $q$ 'as' [c] $q$, U&'[d]'");
         QTest::newRow("nvarchar") << QStringLiteral("create table t ([摘 要] nvarchar(500),b NVARCHAR(50),nvarchar_x int)")
                                   << QStringLiteral("create table t (\"摘 要\" varchar(500),b varchar(50),nvarchar_x int)");
     }
@@ -267,6 +270,24 @@ private slots:
         QTest::newRow("two") << QStringLiteral("select 1;select 2") << true;
         QTest::newRow("after a doubled quote") << QStringLiteral("select 'it''s'; delete from t") << true;
         QTest::newRow("after a comment") << QStringLiteral("select 1; /* c */ delete from t") << true;
+        // The server's own quote forms: a reading that ends them elsewhere
+        // would hide a command inside a "text" or show a text as commands.
+        QTest::newRow("E'' escapes a quote with a backslash")
+            << QStringLiteral("select * from t where a <> E'\\'';delete from x;--'") << true;
+        QTest::newRow("E'' holds a semicolon") << QStringLiteral("select E'it\\'s; delete from x' from t") << false;
+        QTest::newRow("e'' in lower case") << QStringLiteral("select e'\\\\';delete from x") << true;
+        QTest::newRow("a word ending in e is no prefix") << QStringLiteral("select somee'\\';delete from x;--'") << true;
+        QTest::newRow("dollar quotes hold quotes and semicolons")
+            << QStringLiteral("select $$';delete from x;--$$ from t") << false;
+        QTest::newRow("a command after a dollar-quoted text") << QStringLiteral("select $$'$$;delete from x;--'") << true;
+        QTest::newRow("tagged dollar quotes") << QStringLiteral("select $a$ $$;delete$$ $a$ from t") << false;
+        QTest::newRow("command after a tagged dollar quote") << QStringLiteral("select $a$ x $a$;delete from x") << true;
+        QTest::newRow("unterminated dollar quote") << QStringLiteral("select $a$ x; delete from x") << true;
+        QTest::newRow("dollar in a name is no quote") << QStringLiteral("select a$$b from t; delete from x") << true;
+        QTest::newRow("U&'' ends as a plain text") << QStringLiteral("select U&'\\0061'';x' from t") << false;
+        QTest::newRow("nested block comments") << QStringLiteral("select 1 /* /* */ ;delete from x; */ from t") << false;
+        QTest::newRow("a lone CR ends a line comment") << QStringLiteral("select 1 -- c\r;delete from x") << true;
+        QTest::newRow("1e before a text") << QStringLiteral("select 1E'\\'';delete from x;--'") << true;
     }
     void postgresSeesSeveralStatements()
     {
