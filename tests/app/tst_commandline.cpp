@@ -347,7 +347,8 @@ private slots:
         const QByteArray before = contents(db);
         const Run r = run(args);
         QVERIFY2(r.status == status, qPrintable(r.err));
-        QCOMPARE(contents(db) != before, changes);
+        QVERIFY2((contents(db) != before) == changes,
+                 changes ? "the database file did not change" : "the database file changed");
         QVERIFY(!QFile::exists(db + QStringLiteral("-journal")));
     }
 
