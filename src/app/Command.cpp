@@ -5,6 +5,8 @@
 
 #include <QCommandLineParser>
 
+#include <algorithm>
+
 namespace korvada {
 
 namespace {
@@ -38,6 +40,67 @@ const Command *CommandRegistry::find(const QString &name)
 }
 
 namespace {
+
+// Optimal string alignment distance: insertions, deletions, substitutions and
+// transpositions of neighbours each count one.
+int editDistance(const QString &a, const QString &b)
+{
+    const qsizetype n = a.size(), m = b.size();
+    QList<QList<int>> d(n + 1, QList<int>(m + 1, 0));
+    for (qsizetype i = 0; i <= n; ++i)
+        d[i][0] = int(i);
+    for (qsizetype j = 0; j <= m; ++j)
+        d[0][j] = int(j);
+    for (qsizetype i = 1; i <= n; ++i) {
+        for (qsizetype j = 1; j <= m; ++j) {
+            const int cost = a.at(i - 1) == b.at(j - 1) ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+            if (i > 1 && j > 1 && a.at(i - 1) == b.at(j - 2) && a.at(i - 2) == b.at(j - 1))
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[n][m];
+}
+
+} // namespace
+
+QStringList similarNames(const QString &typed, const QStringList &names)
+{
+    const QString t = typed.toLower();
+    // Two slips in a word of four letters or fewer make another word ("form", "zoom").
+    const int allowed = t.size() <= 4 ? 1 : 2;
+    QList<std::pair<int, QString>> found;
+    for (const QString &name : names) {
+        if (name == typed)
+            continue;
+        const int distance = editDistance(t, name.toLower());
+        // A beginning of two letters or more names a family ("pr": print, printer, preview).
+        const bool prefix = t.size() >= 2 && name.startsWith(t, Qt::CaseInsensitive);
+        if (distance <= allowed || prefix)
+            found.append({distance, name});
+    }
+    std::sort(found.begin(), found.end());
+    QStringList out;
+    for (const auto &f : std::as_const(found)) {
+        if (!out.contains(f.second))
+            out.append(f.second);
+    }
+    return out.mid(0, 3);
+}
+
+QString didYouMean(const QStringList &names, const QString &quote)
+{
+    if (names.isEmpty())
+        return QString();
+    QStringList quoted;
+    for (const QString &name : names)
+        quoted.append(quote + name + quote);
+    const QString last = quoted.takeLast();
+    return QStringLiteral("Did you mean %1?")
+        .arg(quoted.isEmpty() ? last : quoted.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last);
+}
+
+namespace {
 const Command *g_command = nullptr;
 bool g_describeOnly = false;
 
@@ -65,8 +128,9 @@ void CommandLine::setDescribeOnly(bool on)
     g_describeOnly = on;
 }
 
-CommandLine::CommandLine(const QStringList &args, const QStringList &valueOptions, const QStringList &flagOptions)
-    : m_known(QStringList{QStringLiteral("db"), QStringLiteral("odbc"), QStringLiteral("pg"), QStringLiteral("workstation")} + valueOptions)
+CommandLine::CommandLine(const QStringList &args, const QStringList &valueOptions, const QStringList &flagOptions,
+                         const DatabaseOptions &databases)
+    : m_known(databases.names + valueOptions)
     , m_flags(flagOptions)
 {
     const QString command = g_command ? g_command->name : QString();
@@ -82,6 +146,14 @@ CommandLine::CommandLine(const QStringList &args, const QStringList &valueOption
         described.append(describeOption(command, name, false));
         parser.addOption(QCommandLineOption(name, described.last().description));
     }
+    // Known, so that they get the command's own refusal instead of "unknown option".
+    QStringList refused;
+    for (const QString &name : DatabaseOptions().names) {
+        if (!databases.names.contains(name)) {
+            refused.append(name);
+            parser.addOption(QCommandLineOption(name, QString(), QStringLiteral("VALUE")));
+        }
+    }
     described.append({QStringLiteral("help"), QString(), QStringLiteral("shows this help and exits")});
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     parser.addOption(help);
@@ -89,13 +161,26 @@ CommandLine::CommandLine(const QStringList &args, const QStringList &valueOption
         throw HelpRequested(helpText(described), described);
 
     if (!parser.parse(QStringList{QStringLiteral("korvada")} + args)) {
-        if (!parser.unknownOptionNames().isEmpty())
-            throw UsageError(QStringLiteral("unknown option --%1").arg(parser.unknownOptionNames().first()));
+        if (!parser.unknownOptionNames().isEmpty()) {
+            const QString typed = parser.unknownOptionNames().first();
+            const QStringList similar =
+                similarNames(typed, m_known + m_flags + QStringList{QStringLiteral("help")});
+            QStringList options;
+            for (const QString &name : similar)
+                options.append(QStringLiteral("--") + name);
+            throw UsageError(QStringLiteral("unknown option %1%2").arg(typed.size() == 1 ? u"-" : u"--", typed),
+                             didYouMean(options, QString()));
+        }
         // Qt's own sentence names the option: a missing or an unexpected value.
         throw UsageError(parser.errorText().replace(QStringLiteral("'"), QString()).toLower().remove(u'.'));
     }
     if (parser.isSet(help))
         throw HelpRequested(helpText(described), described);
+    for (const QString &name : std::as_const(refused)) {
+        if (parser.isSet(name))
+            throw UsageError(databases.refusal.isEmpty() ? QStringLiteral("--%1 is not an option of %2").arg(name, command)
+                                                         : databases.refusal);
+    }
     for (const QString &name : std::as_const(m_known)) {
         if (parser.isSet(name))
             m_values.insert(name, parser.value(name));

@@ -13,16 +13,25 @@ class Connection;
 
 struct Command;
 
+// The database options a command takes: those it names are listed in its
+// help; another one given is refused with `refusal`.
+struct DatabaseOptions
+{
+    QStringList names{QStringLiteral("db"), QStringLiteral("odbc"), QStringLiteral("pg"), QStringLiteral("workstation")};
+    QString refusal;
+};
+
 // The parsed arguments of one subcommand: options (--name value, --name=value,
 // flags) and positional arguments, read by QCommandLineParser. Unknown options
 // are an error, so a typo never passes silently.
 class CommandLine
 {
 public:
-    // `valueOptions` take a value, `flagOptions` do not; --db, --odbc and
-    // --workstation are always known. Throws UsageError on a bad argument and
+    // `valueOptions` take a value, `flagOptions` do not; the database options
+    // are those of `databases`. Throws UsageError on a bad argument and
     // HelpRequested for -h/--help (or while the manual is being written).
-    CommandLine(const QStringList &args, const QStringList &valueOptions, const QStringList &flagOptions = {});
+    CommandLine(const QStringList &args, const QStringList &valueOptions, const QStringList &flagOptions = {},
+                const DatabaseOptions &databases = {});
 
     // The subcommand being run, whose usage and summary head its help.
     static void setCommand(const Command *command);
@@ -78,18 +87,29 @@ private:
 QString manPage();
 
 // A usage mistake (exit status 2) as opposed to a failure of the work (1).
+// `hint` is a second line such as "Did you mean --from?".
 class UsageError : public std::runtime_error
 {
 public:
-    explicit UsageError(const QString &text)
-        : std::runtime_error(text.toStdString()), m_text(text)
+    explicit UsageError(const QString &text, const QString &hint = QString())
+        : std::runtime_error(text.toStdString()), m_text(text), m_hint(hint)
     {
     }
     QString text() const { return m_text; }
+    QString hint() const { return m_hint; }
 
 private:
     QString m_text;
+    QString m_hint;
 };
+
+// The names within a typing slip of `typed` (a transposition, a letter too
+// many, too few or wrong; one for words of up to four letters, else two),
+// or that begin with it; the closest first, at most three.
+QStringList similarNames(const QString &typed, const QStringList &names);
+// "Did you mean 'list'?" or "Did you mean --from or --format?"; empty
+// without a name. `quote` wraps each name ("'" for commands, none for options).
+QString didYouMean(const QStringList &names, const QString &quote);
 
 struct Command
 {

@@ -5,11 +5,13 @@ namespace korvada {
 namespace {
 
 // Text for roff: no control character may start a line, a backslash is
-// printed as one, and ASCII hyphens in option names stay minus signs.
+// printed as one, ASCII hyphens in option names stay minus signs, and a
+// connection string may break after each ';' (it has no blank to break at).
 QString roff(QString text)
 {
     text.replace(u'\\', QStringLiteral("\\e"));
     text.replace(u'-', QStringLiteral("\\-"));
+    text.replace(u';', QStringLiteral(";\\:"));
     if (text.startsWith(u'.') || text.startsWith(u'\''))
         text.prepend(QStringLiteral("\\&"));
     return text;
@@ -50,9 +52,11 @@ QString manPage()
                            "foreign\\-currency format, optionally summarised by account. A voucher is marked printed "
                            "only after its document has been completed.\n"
                            ".PP\n"
-                           "The database is an SQLite file (\\fB\\-\\-db\\fR) or Microsoft SQL Server through FreeTDS "
-                           "(\\fB\\-\\-odbc\\fR). Options may be written \\fB\\-\\-name value\\fR or "
-                           "\\fB\\-\\-name=value\\fR; \\fB\\-\\-\\fR ends the options.\n"
+                           "The database is an SQLite file (\\fB\\-\\-db\\fR), Microsoft SQL Server through FreeTDS "
+                           "(\\fB\\-\\-odbc\\fR) or PostgreSQL (\\fB\\-\\-pg\\fR, a libpq connection text or a "
+                           "postgresql:// URL); no message shows a password. Options may be written "
+                           "\\fB\\-\\-name value\\fR or \\fB\\-\\-name=value\\fR; \\fB\\-\\-\\fR ends "
+                           "the options.\n"
                            ".SH COMMANDS\n");
     for (const Command &c : CommandRegistry::all()) {
         page += QStringLiteral(".SS %1\n.B korvada %2\n.PP\n%3.\n").arg(roff(c.name), roff(c.usage), roff(c.summary));
@@ -104,7 +108,9 @@ QString manPage()
         "its output.\n"
         ".TP\n"
         ".B 2\n"
-        "A usage error: an unknown command or option, a missing or bad value; the usage line follows.\n"
+        "A usage error: an unknown command or option, a missing or bad value, a reversed range. One line "
+        "says what is wrong, a second one suggests the command or option meant when it was mistyped, and "
+        "the last names the help to read; nothing is written.\n"
         ".TP\n"
         ".B 130\n"
         "Cancelled (Ctrl\\-C): the document is abandoned and nothing is marked.\n"

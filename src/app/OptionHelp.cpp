@@ -65,8 +65,8 @@ const QHash<QString, Entry> &entries()
         {QStringLiteral("foreign"), {"", "the foreign-currency format (外币格式), for this run only"}},
         {QStringLiteral("general-layout"), {"", "the general-voucher layout (记帐凭证) for every kind"}},
         {QStringLiteral("summarise"),
-         {"LEVEL", "summarise entries by account (汇总凭证), to LEVEL account levels (default 1; "
-                   "\"--summarise\" alone or \"--summarise=LEVEL\")"}},
+         {"LEVEL", "summarise entries by account (汇总凭证), to LEVEL account levels (default 1): "
+                   "\"--summarise\" alone, \"--summarise 2\" or \"--summarise=2\""}},
         {QStringLiteral("to-account"), {"", "with --summarise: summarise to the account (汇总至科目)"}},
         {QStringLiteral("mono"), {"", "print in black only (单色打印)"}},
         {QStringLiteral("caption-entered"), {"", "print the caption \"记帐:\" in the signature line"}},

@@ -57,6 +57,13 @@ QStringList flagOptions()
     return {QStringLiteral("unprinted")};
 }
 
+void requireOrdered(const QDate &from, const QDate &to)
+{
+    if (from.isValid() && to.isValid() && from > to)
+        throw UsageError(QStringLiteral("the date range %1 to %2 is reversed")
+                             .arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate)));
+}
+
 std::optional<VoucherQuery> fromCommandLine(const CommandLine &cl, const QDate &from, const QDate &to)
 {
     bool any = false;
@@ -66,9 +73,7 @@ std::optional<VoucherQuery> fromCommandLine(const CommandLine &cl, const QDate &
         return std::nullopt;
     if (cl.has(QStringLiteral("query")))
         throw UsageError(QStringLiteral("--query is a complete list query: it takes no filter options"));
-    if (from > to)
-        throw UsageError(QStringLiteral("the date range %1 to %2 is reversed")
-                             .arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate)));
+    requireOrdered(from, to);
 
     VoucherQuery q;
     q.from = from;

@@ -17,6 +17,8 @@ namespace QueryOptions {
 
 QStringList valueOptions();
 QStringList flagOptions();
+// Throws UsageError when both days are given and `from` is after `to`.
+void requireOrdered(const QDate &from, const QDate &to);
 // The query the options ask for over [from, to], or nothing when no filter
 // is given. Throws UsageError on a bad value, a reversed range or date range,
 // or a filter next to --query.

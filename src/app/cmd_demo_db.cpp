@@ -29,11 +29,12 @@ KORVADA_COMMAND(demo_db, "demo-db PATH | --pg STRING [--count N] [--month YYYY-M
                 "creates an SQLite demo database, or fills a PostgreSQL one: one month of vouchers (default 2000 in "
                 "2026-11, seed 1)",
                 [](const QStringList &args) {
+                    // It makes an SQLite file or fills PostgreSQL: no other database option.
                     const CommandLine cl(args, {QStringLiteral("count"), QStringLiteral("month"), QStringLiteral("seed")},
-                                         {QStringLiteral("overwrite")});
+                                         {QStringLiteral("overwrite")},
+                                         DatabaseOptions{{QStringLiteral("pg")},
+                                                         QStringLiteral("give a PATH for SQLite or --pg for PostgreSQL")});
                     const bool server = cl.has(QStringLiteral("pg"));
-                    if (cl.has(QStringLiteral("db")) || cl.has(QStringLiteral("odbc")))
-                        throw UsageError(QStringLiteral("give a PATH for SQLite or --pg for PostgreSQL"));
                     if (cl.positional().size() != (server ? 0 : 1))
                         throw UsageError(server ? QStringLiteral("give either a PATH or --pg, not both")
                                                 : QStringLiteral("give exactly one PATH"));

@@ -1,6 +1,8 @@
 #include "Command.h"
 #include "OptionValues.h"
 #include "QueryOptions.h"
+#include "TerminalText.h"
+#include "ToolPrompt.h"
 
 #include "common/Error.h"
 #include "controller/Companions.h"
@@ -34,21 +36,6 @@ QVariant field(const Recordset &rs, const QString &name)
     return rs.FieldIndex(name) >= 0 ? rs.Value(name) : QVariant();
 }
 
-// Display width of a text in a terminal: CJK characters take two columns.
-int displayWidth(const QString &text)
-{
-    int width = 0;
-    for (const QChar c : text)
-        width += c.unicode() >= 0x1100 ? 2 : 1;
-    return width;
-}
-
-QString pad(const QString &text, int width, bool right)
-{
-    const QString fill(qMax(0, width - displayWidth(text)), u' ');
-    return right ? fill + text : text + fill;
-}
-
 int runList(const QStringList &args)
 {
     const CommandLine cl(args, QStringList{QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("query")}
@@ -62,6 +49,9 @@ int runList(const QStringList &args)
         if (cl.has(dateOptions[i]))
             dates[i] = OptionValues::date(dateOptions[i], cl.value(dateOptions[i]));
     }
+    // Every value is checked before the database is opened.
+    QueryOptions::requireOrdered(dates[0], dates[1]);
+    QueryOptions::fromCommandLine(cl, dates[0], dates[1]);
 
     if (!CompanionRegistry::isRegistered(kGaugeProgId))
         CompanionRegistry::registerFactory(kGaugeProgId, [] { return std::make_shared<TerminalGauge>(); });
@@ -77,8 +67,12 @@ int runList(const QStringList &args)
         preview.setDateEnd(cl.value(QStringLiteral("to")));
     std::shared_ptr<PrtPzcls> controller = CPreview::controller();
     const PzState &state = controller->state();
-    if (const auto query = QueryOptions::fromCommandLine(cl, dates[0].isValid() ? dates[0] : state.DateStart(),
-                                                         dates[1].isValid() ? dates[1] : state.DateEnd())) {
+    const QDate from = dates[0].isValid() ? dates[0] : state.DateStart();
+    const QDate to = dates[1].isValid() ? dates[1] : state.DateEnd();
+    if (!cl.has(QStringLiteral("query")))
+        QueryOptions::requireOrdered(from, to); // one of the two may be the stored one
+    ToolPrompt::setSelection(cl, from, to);
+    if (const auto query = QueryOptions::fromCommandLine(cl, from, to)) {
         // The filters select as the preview's query panel does.
         if (!controller->Query(*query))
             return 1; // the empty-selection message has been shown
@@ -119,10 +113,13 @@ int runList(const QStringList &args)
             const QString printedText = printed.isNull() ? QString()
                 : printed.toInt() != 0                   ? QStringLiteral("是")
                                                          : QStringLiteral("否");
-            table.append(QStringList{QString::number(position), field(rs, QStringLiteral("凭证连续编号")).toString(),
-                          field(rs, QStringLiteral("Bh")).toString(), kindText(field(rs, QStringLiteral("收付转记类型"))),
-                          day, total.isNull() ? QString() : QString::number(total.toDouble(), 'f', 2),
-                          printedText});
+            // Texts from the database are shown, never obeyed by the terminal.
+            QStringList cells{QString::number(position), field(rs, QStringLiteral("凭证连续编号")).toString(),
+                              field(rs, QStringLiteral("Bh")).toString(), kindText(field(rs, QStringLiteral("收付转记类型"))),
+                              day, total.isNull() ? QString() : QString::number(total.toDouble(), 'f', 2), printedText};
+            for (QString &cell : cells)
+                cell = TerminalText::escaped(cell);
+            table.append(cells);
         }
     }
     if (json) {
@@ -135,16 +132,20 @@ int runList(const QStringList &args)
     const QList<bool> right{true, true, false, false, false, true, false};
     QList<int> widths;
     for (int c = 0; c < heading.size(); ++c) {
-        int w = displayWidth(heading[c]);
+        int w = TerminalText::width(heading[c]);
         for (const QStringList &row : table)
-            w = qMax(w, displayWidth(row[c]));
+            w = qMax(w, TerminalText::width(row[c]));
         widths.append(w);
     }
     auto line = [&](const QStringList &cells) {
         QStringList padded;
         for (int c = 0; c < cells.size(); ++c)
-            padded.append(pad(cells[c], widths[c], right[c]));
-        out << padded.join(QStringLiteral("  ")).trimmed() << '\n';
+            padded.append(TerminalText::padded(cells[c], widths[c], right[c]));
+        // Only the blanks after the last column go: the first is aligned to the right.
+        QString text = padded.join(QStringLiteral("  "));
+        while (text.endsWith(u' '))
+            text.chop(1);
+        out << text << '\n';
     };
     line(heading);
     for (const QStringList &row : table)

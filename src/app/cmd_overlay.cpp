@@ -1,5 +1,7 @@
 #include "Command.h"
 #include "OptionValues.h"
+#include "QueryOptions.h"
+#include "ToolPrompt.h"
 #include "cmd_print.h"
 
 #include "common/Error.h"
@@ -55,18 +57,41 @@ QString caption(int n, bool transferGeneral)
     return QStringLiteral("外币 列移动距离 ") + QString::fromUtf8(columns[n - 41]);
 }
 
+// What `overlay preview` draws, read from the command line before the
+// database is opened.
+struct PreviewOptions
+{
+    QString file;
+    int record = 1;
+    int page = 1;
+    double zoom = 1.5;
+    QDate from;
+    QDate to;
+};
+
+PreviewOptions previewOptions(const CommandLine &cl)
+{
+    PreviewOptions o;
+    o.file = cl.value(QStringLiteral("png"));
+    if (o.file.isEmpty())
+        throw UsageError(QStringLiteral("preview takes --png FILE"));
+    o.record = cl.intValue(QStringLiteral("record"), 1);
+    o.page = cl.intValue(QStringLiteral("page"), 1);
+    if (o.record < 1 || o.page < 1)
+        throw UsageError(QStringLiteral("--record and --page count from 1"));
+    o.zoom = OptionValues::number(QStringLiteral("zoom"), cl.value(QStringLiteral("zoom"), QStringLiteral("1.5")), 0.5, 4);
+    if (cl.has(QStringLiteral("from")))
+        o.from = OptionValues::date(QStringLiteral("from"), cl.value(QStringLiteral("from")));
+    if (cl.has(QStringLiteral("to")))
+        o.to = OptionValues::date(QStringLiteral("to"), cl.value(QStringLiteral("to")));
+    QueryOptions::requireOrdered(o.from, o.to);
+    return o;
+}
+
 // The ruled form of one voucher page with the overlay data drawn over it in
 // red: where each item lands on stationery at the current positions.
-int runPreview(const CommandLine &cl, const std::shared_ptr<Connection> &db)
+int runPreview(const CommandLine &cl, const PreviewOptions &o, const std::shared_ptr<Connection> &db)
 {
-    const QString file = cl.value(QStringLiteral("png"));
-    if (file.isEmpty())
-        throw UsageError(QStringLiteral("preview takes --png FILE"));
-    const int record = cl.intValue(QStringLiteral("record"), 1);
-    const int page = cl.intValue(QStringLiteral("page"), 1);
-    if (record < 1 || page < 1)
-        throw UsageError(QStringLiteral("--record and --page count from 1"));
-
     // The run's scale goes to a copy of the settings, not to the user's.
     QTemporaryDir settingsCopy;
     const QDir user(SettingsStore::instance().directory());
@@ -81,30 +106,29 @@ int runPreview(const CommandLine &cl, const std::shared_ptr<Connection> &db)
     s.loadWindowOptions();
     if (cl.has(QStringLiteral("foreign")))
         s.setDygs(3);
-    s.setRate(OptionValues::number(QStringLiteral("zoom"), cl.value(QStringLiteral("zoom"), QStringLiteral("1.5")), 0.5, 4));
-    for (const QString &option : {QStringLiteral("from"), QStringLiteral("to")}) {
-        if (!cl.has(option))
-            continue;
-        const QDate day = OptionValues::date(option, cl.value(option));
-        if (option == QLatin1String("from"))
-            s.setDateStart(day);
-        else
-            s.setDateEnd(day);
-    }
+    s.setRate(o.zoom);
+    if (o.from.isValid())
+        s.setDateStart(o.from);
+    if (o.to.isValid())
+        s.setDateEnd(o.to);
+    if (!cl.has(QStringLiteral("query")))
+        QueryOptions::requireOrdered(s.DateStart(), s.DateEnd());
+    ToolPrompt::setSelection(cl, s.DateStart(), s.DateEnd());
     c.setRecordString(cl.value(QStringLiteral("query")));
+    // A preview reads the positions: without the table it shows the defaults.
     OverlayStore overlayStore(*db, OverlayPanels::shared());
     overlayStore.setPrintFormat(s.Dygs());
-    overlayStore.EnsureOverlayTable();
+    overlayStore.LoadInUseFormats();
     if (!c.OpenList(false) || !c.lines())
         return 1;
 
     NormalRenderer normal;
     OverlayRenderer overlay(normal);
-    s.PageNo = page;
-    normal.RenderNormal(s, c.list(), *c.lines(), c.grid(), 0, record);
+    s.PageNo = o.page;
+    normal.RenderNormal(s, c.list(), *c.lines(), c.grid(), 0, o.record);
     QImage form = normal.picture().image().convertToFormat(QImage::Format_RGB32);
-    s.PageNo = page;
-    overlay.RenderOverlay(s, c.list(), *c.lines(), c.grid(), 0, record);
+    s.PageNo = o.page;
+    overlay.RenderOverlay(s, c.list(), *c.lines(), c.grid(), 0, o.record);
     const QImage data = normal.picture().image().convertToFormat(QImage::Format_RGB32);
     PrtPzcls::process().connection.reset();
 
@@ -120,12 +144,12 @@ int runPreview(const CommandLine &cl, const std::shared_ptr<Connection> &db)
                 outLine[x] = qRgb(std::min(255, 80 + ink), 0, 0);
         }
     }
-    if (!form.save(file))
-        throw Error(QStringLiteral("The image cannot be written"), file);
+    if (!form.save(o.file))
+        throw Error(QStringLiteral("The image cannot be written"), o.file);
     QTextStream(stdout) << QStringLiteral("voucher %1, page %2: form and overlay data (red) in %3\n")
                                .arg(s.CurrentRecord)
                                .arg(std::max(1, s.PageNo))
-                               .arg(file);
+                               .arg(o.file);
     return 0;
 }
 
@@ -133,11 +157,8 @@ int runPreview(const CommandLine &cl, const std::shared_ptr<Connection> &db)
 // the stationery. It prints no voucher, so it marks nothing.
 int runCalibrate(const CommandLine &cl, const std::shared_ptr<Connection> &db, bool transferGeneral, bool foreign)
 {
-    const bool toPdf = cl.has(QStringLiteral("pdf"));
-    if (toPdf == cl.has(QStringLiteral("printer")))
-        throw UsageError(QStringLiteral("calibrate takes --pdf FILE or --printer QUEUE"));
     std::unique_ptr<PrinterPrintObject> sheet;
-    if (toPdf) {
+    if (cl.has(QStringLiteral("pdf"))) {
         const QString file = cl.value(QStringLiteral("pdf"));
         refuseDatabaseAsOutput(cl, file, QStringLiteral("pdf"));
         sheet = PrinterPrintObject::toPdf(file);
@@ -147,8 +168,10 @@ int runCalibrate(const CommandLine &cl, const std::shared_ptr<Connection> &db, b
         sheet->setHeight(139.7 * 1440 / 25.4);
     } else {
         sheet = std::make_unique<PrinterPrintObject>(cl.value(QStringLiteral("printer")));
-        // The paper and orientation stored for overlay printing, as print applies them.
+        // The paper and orientation stored for overlay printing, as print
+        // applies them; read as they are stored.
         PrtPzcls::process().connection = db;
+        PrtPzcls::process().readOnly = true;
         PrtPzcls controller;
         controller.applyStoredPrinterSettings(1, *sheet);
         PrtPzcls::process().connection.reset();
@@ -160,6 +183,29 @@ int runCalibrate(const CommandLine &cl, const std::shared_ptr<Connection> &db, b
                                .arg(items.size())
                                .arg(sheet->outputDescription());
     return 0;
+}
+
+const QStringList &actions()
+{
+    static const QStringList names{QStringLiteral("show"), QStringLiteral("set"),     QStringLiteral("save"),
+                                   QStringLiteral("use"),  QStringLiteral("list"),    QStringLiteral("preview"),
+                                   QStringLiteral("calibrate")};
+    return names;
+}
+
+// "N=VALUE" with N an overlay item and VALUE a number within reach of a sheet.
+std::pair<int, QString> overlayValue(const QString &pair)
+{
+    const qsizetype eq = pair.indexOf(u'=');
+    const auto n = eq > 0 ? ValueParse::wholeNumber(pair.left(eq), 0, OverlayPanels::Size - 1) : std::nullopt;
+    // A position or size far beyond any sheet is a typo, never a calibration.
+    const auto v = ValueParse::number(pair.mid(eq + 1), -kMaxOverlayValue, kMaxOverlayValue);
+    if (!n || !v)
+        throw UsageError(QStringLiteral("'%1' is not N=VALUE with N from 0 to 47 and a number from %2 to %3")
+                             .arg(pair)
+                             .arg(-kMaxOverlayValue)
+                             .arg(kMaxOverlayValue));
+    return {int(*n), pair.mid(eq + 1).trimmed()};
 }
 
 int runOverlay(const QStringList &args)
@@ -177,36 +223,67 @@ int runOverlay(const QStringList &args)
     const bool tg = cl.has(QStringLiteral("transfer"));
     const QString format = cl.value(QStringLiteral("format")).trimmed();
 
-    if (action == QLatin1String("preview") && cl.has(QStringLiteral("png")))
-        refuseDatabaseAsOutput(cl, cl.value(QStringLiteral("png")), QStringLiteral("png"));
+    // Every mistake the arguments can hold is found before the database is opened.
+    if (!actions().contains(action))
+        throw UsageError(QStringLiteral("unknown action '%1': show, set, save, use, list, preview or calibrate").arg(action),
+                         didYouMean(similarNames(action, actions()), QStringLiteral("'")));
+    if (action != QLatin1String("set") && action != QLatin1String("save") && pos.size() != 1)
+        throw UsageError(QStringLiteral("%1 takes no further argument").arg(action));
+    QList<std::pair<int, QString>> values;
+    if (action == QLatin1String("set")) {
+        if (pos.size() < 2)
+            throw UsageError(QStringLiteral("set takes N=VALUE pairs, for example 17=250"));
+        for (const QString &pair : pos.mid(1))
+            values.append(overlayValue(pair));
+    }
+    if (action == QLatin1String("save")) {
+        if (pos.size() != 2)
+            throw UsageError(QStringLiteral("save takes the name of the format"));
+        // A blank name would write the in-use row instead of a named format.
+        if (pos.at(1).trimmed().isEmpty())
+            throw UsageError(QStringLiteral("save takes a name that is not blank"));
+    }
+    if (action == QLatin1String("use") && format.isEmpty())
+        throw UsageError(QStringLiteral("use takes --format NAME"));
+    if (action == QLatin1String("calibrate") && cl.has(QStringLiteral("pdf")) == cl.has(QStringLiteral("printer")))
+        throw UsageError(QStringLiteral("calibrate takes --pdf FILE or --printer QUEUE"));
+    if (cl.has(QStringLiteral("unit")) && cl.value(QStringLiteral("unit")) != QLatin1String("mm")
+        && cl.value(QStringLiteral("unit")) != QLatin1String("twips"))
+        throw UsageError(QStringLiteral("--unit: 'mm' or 'twips', not '%1'").arg(cl.value(QStringLiteral("unit"))));
+    PreviewOptions preview;
+    if (action == QLatin1String("preview")) {
+        preview = previewOptions(cl);
+        refuseDatabaseAsOutput(cl, preview.file, QStringLiteral("png"));
+    }
+
     std::shared_ptr<Connection> db = cl.openConnection();
     if (action == QLatin1String("preview"))
-        return runPreview(cl, db);
+        return runPreview(cl, preview, db);
     PzState state;
     state.loadWindowOptions(); // the user's overlay unit and print format
     // --foreign chooses the foreign groups for this run only: the user's stored
     // print format stays as it is.
     const bool foreign = cl.has(QStringLiteral("foreign")) || state.Dygs() == 3;
     OverlayPanels &panels = OverlayPanels::shared();
-    if (cl.has(QStringLiteral("unit"))) {
-        const QString unit = cl.value(QStringLiteral("unit"));
-        if (unit != QLatin1String("mm") && unit != QLatin1String("twips"))
-            throw UsageError(QStringLiteral("--unit: 'mm' or 'twips', not '%1'").arg(unit));
-        // For this run only: the unit the values are shown and given in.
-        PzState::shared().overlayUnitFlag = unit == QLatin1String("mm") ? 1 : 0;
-    }
+    // For this run only: the unit the values are shown and given in.
+    if (cl.has(QStringLiteral("unit")))
+        PzState::shared().overlayUnitFlag = cl.value(QStringLiteral("unit")) == QLatin1String("mm") ? 1 : 0;
 
+    // Showing, listing and calibrating read the table as it is (the defaults
+    // without it); only the actions that store positions create or upgrade it.
+    const bool writes = action == QLatin1String("set") || action == QLatin1String("save") || action == QLatin1String("use");
     OverlayStore store(*db, panels);
     store.setPrintFormat(foreign ? 3 : 0);
-    store.EnsureOverlayTable();
+    if (writes)
+        store.EnsureOverlayTable();
+    else
+        store.LoadInUseFormats();
     const OverlayPanels::Panel panel = tg ? OverlayPanels::TransferGeneral : OverlayPanels::ReceiptPayment;
     const QString group = (foreign ? QStringLiteral("外币") : QString())
         + (tg ? QStringLiteral("记帐") : QStringLiteral("收付"));
     QTextStream out(stdout);
 
     if (action == QLatin1String("list")) {
-        if (pos.size() != 1)
-            throw UsageError(QStringLiteral("list takes no further argument"));
         QStringList names;
         store.ListOverlayFormats(names, !tg);
         for (const QString &name : names)
@@ -215,20 +292,18 @@ int runOverlay(const QStringList &args)
     }
 
     // The in-use values of the group, or a named format's.
-    if (!store.LoadOverlayFormat(tg, QString()))
+    if (writes && !store.LoadOverlayFormat(tg, QString()))
         return 1;
     if (!format.isEmpty()) {
         QStringList names;
         store.ListOverlayFormats(names, !tg);
         if (!names.contains(format))
             throw Error(QStringLiteral("No overlay format '%1' for %2").arg(format, group));
-        if (!store.LoadOverlayFormat(tg, format))
+        if (writes ? !store.LoadOverlayFormat(tg, format) : !store.ReadOverlayFormat(tg, format))
             return 1;
     }
 
     if (action == QLatin1String("show")) {
-        if (pos.size() != 1)
-            throw UsageError(QStringLiteral("show takes no further argument"));
         out << QStringLiteral("%1 %2 (%3)\n")
                    .arg(group, format.isEmpty() ? QStringLiteral("在用") : format,
                         panels.millimetres() ? QStringLiteral("mm") : QStringLiteral("twips"));
@@ -241,20 +316,8 @@ int runOverlay(const QStringList &args)
     }
 
     if (action == QLatin1String("set")) {
-        if (pos.size() < 2)
-            throw UsageError(QStringLiteral("set takes N=VALUE pairs, for example 17=250"));
-        for (const QString &pair : pos.mid(1)) {
-            const qsizetype eq = pair.indexOf(u'=');
-            const auto n = eq > 0 ? ValueParse::wholeNumber(pair.left(eq), 0, OverlayPanels::Size - 1) : std::nullopt;
-            // A position or size far beyond any sheet is a typo, never a calibration.
-            const auto v = ValueParse::number(pair.mid(eq + 1), -kMaxOverlayValue, kMaxOverlayValue);
-            if (!n || !v)
-                throw UsageError(QStringLiteral("'%1' is not N=VALUE with N from 0 to 47 and a number from %2 to %3")
-                                     .arg(pair)
-                                     .arg(-kMaxOverlayValue)
-                                     .arg(kMaxOverlayValue));
-            panels.setText(panel, int(*n), pair.mid(eq + 1).trimmed());
-        }
+        for (const auto &[n, text] : std::as_const(values))
+            panels.setText(panel, n, text);
         // Written to the named format when one is given, else to the in-use row;
         // --default answers the question about the default row with Yes.
         auto prompt = std::make_shared<ScriptedPrompt>();
@@ -280,40 +343,25 @@ int runOverlay(const QStringList &args)
     }
 
     if (action == QLatin1String("save")) {
-        if (pos.size() != 2)
-            throw UsageError(QStringLiteral("save takes the name of the format"));
-        // A blank name would write the in-use row instead of a named format.
-        if (pos.at(1).trimmed().isEmpty())
-            throw UsageError(QStringLiteral("save takes a name that is not blank"));
         if (!store.SaveOverlayFormat(tg, pos.at(1)))
             return 1;
         out << QStringLiteral("saved as %1\n").arg(OverlayStore::defaultRowName(tg, foreign) + pos.at(1).trimmed());
         return 0;
     }
 
-    if (action == QLatin1String("calibrate")) {
-        if (pos.size() != 1)
-            throw UsageError(QStringLiteral("calibrate takes no further argument"));
+    if (action == QLatin1String("calibrate"))
         return runCalibrate(cl, db, tg, foreign);
-    }
 
-    if (action == QLatin1String("use")) {
-        // A named format becomes the in-use one, as choosing it and saving does in the editor.
-        if (pos.size() != 1 || format.isEmpty())
-            throw UsageError(QStringLiteral("use takes --format NAME"));
-        auto prompt = std::make_shared<ScriptedPrompt>();
-        prompt->answers = {cl.has(QStringLiteral("default")) ? Prompt::Answer::Yes : Prompt::Answer::No};
-        ScopedPrompt guard(prompt);
-        if (!store.SaveOverlayFormat(tg, QString()))
-            return 1;
-        const QString key = tg ? QStringLiteral("JzTdgs") : QStringLiteral("SfTdgs");
-        state.settings().setValue(state.optionApp(), PzState::optionSection(), key,
-                                  QStringLiteral("当前设置:\r") + format);
-        out << QStringLiteral("%1 is now in use for %2\n").arg(format, group);
-        return 0;
-    }
-
-    throw UsageError(QStringLiteral("unknown action '%1': show, set, save, use, list, preview or calibrate").arg(action));
+    // use: a named format becomes the in-use one, as choosing it and saving does in the editor.
+    auto prompt = std::make_shared<ScriptedPrompt>();
+    prompt->answers = {cl.has(QStringLiteral("default")) ? Prompt::Answer::Yes : Prompt::Answer::No};
+    ScopedPrompt guard(prompt);
+    if (!store.SaveOverlayFormat(tg, QString()))
+        return 1;
+    const QString key = tg ? QStringLiteral("JzTdgs") : QStringLiteral("SfTdgs");
+    state.settings().setValue(state.optionApp(), PzState::optionSection(), key, QStringLiteral("当前设置:\r") + format);
+    out << QStringLiteral("%1 is now in use for %2\n").arg(format, group);
+    return 0;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "OptionValues.h"
 #include "QueryOptions.h"
+#include "ToolPrompt.h"
 
 #include "common/Error.h"
 #include "common/SettingsStore.h"
@@ -66,12 +67,26 @@ QStringList PrintRun::flagOptions()
 
 QStringList PrintRun::normalised(const QStringList &args)
 {
-    QStringList out = args;
-    for (QString &a : out) {
-        if (a == QLatin1String("--"))
+    QStringList out;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        if (a == QLatin1String("--")) {
+            out += args.mid(i);
             break;
-        if (a == QLatin1String("--summarise"))
-            a = QStringLiteral("--summarise=on");
+        }
+        if (a != QLatin1String("--summarise")) {
+            out.append(a);
+            continue;
+        }
+        // "--summarise 2" as "--summarise=2": a number after it can be nothing
+        // else, since no command takes an argument of its own.
+        const QString next = i + 1 < args.size() ? args.at(i + 1) : QString();
+        if (!next.isEmpty() && next.at(0).isDigit()) {
+            out.append(QStringLiteral("--summarise=") + next);
+            ++i;
+        } else {
+            out.append(QStringLiteral("--summarise=on"));
+        }
     }
     return out;
 }
@@ -94,6 +109,9 @@ PrintRun::PrintRun(const CommandLine &cl)
     if (cl.has(QStringLiteral("account-font")))
         fontRatio = OptionValues::number(QStringLiteral("account-font"), cl.value(QStringLiteral("account-font")),
                                          PzState::kMinFontRatio, PzState::kMaxFontRatio);
+    // The filters' values too are checked before anything is opened.
+    QueryOptions::requireOrdered(from, to);
+    QueryOptions::fromCommandLine(cl, from, to);
 
     // The user's settings are the defaults; this run's choices go to a copy.
     settingsCopy = std::make_unique<QTemporaryDir>();
@@ -146,6 +164,9 @@ PrintRun::PrintRun(const CommandLine &cl)
         s.setDateEnd(to);
     s.setRate(zoom);
     try {
+        if (!cl.has(QStringLiteral("query")))
+            QueryOptions::requireOrdered(s.DateStart(), s.DateEnd()); // one of the two may be the stored one
+        ToolPrompt::setSelection(cl, s.DateStart(), s.DateEnd());
         if (const auto query = QueryOptions::fromCommandLine(cl, s.DateStart(), s.DateEnd())) {
             controller->setQuery(*query); // the selection of the preview's query panel
             s.setDateStart(query->from);
@@ -350,7 +371,7 @@ int runPrint(const QStringList &args)
 
 KORVADA_COMMAND(print,
                 "print (--db PATH | --odbc STRING | --pg STRING) [--from DATE] [--to DATE] [--query TEXT | FILTERS] [--pdf FILE | --printer QUEUE] "
-                "[--foreign] [--general-layout] [--summarise[=LEVEL]] [--to-account] [--mono] [--caption-entered] "
+                "[--foreign] [--general-layout] [--summarise [LEVEL]] [--to-account] [--mono] [--caption-entered] "
                 "[--caption-receipt] [--caption-cashier] [--no-detail-codes] [--no-writeoff] [--short-dimensions] "
                 "[--account-font=PERCENT] [--zoom=RATE] [--overlay] [--wait]",
                 "prints every page of the selected vouchers in the ruled form and marks them printed", runPrint);

@@ -22,7 +22,8 @@ struct PrintRun
 {
     static QStringList valueOptions();
     static QStringList flagOptions();
-    // "--summarise" may stand alone (one level) or carry "=LEVEL".
+    // "--summarise" may stand alone (the stored level) or carry a level:
+    // "--summarise=2" or "--summarise 2".
     static QStringList normalised(const QStringList &args);
 
     // Parses the shared options and prepares a controller with its list

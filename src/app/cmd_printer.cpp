@@ -174,7 +174,9 @@ int runPrinter(const QStringList &args)
         return runShow(cl);
     if (pos.first() == QLatin1String("set"))
         return runSet(cl);
-    throw UsageError(QStringLiteral("unknown action '%1': show or set").arg(pos.first()));
+    throw UsageError(QStringLiteral("unknown action '%1': show or set").arg(pos.first()),
+                     didYouMean(similarNames(pos.first(), {QStringLiteral("show"), QStringLiteral("set")}),
+                                QStringLiteral("'")));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "Command.h"
+#include "ToolPrompt.h"
 
 #include "common/Error.h"
 
@@ -26,10 +27,30 @@ void printUsage(FILE *out)
                                   "       korvada COMMAND --help | korvada --version\n\ncommands:\n");
     for (const Command &c : CommandRegistry::all())
         text += QStringLiteral("  %1\n      %2\n").arg(c.usage, c.summary);
-    text += QStringLiteral("\nthe database: --db PATH (SQLite) or --odbc \"DRIVER={FreeTDS};SERVER=…;PORT=1433;DATABASE=…;"
-                           "UID=…;PWD=…;TDS_Version=7.4;ClientCharset=UTF-8\"; --workstation NAME overrides the machine name\n"
+    text += QStringLiteral("\nthe database: --db PATH (SQLite), --odbc \"DRIVER={FreeTDS};SERVER=…;PORT=1433;DATABASE=…;"
+                           "UID=…;PWD=…;TDS_Version=7.4;ClientCharset=UTF-8\" (SQL Server) or --pg \"host=… dbname=… "
+                           "user=…\" or a postgresql:// URL (PostgreSQL); --workstation NAME overrides the machine name\n"
                            "exit status: 0 done, 1 failed, 2 usage error, 130 cancelled\n");
     std::fputs(text.toUtf8().constData(), out);
+}
+
+QStringList commandNames()
+{
+    QStringList names;
+    for (const Command &c : CommandRegistry::all())
+        names.append(c.name);
+    return names;
+}
+
+int unknownCommand(const QString &name)
+{
+    QString text = QStringLiteral("korvada: unknown command '%1'\n").arg(name);
+    const QString hint = didYouMean(similarNames(name, commandNames()), QStringLiteral("'"));
+    if (!hint.isEmpty())
+        text += hint + u'\n';
+    text += QStringLiteral("Try 'korvada --help'.\n");
+    std::fputs(text.toUtf8().constData(), stderr);
+    return 2;
 }
 
 bool hasDisplay()
@@ -77,8 +98,11 @@ int main(int argc, char **argv)
         return 0;
     }
     // "help COMMAND" is "COMMAND --help".
-    if (args.size() == 2 && args.first() == QLatin1String("help") && CommandRegistry::find(args.at(1)))
+    if (args.size() == 2 && args.first() == QLatin1String("help")) {
+        if (!CommandRegistry::find(args.at(1)))
+            return unknownCommand(args.at(1));
         args = QStringList{args.at(1), QStringLiteral("--help")};
+    }
     if (args.isEmpty() || args.first() == QLatin1String("help") || args.first() == QLatin1String("--help")
         || args.first() == QLatin1String("-h")) {
         printUsage(args.isEmpty() ? stderr : stdout);
@@ -86,20 +110,23 @@ int main(int argc, char **argv)
     }
     const QString name = args.takeFirst();
     const Command *command = CommandRegistry::find(name);
-    if (!command) {
-        std::fprintf(stderr, "korvada: unknown command '%s'\nusage: korvada COMMAND [OPTIONS] [ARGS] (try 'korvada --help')\n",
-                     name.toUtf8().constData());
-        return 2;
-    }
+    if (!command)
+        return unknownCommand(name);
     CommandLine::setCommand(command);
+    Prompt::install(std::make_shared<ToolPrompt>(name));
     try {
         return command->run(args);
     } catch (const HelpRequested &help) {
         std::fputs(help.text().toUtf8().constData(), stdout);
         return 0;
     } catch (const UsageError &e) {
-        std::fprintf(stderr, "korvada %s: %s\nusage: korvada %s\n", name.toUtf8().constData(),
-                     e.text().toUtf8().constData(), command->usage.toUtf8().constData());
+        // What is wrong in one line, and where to read more: the usage line
+        // of most commands is longer than the mistake.
+        QString text = QStringLiteral("korvada %1: %2\n").arg(name, e.text().simplified());
+        if (!e.hint().isEmpty())
+            text += e.hint() + u'\n';
+        text += QStringLiteral("Try 'korvada %1 --help'.\n").arg(name);
+        std::fputs(text.toUtf8().constData(), stderr);
         return 2;
     } catch (const Error &e) {
         // One line: what failed, and where when that adds something.

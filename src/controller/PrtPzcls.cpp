@@ -309,6 +309,7 @@ void PrtPzcls::applyStoredPrinterSettings(int printType, PrinterPrintObject &pri
         return;
     QString problem;
     PrinterSetup setup(*db, printerWorkstation(*db));
+    setup.setReadOnly(process().readOnly);
     if (!setup.apply(printType, printer, &problem, process().keepPrinterQueue) && process().printerProblem)
         process().printerProblem(problem);
 }

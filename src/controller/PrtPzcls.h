@@ -42,9 +42,10 @@ public:
         // The queue was chosen for this run (the tool's --printer): a stored
         // setting brings its paper and orientation, not its queue.
         bool keepPrinterQueue = false;
-        // The run only reads the database (the tool's list and render):
-        // Opendata creates and writes nothing, the overlay positions come
-        // from the stored rows where they exist and from the defaults else.
+        // The run only reads the database (the tool's list, render and
+        // overlay calibrate): Opendata and the stored printer setting create
+        // and alter nothing, the overlay positions come from the stored rows
+        // where they exist and from the defaults else.
         bool readOnly = false;
     };
     static Process &process();

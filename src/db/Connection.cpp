@@ -25,6 +25,7 @@
 #include <QUrl>
 
 #include <sqlite3.h>
+#include <algorithm>
 
 #include <dlfcn.h>
 
@@ -80,8 +81,16 @@ QList<OdbcPair> odbcPairs(const QString &s)
     qsizetype i = 0;
     while (i < s.size()) {
         const qsizetype eq = s.indexOf(u'=', i);
-        if (eq < 0)
-            break;
+        const qsizetype end = s.indexOf(u';', i);
+        // A piece without '=' is kept as a value without a key: it is most
+        // often the rest of a password that held a ';' outside braces.
+        if (eq < 0 || (end >= 0 && end < eq)) {
+            const qsizetype stop = end < 0 ? s.size() : end;
+            if (!s.mid(i, stop - i).trimmed().isEmpty())
+                out.append(OdbcPair{QString(), i, stop});
+            i = stop + 1;
+            continue;
+        }
         OdbcPair p{s.mid(i, eq - i).trimmed(), eq + 1, eq + 1};
         qsizetype j = eq + 1;
         while (j < s.size() && s.at(j) == u' ')
@@ -110,7 +119,7 @@ QList<OdbcPair> odbcPairs(const QString &s)
 
 bool isSecretKey(const QString &key)
 {
-    return key.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0
+    return key.isEmpty() || key.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0
         || key.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0;
 }
 
@@ -132,7 +141,8 @@ QStringList secretValues(const QString &connectionString)
         QString v = connectionString.mid(p.valueStart, p.valueEnd - p.valueStart).trimmed();
         if (v.startsWith(u'{') && v.endsWith(u'}'))
             v = v.mid(1, v.size() - 2).replace(QStringLiteral("}}"), QStringLiteral("}"));
-        if (isSecretKey(p.key) && v.size() >= 2)
+        // A piece without a key never reaches the driver, so no message of its repeats it.
+        if (isSecretKey(p.key) && !p.key.isEmpty() && v.size() >= 2)
             out.append(v);
     }
     return out;
@@ -777,7 +787,8 @@ std::unique_ptr<Connection> Connection::openOdbc(const QString &connectionString
     p->description = maskSecrets(full);
     p->secrets = secretValues(full);
     const QString what = QStringLiteral("SQL Server (%1)").arg(p->description);
-    if (connectionString.trimmed().isEmpty() || odbcPairs(connectionString).isEmpty())
+    const auto pairs = odbcPairs(connectionString);
+    if (std::none_of(pairs.begin(), pairs.end(), [](const OdbcPair &pair) { return !pair.key.isEmpty(); }))
         throw Error(QStringLiteral("Cannot connect to SQL Server: the ODBC connection string is empty or has no key=value pairs"));
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), p->qtName);

@@ -10,6 +10,19 @@ namespace korvada {
 
 namespace {
 
+bool isKey(const QString &key)
+{
+    static const QRegularExpression name(QStringLiteral("^[a-z_]+$"));
+    return name.match(key).hasMatch();
+}
+
+// Where a message may point: the last key read, never a value, which may
+// be (or hold a piece of) the password.
+QString after(const QString &key)
+{
+    return key.isEmpty() ? QStringLiteral("at its beginning") : QStringLiteral("after '%1='").arg(key);
+}
+
 void setKey(PostgresConnInfo &info, const QString &key, const QString &value)
 {
     if (key == QLatin1String("host") || key == QLatin1String("hostaddr"))
@@ -18,7 +31,7 @@ void setKey(PostgresConnInfo &info, const QString &key, const QString &value)
         bool ok = false;
         info.port = value.toInt(&ok);
         if (!ok || info.port <= 0 || info.port > 65535)
-            throw Error(QStringLiteral("The PostgreSQL port '%1' is not a port number").arg(value));
+            throw Error(QStringLiteral("The PostgreSQL port is not a number from 1 to 65535"));
     } else if (key == QLatin1String("dbname"))
         info.dbname = value;
     else if (key == QLatin1String("user"))
@@ -27,8 +40,6 @@ void setKey(PostgresConnInfo &info, const QString &key, const QString &value)
         info.password = value;
     else if (key == QLatin1String("connect_timeout") || key == QLatin1String("application_name"))
         return; // the connection sets both itself
-    else if (key.isEmpty() || !key.contains(QRegularExpression(QStringLiteral("^[a-z_]+$"))))
-        throw Error(QStringLiteral("The PostgreSQL connection text has a bad key '%1'").arg(key));
     else
         info.options.append({key, value});
 }
@@ -56,21 +67,33 @@ PostgresConnInfo PostgresConnInfo::parse(const QString &text)
         info.password = url.password();
         info.dbname = url.path().mid(1);
         const QUrlQuery query(url);
-        for (const auto &item : query.queryItems(QUrl::FullyDecoded))
+        QString previous;
+        for (const auto &item : query.queryItems(QUrl::FullyDecoded)) {
+            if (!isKey(item.first))
+                throw Error(QStringLiteral("The PostgreSQL URL has a parameter that is not a key=value pair %1")
+                                .arg(after(previous)));
             setKey(info, item.first, item.second);
+            previous = item.first;
+        }
         return info;
     }
     const qsizetype n = s.size();
     qsizetype i = 0;
+    QString previous;
     while (i < n) {
         while (i < n && s.at(i).isSpace())
             ++i;
         if (i >= n)
             break;
+        // Text that is no key is most often the rest of an unquoted value
+        // with a blank in it: the message must not repeat it.
         const qsizetype eq = s.indexOf(u'=', i);
-        if (eq < 0)
-            throw Error(QStringLiteral("The PostgreSQL connection text needs key=value pairs"));
-        const QString key = s.mid(i, eq - i).trimmed();
+        const QString key = eq < 0 ? QString() : s.mid(i, eq - i).trimmed();
+        if (!isKey(key))
+            throw Error(QStringLiteral("The PostgreSQL connection text is not key=value pairs %1 "
+                                       "(a value with blanks is written key='…')")
+                            .arg(after(previous)));
+        previous = key;
         i = eq + 1;
         while (i < n && s.at(i).isSpace())
             ++i;

@@ -674,11 +674,13 @@ QString DemoGenerator::temporaryPathFor(const QString &path)
 void DemoGenerator::createFile(const QString &path, const Options &options, bool overwrite)
 {
     const QFileInfo target(path);
+    if (target.isDir())
+        throw Error(QStringLiteral("Cannot create the demo database %1: it is a folder; name a file in it").arg(path));
+    if (target.exists() && !target.isFile())
+        throw Error(QStringLiteral("Cannot create the demo database %1: it is not a regular file").arg(path));
     if (target.exists() && !overwrite)
         throw Error(QStringLiteral("Cannot create the demo database %1: the file exists (use --overwrite to replace it)")
                         .arg(path));
-    if (target.exists() && !target.isFile())
-        throw Error(QStringLiteral("Cannot create the demo database %1: it is not a regular file").arg(path));
     const QDir dir = target.absoluteDir();
     if (!dir.exists())
         throw Error(QStringLiteral("Cannot create the demo database %1: the folder %2 does not exist")

@@ -208,6 +208,14 @@ bool OverlayStore::LoadOverlayFormat(bool transferGeneral, const QString &name)
     }
 }
 
+bool OverlayStore::ReadOverlayFormat(bool transferGeneral, const QString &name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        return readRowInto(panel(transferGeneral), inUseRowName(transferGeneral, m_foreign), false);
+    return readRowInto(panel(transferGeneral), defaultRowName(transferGeneral, m_foreign) + trimmed, true);
+}
+
 bool OverlayStore::LoadOverlayDefaults(bool transferGeneral)
 {
     try {

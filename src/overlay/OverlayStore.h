@@ -53,6 +53,9 @@ public:
     void AddOverlayColumns();
     // The in-use row (empty name) or a named row into the panel; false on a database error.
     bool LoadOverlayFormat(bool transferGeneral, const QString &name);
+    // The in-use row (empty name) or a named row into the panel, creating and
+    // writing nothing; false when there is no such row. Throws korvada::Error.
+    bool ReadOverlayFormat(bool transferGeneral, const QString &name);
     // The group's default row into the panel; false on a database error.
     bool LoadOverlayDefaults(bool transferGeneral);
     // The panel into the in-use row and, when the user agrees, the default row

@@ -132,7 +132,8 @@ bool PrinterSetup::apply(int t, PrinterPrintObject &printer, QString *problem, b
     if (printer.isPdf())
         return true;
     try {
-        m_store.addDriverColumn();
+        if (!m_readOnly)
+            m_store.addDriverColumn();
         const std::optional<StoredPrinterSetting> row = m_store.read(t);
         if (!row) {
             if (printer.PaperSize() != VoucherPaper)

@@ -67,11 +67,15 @@ public:
     // then prints as it is from that step on. A PDF file is left alone.
     // `keepQueue`: the stored queue does not replace the printer's.
     bool apply(int t, PrinterPrintObject &printer, QString *problem = nullptr, bool keepQueue = false);
+    // Apply reads the stored setting as it is, without first adding the
+    // queue column to a table made before it existed.
+    void setReadOnly(bool on) { m_readOnly = on; }
 
     PrinterSettingsStore &store() { return m_store; }
 
 private:
     PrinterSettingsStore m_store;
+    bool m_readOnly = false;
 };
 
 } // namespace korvada

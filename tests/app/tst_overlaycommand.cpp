@@ -74,7 +74,9 @@ private slots:
     {
         TestDatabase db;
         const QString rows = QStringLiteral("select count(*) from [101凭证套打设置]");
-        QCOMPARE(runTool({QStringLiteral("overlay"), QStringLiteral("show"), QStringLiteral("--db"), db.path()},
+        // Storing a position makes the table (showing only reads it).
+        QCOMPARE(runTool({QStringLiteral("overlay"), QStringLiteral("set"), QStringLiteral("20=300"), QStringLiteral("--db"),
+                          db.path()},
                          m_settings.path())
                      .status,
                  0);

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace korvada::TerminalText {
+
+// The columns a text takes in a terminal: East Asian Wide and Fullwidth
+// characters two, combining marks and other zero-width characters none.
+int width(const QString &text);
+// The text with what a terminal would act on instead of showing made
+// visible: "\n", "\t", "\r", "\x1b", "\u202e" (a direction override), and a
+// backslash doubled, so the escaped form reads back unambiguously.
+QString escaped(const QString &text);
+// `text` filled with blanks to `columns`, on the left when `right`.
+QString padded(const QString &text, int columns, bool right);
+
+} // namespace korvada::TerminalText
