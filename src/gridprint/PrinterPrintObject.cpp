@@ -589,8 +589,15 @@ void PrinterPrintObject::EndDoc()
         m_document.reset();
         if (failed)
             throw PrinterError(QStringLiteral("The document could not be finished on %1.").arg(DeviceName()));
-        if (isPdf())
-            PdfNavigation::append(m_spool, m_info, std::exchange(m_sections, {}));
+        if (isPdf()) {
+            try {
+                PdfNavigation::append(m_spool, m_info, std::exchange(m_sections, {}));
+            } catch (const PrinterError &) {
+                // A spool that vanished is for the check to report.
+                if (QFileInfo::exists(m_spool))
+                    throw;
+            }
+        }
         checkCompletePdf(m_spool, isPdf() ? outputFileName() : QStringLiteral("the job for %1").arg(DeviceName()));
         if (isPdf())
             finishPdfFile();
