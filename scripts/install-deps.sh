@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-odbc libqt6sql6-psql libgl-dev
-  libsqlite3-dev sqlite3 libcups2-dev
+  libsqlite3-dev sqlite3 libcups2-dev libqpdf-dev
   fonts-arphic-uming
   cups cups-client cups-filters cups-bsd
   tdsodbc unixodbc
@@ -12,6 +12,8 @@ packages=(
 )
 if [ "${1:-}" = "--tests" ]; then
   packages+=(nodejs npm xvfb xauth)
+  # the PDF structure checks (qpdf --check, qpdf --json)
+  packages+=(qpdf)
   # the package test: cpack's DEB generator, shared-library dependencies, lintian
   packages+=(dpkg-dev file lintian)
   # the private PostgreSQL server of the per-backend database tests

@@ -32,6 +32,14 @@ const QHash<QString, Entry> &entries()
                   "workstation's line table and printer settings"}},
         {QStringLiteral("from"), {"DATE", "first entry date, YYYY-MM-DD (default: the stored preview range)"}},
         {QStringLiteral("to"), {"DATE", "last entry date, YYYY-MM-DD"}},
+        {QStringLiteral("archive:from"), {"DATE", "first entry date of the archive, YYYY-MM-DD (required)"}},
+        {QStringLiteral("archive:to"), {"DATE", "last entry date of the archive, YYYY-MM-DD (required)"}},
+        {QStringLiteral("out"),
+         {"DIR", "the archive folder to create: refused when it exists and is not empty; written beside it first, "
+                 "then renamed"}},
+        {QStringLiteral("per-voucher"),
+         {"", "one PDF file per voucher, named by date, kind and number (2026-11-01_收_0001.pdf), instead of one "
+              "file for the range"}},
         {QStringLiteral("query"),
          {"TEXT", "a host-style list query: a \"FROM … WHERE …\" text or one read-only SELECT, instead of the date range"}},
         {QStringLiteral("json"), {"", "one JSON object per voucher instead of the table"}},

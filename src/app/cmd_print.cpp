@@ -6,6 +6,7 @@
 
 #include "common/Error.h"
 #include "common/SettingsStore.h"
+#include "controller/DocumentInfo.h"
 #include "controller/PrintLoop.h"
 #include "controller/PrtPzcls.h"
 #include "db/Connection.h"
@@ -328,6 +329,9 @@ int runPrint(const QStringList &args)
 
     PzState &s = run.controller->state();
     s.Pztd = overlayMode;
+    if (printer->isPdf())
+        printer->setDocumentInfo(DocumentInfo::forRun(s, DocumentInfo::unitName(s, run.connection.get()), s.DateStart(),
+                                                      s.DateEnd(), QDateTime::currentDateTime(), false));
     if (overlayMode) {
         // The positions in use, as opening the vouchers loads them.
         OverlayStore store(*run.connection, OverlayPanels::shared());

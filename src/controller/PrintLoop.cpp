@@ -5,6 +5,8 @@
 #include "controller/ThreadPriorityGuard.h"
 #include "db/Connection.h"
 #include "data/LineAssembly.h"
+#include "data/VoucherQuery.h"
+#include "db/TSqlFunctions.h"
 #include "gridprint/PrinterError.h"
 #include "gridprint/PrinterPrintObject.h"
 #include "render/NormalRenderer.h"
@@ -80,10 +82,94 @@ void PrintLoop::installRenderer(NormalRenderer &renderer, OverlayRenderer *overl
     };
 }
 
+void PrintLoop::startRun(bool summarised)
+{
+    m_vouchers.clear();
+    m_documentVoucher = 0;
+    m_documentFirstPage = 1;
+    m_voucherFirstPage = 0;
+    m_summarised = summarised;
+}
+
 void PrintLoop::newPage()
 {
     m_printer.NewPage();
     ++m_pages;
+}
+
+void PrintLoop::nextPage(PrtPzcls &printing, bool voucherEnds)
+{
+    if (!voucherEnds || !m_documentPerVoucher || !m_printer.isPdf()) {
+        newPage();
+        return;
+    }
+    endDocument(printing);
+    ++m_pages;
+    m_documentFirstPage = m_pages;
+}
+
+void PrintLoop::beginVoucher(PrtPzcls &printing)
+{
+    closeVoucher(m_pages - 1);
+    const VoucherList &list = printing.list();
+    if (!list.hasCurrent())
+        return;
+    const Recordset &row = list.records();
+    // A host's list query chooses its columns: one it left out reads empty.
+    auto field = [&](const QString &name) { return row.FieldIndex(name) >= 0 ? row.Value(name) : QVariant(); };
+    PrintedVoucher v;
+    try {
+        const VoucherKey key = VoucherKey::fromRecord(row);
+        v.serial = key.serial;
+        v.date = key.day;
+    } catch (const Error &) {
+        // drawn all the same: the renderer has said what it could not read
+    }
+    const QVariant kind = field(QStringLiteral("收付转记类型"));
+    bool isNumber = false;
+    v.kind = kind.toString().trimmed().toInt(&isNumber);
+    if (!isNumber || v.kind < 0 || v.kind > 3)
+        v.kind = -1;
+    v.kindTitle = v.kind >= 0 ? VoucherQuery::kindEntries(printing.state().Bhlx).value(v.kind) : kind.toString().trimmed();
+    v.number = field(QStringLiteral("Bh")).toString().trimmed();
+    const QVariant total = field(QStringLiteral("凭证合计数"));
+    try {
+        v.total = total.isNull() ? QString() : TSqlFunctions::moneyStyle1(total);
+    } catch (const Error &) {
+        v.total = total.toString();
+    }
+    v.preparer = field(QStringLiteral("制单")).toString().trimmed();
+    v.firstPage = m_pages - m_documentFirstPage + 1;
+    m_vouchers.push_back(std::move(v));
+    m_voucherFirstPage = m_pages;
+}
+
+void PrintLoop::closeVoucher(int lastPage)
+{
+    if (m_voucherFirstPage == 0)
+        return;
+    m_vouchers.back().pages = std::max(1, lastPage - m_voucherFirstPage + 1);
+    m_voucherFirstPage = 0;
+}
+
+std::vector<PdfSection> PrintLoop::outline() const
+{
+    std::vector<PdfSection> sections;
+    for (size_t i = m_documentVoucher; i < m_vouchers.size(); ++i) {
+        const PrintedVoucher &v = m_vouchers[i];
+        PdfSection s;
+        s.group = v.kindTitle;
+        QStringList title{v.number, v.date.toString(Qt::ISODate), v.total};
+        if (m_summarised)
+            title += QStringLiteral("(汇总)");
+        title.removeAll(QString());
+        s.title = title.join(u' ');
+        s.label = v.number;
+        s.firstPage = v.firstPage;
+        s.pages = v.pages;
+        sections.push_back(std::move(s));
+    }
+    return sections;
 }
 
 bool PrintLoop::tick(int voucher, int total)
@@ -93,10 +179,28 @@ bool PrintLoop::tick(int voucher, int total)
 
 void PrintLoop::endDocument(PrtPzcls &printing)
 {
-    m_printer.EndDoc();
+    closeVoucher(m_pages);
+    const bool split = m_documentPerVoucher && m_printer.isPdf();
+    if (split && m_documentVoucher == m_vouchers.size()) {
+        // No voucher began in it: nothing to name it after, nor to keep.
+        m_printer.KillDoc();
+    } else {
+        if (split) {
+            const VoucherDocument document = m_documentPerVoucher(m_vouchers[m_documentVoucher]);
+            m_printer.setPdfFileName(document.fileName);
+            m_printer.setDocumentInfo(document.info);
+        }
+        if (m_printer.isPdf()) {
+            for (size_t i = m_documentVoucher; i < m_vouchers.size(); ++i)
+                m_vouchers[i].file = m_printer.outputFileName();
+            m_printer.setOutline(outline());
+        }
+        m_printer.EndDoc();
+    }
+    m_documentVoucher = m_vouchers.size();
     PrintedMarks &marks = m_renderer.printedMarks();
     Connection *db = printing.connection();
-    if (!db) {
+    if (!db || !m_markPrinted) {
         marks.discard();
         return;
     }
@@ -131,6 +235,7 @@ PrintLoop::Outcome PrintLoop::PrintDq(PrtPzcls &c)
     ThreadPriorityGuard priority;
     PzState &s = c.state();
     m_pages = 1;
+    startRun(s.Hzpz);
     m_renderer.printedMarks().discard();
     try {
         PrintingScope scope(s, &m_printer, m_overlay);
@@ -174,6 +279,7 @@ PrintLoop::Outcome PrintLoop::Dydqy(PrtPzcls &c, int Pzlxbh)
     ThreadPriorityGuard priority;
     PzState &s = c.state();
     m_pages = 1;
+    startRun(s.Hzpz);
     m_renderer.printedMarks().discard();
     const double rate = s.Rate();
     PrintObject *target = s.PrtObject;
@@ -232,6 +338,7 @@ PrintLoop::Outcome PrintLoop::printAll(PrtPzcls &p)
 {
     PzState &s = p.state();
     m_pages = 0;
+    startRun(s.Hzpz);
     m_renderer.printedMarks().discard();
     try {
         if (!p.OpenList(false))
@@ -240,7 +347,9 @@ PrintLoop::Outcome PrintLoop::printAll(PrtPzcls &p)
         bool ended = false;
         const int total = s.TotalRecord;
         for (int i = 1; i <= total && !ended; ++i) {
+            // The voucher's first page is drawn: the one positioning drew it.
             if (!s.OutOfRange) {
+                beginVoucher(p);
                 if (i == s.TotalRecord && !s.MorePages) {
                     endDocument(p);
                     ended = true;
@@ -248,7 +357,7 @@ PrintLoop::Outcome PrintLoop::printAll(PrtPzcls &p)
                 }
                 if (!tick(i, total))
                     throw DocumentCancelled(QStringLiteral("cancelled"));
-                newPage();
+                nextPage(p, !s.MorePages);
             }
             while (s.MorePages) {
                 if (s.PageNo >= s.PageCount) {
@@ -266,7 +375,7 @@ PrintLoop::Outcome PrintLoop::printAll(PrtPzcls &p)
                 }
                 if (!tick(i, total))
                     throw DocumentCancelled(QStringLiteral("cancelled"));
-                newPage();
+                nextPage(p, s.PageNo >= s.PageCount);
             }
             if (!ended && i < s.TotalRecord)
                 p.Draw(2, 0);

@@ -1,9 +1,14 @@
 #pragma once
 
 #include "common/Error.h"
+#include "gridprint/PdfNavigation.h"
+
+#include <QDate>
+#include <QString>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace korvada {
 
@@ -14,6 +19,21 @@ class MarksNotWritten : public Error
 {
 public:
     using Error::Error;
+};
+
+// One voucher of a continuous run as it was printed, in document order.
+struct PrintedVoucher
+{
+    qint64 serial = 0; // 凭证连续编号
+    QDate date;        // 凭证录入日期
+    int kind = -1;     // 收付转记类型, 0 to 3
+    QString kindTitle; // the kind as the query panel names it under the numbering type (收付转记, or 现银转记)
+    QString number;    // 凭证编号 as printed
+    QString total;     // 凭证合计数 with group separators ("3,801.25")
+    QString preparer;  // 制单
+    QString file;      // a PDF printer's file that holds it
+    int firstPage = 0; // its first page in that file, 1-based
+    int pages = 0;
 };
 
 class NormalRenderer;
@@ -32,6 +52,11 @@ class PrtPzcls;
 // The vouchers of a document are marked printed when the document has ended
 // successfully; an abandoned document (cancel, error) marks nothing. When the
 // marks cannot be written after a complete document, MarksNotWritten says so.
+//
+// A continuous run notes each voucher as it starts its pages; on a PDF file
+// they become the document's outline (one entry per kind, under it one per
+// voucher) and page labels ("收-0001 1/2"), added before the file is put in
+// place.
 class PrintLoop
 {
 public:
@@ -65,8 +90,26 @@ public:
     // (options, list query, Rate, PrtObject): opens its list and prints all.
     Outcome printAll(PrtPzcls &printing);
 
-    // Pages of the last document.
+    // Pages of the last document (of the last run, split or not).
     int pages() const { return m_pages; }
+    // The vouchers of the last continuous run, in print order.
+    const std::vector<PrintedVoucher> &vouchers() const { return m_vouchers; }
+
+    // Whether an ended document marks its vouchers printed (the default).
+    void setMarkPrinted(bool on) { m_markPrinted = on; }
+
+    // A PDF printer only: every voucher of a continuous run becomes a
+    // document of its own, put in place under the file name `document`
+    // gives it, with that information. An empty function: one document.
+    struct VoucherDocument
+    {
+        QString fileName;
+        PdfDocumentInfo info;
+    };
+    void setDocumentPerVoucher(std::function<VoucherDocument(const PrintedVoucher &)> document)
+    {
+        m_documentPerVoucher = std::move(document);
+    }
 
     // Routes every normal-mode draw of the process's controllers to `renderer`
     // and, when given, every overlay-mode draw to `overlay`.
@@ -83,7 +126,14 @@ public:
     static Process &process();
 
 private:
+    void startRun(bool summarised);
     void newPage();
+    // The page after the current one: a new sheet, or, when the voucher
+    // ends and each voucher is a document, the end of that document.
+    void nextPage(PrtPzcls &printing, bool voucherEnds);
+    void beginVoucher(PrtPzcls &printing);
+    void closeVoucher(int lastPage);
+    std::vector<PdfSection> outline() const;
     void endDocument(PrtPzcls &printing);
     void abandon();
     bool tick(int voucher, int total);
@@ -93,6 +143,14 @@ private:
     Progress m_progress;
     int m_pages = 0;
     bool m_overlay = false;
+    bool m_markPrinted = true;
+    std::function<VoucherDocument(const PrintedVoucher &)> m_documentPerVoucher;
+
+    std::vector<PrintedVoucher> m_vouchers;
+    size_t m_documentVoucher = 0; // the first voucher of the document in progress
+    int m_documentFirstPage = 1;  // the run's page that is that document's first
+    int m_voucherFirstPage = 0;   // the run's page that is the open voucher's first (0: none open)
+    bool m_summarised = false;
 };
 
 } // namespace korvada

@@ -23,6 +23,7 @@
 #endif
 #include <limits>
 #include <unistd.h>
+#include <utility>
 
 #ifndef KORVADA_NO_CUPS
 #include <cups/cups.h>
@@ -141,7 +142,9 @@ QByteArray readAt(int fd, qint64 offset, qint64 length)
 // Why the file `fd` (of `size` bytes) is not a whole PDF as Qt writes it, or
 // empty when it is: the header, the %%EOF of the trailer, a startxref
 // pointing at the xref table, and every object that table lists at the
-// offset it gives. A write cut short or lost anywhere breaks one of them.
+// offset it gives; an update appended to it (the outline) is followed
+// through its /Prev back to Qt's own table. A write cut short or lost
+// anywhere breaks one of them.
 QString pdfDefect(int fd, qint64 size)
 {
     if (readAt(fd, 0, 5) != "%PDF-")
@@ -169,7 +172,7 @@ QString pdfDefect(int fd, qint64 size)
         }
         return n;
     };
-    const qint64 xref = number();
+    qint64 xref = number();
     if (xref <= 0 || xref >= size || readAt(fd, xref, 4) != "xref")
         return QStringLiteral("the cross-reference table is not where the trailer says");
     in.restart(xref + 4);
@@ -177,8 +180,22 @@ QString pdfDefect(int fd, qint64 size)
         skipBlanks();
         if (in.peek() < 0)
             break;
-        if (readAt(fd, in.pos(), 7) == "trailer")
-            return QString();
+        if (readAt(fd, in.pos(), 7) == "trailer") {
+            // The trailer dictionary ends before its startxref.
+            const QByteArray trailer = readAt(fd, in.pos(), 4096);
+            const QByteArray dictionary = trailer.left(trailer.indexOf("startxref"));
+            const qsizetype prev = dictionary.indexOf("/Prev");
+            if (prev < 0)
+                return QString();
+            in.restart(in.pos() + prev + 5);
+            const qint64 earlier = number();
+            // Each section points further back, so the walk ends.
+            if (earlier <= 0 || earlier >= xref || readAt(fd, earlier, 4) != "xref")
+                return QStringLiteral("an earlier cross-reference table is not where the update says");
+            xref = earlier;
+            in.restart(xref + 4);
+            continue;
+        }
         const qint64 first = number();
         const qint64 count = number();
         if (first < 0 || count < 0)
@@ -362,6 +379,16 @@ QString PrinterPrintObject::outputFileName() const
     return m_printer->outputFileName();
 }
 
+void PrinterPrintObject::setPdfFileName(const QString &fileName)
+{
+    if (!isPdf())
+        throw PrinterError(QStringLiteral("A printer queue has no file name to set."));
+    const QString target = QFileInfo(fileName).absoluteFilePath();
+    if (m_document && QFileInfo(target).absolutePath() != QFileInfo(outputFileName()).absolutePath())
+        throw PrinterError(QStringLiteral("The PDF printing now can only be renamed within its folder."), target);
+    m_printer->setOutputFileName(target);
+}
+
 int PrinterPrintObject::PaperSize() const
 {
     return m_printer->pageLayout().pageSize().windowsId();
@@ -489,6 +516,14 @@ std::unique_ptr<QPrinter> PrinterPrintObject::beginDocument()
     writer->setColorMode(m_printer->colorMode());
     writer->setDocName(m_printer->docName());
     writer->setCreator(QStringLiteral("Korvada"));
+    if (isPdf()) {
+        if (!m_info.title.isEmpty())
+            writer->setDocName(m_info.title);
+        if (!m_info.creator.isEmpty())
+            writer->setCreator(m_info.creator);
+        if (m_info.archival)
+            writer->setPdfVersion(QPrinter::PdfVersion_A1b);
+    }
     return writer;
 }
 
@@ -527,6 +562,7 @@ void PrinterPrintObject::closeWriter()
         m_document->abandon();
     m_document.reset();
     m_ops.clear();
+    m_sections.clear();
 }
 
 void PrinterPrintObject::dropSpool()
@@ -553,6 +589,15 @@ void PrinterPrintObject::EndDoc()
         m_document.reset();
         if (failed)
             throw PrinterError(QStringLiteral("The document could not be finished on %1.").arg(DeviceName()));
+        if (isPdf()) {
+            try {
+                PdfNavigation::append(m_spool, m_info, std::exchange(m_sections, {}));
+            } catch (const PrinterError &) {
+                // A spool that vanished is for the check to report.
+                if (QFileInfo::exists(m_spool))
+                    throw;
+            }
+        }
         checkCompletePdf(m_spool, isPdf() ? outputFileName() : QStringLiteral("the job for %1").arg(DeviceName()));
         if (isPdf())
             finishPdfFile();

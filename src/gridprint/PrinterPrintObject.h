@@ -3,6 +3,7 @@
 #include "gridprint/PrintObject.h"
 
 #include "gridprint/DocumentWriter.h"
+#include "gridprint/PdfNavigation.h"
 #include "gridprint/TemporaryFiles.h"
 
 #include <QStringList>
@@ -25,6 +26,8 @@ namespace korvada {
 // queue through libcups and returns once the scheduler accepted the whole
 // job. Whatever fails throws PrinterError: nothing is left under the target's
 // name, an earlier file of that name stays as it was, and no job is left.
+// A PDF file first gets its outline, page labels and metadata appended (see
+// PdfNavigation), so the check covers them too.
 //
 // The pages are drawn into that file on a thread of the document's own (see
 // DocumentWriter) while the caller goes on with the next ones; a fault there
@@ -55,6 +58,17 @@ public:
     // Throws PrinterError while a document is printing and on a PDF file.
     void selectPrinter(const QString &queueName);
     QString outputFileName() const;
+    // A PDF file: the name the next document is put in place under; while a
+    // document is printing, the document in progress (then only a name in
+    // the same folder, where its temporary file is). Throws PrinterError.
+    void setPdfFileName(const QString &fileName);
+
+    // A PDF file: the information and XMP metadata of every following
+    // document; `archival` makes them PDF/A-1b. A queue's job ignores them.
+    void setDocumentInfo(const PdfDocumentInfo &info) { m_info = info; }
+    // A PDF file: the outline and page labels of the document printing now,
+    // added by EndDoc before the file is checked and put in place.
+    void setOutline(std::vector<PdfSection> sections) { m_sections = std::move(sections); }
 
     int PaperSize() const; // Windows paper code; 256 for a custom size
     void setPaperSize(int windowsCode);
@@ -138,6 +152,8 @@ private:
     int m_jobId = 0;
     bool m_wait = false;
     std::function<bool()> m_waitCancelled;
+    PdfDocumentInfo m_info;
+    std::vector<PdfSection> m_sections;
 };
 
 } // namespace korvada

@@ -11,6 +11,7 @@
 #include "support/PdfText.h"
 #include "support/TestDatabase.h"
 
+#include <QJsonArray>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -201,6 +202,127 @@ private slots:
         QVERIFY(pages[2].contains(QStringLiteral("摘要2-7")) && !pages[2].contains(QStringLiteral("摘要2-5")));
         QVERIFY(pages[2].contains(QStringLiteral("16,000.00")) && pages[2].contains(QStringLiteral("12,000.00")));
         QVERIFY(pages[2].contains(QStringLiteral("合 计")) || pages[2].contains(QStringLiteral("合  计")));
+    }
+
+    // A run to a PDF file: one outline entry per kind, in the order the
+    // kinds first appear, under it each voucher once pointing at its first
+    // page, and on every page a label that its own number block shows.
+    void outlineAndPageLabels_data()
+    {
+        QTest::addColumn<QList<int>>("lines");
+        QTest::addColumn<QList<int>>("kinds");
+        QTest::newRow("one kind, 1, 2 and 1 pages") << QList<int>{4, 7, 2} << QList<int>{2, 2, 2};
+        QTest::newRow("kinds interleaved") << QList<int>{12, 2, 7, 1} << QList<int>{3, 2, 3, 2};
+        QTest::newRow("one voucher of 3 pages") << QList<int>{12} << QList<int>{2};
+    }
+    void outlineAndPageLabels()
+    {
+        QFETCH(QList<int>, lines);
+        QFETCH(QList<int>, kinds);
+        if (!test::haveQpdf())
+            QSKIP("qpdf is not installed");
+        Fixture f(lines);
+        struct Expected
+        {
+            QString kind;
+            QString number;
+            int first;
+            int pages;
+        };
+        QList<Expected> expected;
+        int page = 1;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QString kind = kinds[i] == 2 ? QStringLiteral("转") : QStringLiteral("记");
+            const QString number = kind + QStringLiteral("%1").arg(i + 1, 4, 10, QLatin1Char('0'));
+            f.db->Execute(QStringLiteral("update [05凭证相关内容A] set 收付转记类型=?, 凭证编号=? where 凭证连续编号=?"),
+                          {kinds[i], number, int(i + 1)});
+            const int pages = lines[i] <= 5 ? 1 : (lines[i] + 4) / 5;
+            expected.append({kind, number, page, pages});
+            page += pages;
+        }
+        PrintLoop loop(f.renderer, *f.printer);
+        QCOMPARE(loop.PrintLxdy(*f.controller), PrintLoop::Outcome::Printed);
+        QCOMPARE(test::qpdfCheck(f.pdf), QString());
+
+        const std::vector<PrintedVoucher> &printed = loop.vouchers();
+        QCOMPARE(qsizetype(printed.size()), expected.size());
+        QStringList groupOrder;
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            QCOMPARE(printed[size_t(i)].number, expected[i].number);
+            QCOMPARE(printed[size_t(i)].kindTitle, expected[i].kind);
+            QCOMPARE(printed[size_t(i)].firstPage, expected[i].first);
+            QCOMPARE(printed[size_t(i)].pages, expected[i].pages);
+            QCOMPARE(printed[size_t(i)].file, QFileInfo(f.pdf).absoluteFilePath());
+            if (!groupOrder.contains(expected[i].kind))
+                groupOrder += expected[i].kind;
+        }
+
+        const QJsonArray outline = test::qpdfJson(f.pdf, {QStringLiteral("outlines")}).value(QStringLiteral("outlines")).toArray();
+        QCOMPARE(outline.size(), groupOrder.size());
+        for (qsizetype g = 0; g < groupOrder.size(); ++g) {
+            const QJsonObject group = outline[g].toObject();
+            QCOMPARE(group.value(QStringLiteral("title")).toString(), groupOrder[g]);
+            QList<Expected> members;
+            for (const Expected &e : expected)
+                if (e.kind == groupOrder[g])
+                    members.append(e);
+            const QJsonArray kids = group.value(QStringLiteral("kids")).toArray();
+            QCOMPARE(kids.size(), members.size());
+            QCOMPARE(group.value(QStringLiteral("destpageposfrom1")).toInt(), members.first().first);
+            for (qsizetype k = 0; k < kids.size(); ++k) {
+                const QJsonObject kid = kids[k].toObject();
+                QCOMPARE(kid.value(QStringLiteral("title")).toString(), members[k].number + QStringLiteral(" 2026-11-05"));
+                QCOMPARE(kid.value(QStringLiteral("destpageposfrom1")).toInt(), members[k].first);
+            }
+        }
+
+        const QStringList labels = test::pageLabels(f.pdf);
+        const QStringList texts = pdfPageTexts(f.pdf);
+        QCOMPARE(labels.size(), page - 1);
+        QCOMPARE(texts.size(), page - 1);
+        for (const Expected &e : expected) {
+            for (int p = 1; p <= e.pages; ++p) {
+                const QString label = e.pages == 1 ? e.number : QStringLiteral("%1 %2/%3").arg(e.number).arg(p).arg(e.pages);
+                QCOMPARE(labels[e.first + p - 2], label);
+                QVERIFY2(texts[e.first + p - 2].contains(label), qPrintable(texts[e.first + p - 2]));
+            }
+        }
+    }
+
+    // Each voucher a document of its own: a file per voucher, under the
+    // name the run gives it, holding that voucher's pages; nothing marked.
+    void documentPerVoucher()
+    {
+        if (!test::haveQpdf())
+            QSKIP("qpdf is not installed");
+        Fixture f({4, 7, 12});
+        PrintLoop loop(f.renderer, *f.printer);
+        loop.setMarkPrinted(false);
+        loop.setDocumentPerVoucher([&](const PrintedVoucher &v) {
+            return PrintLoop::VoucherDocument{f.dir.filePath(v.number + QStringLiteral(".pdf")), PdfDocumentInfo()};
+        });
+        QCOMPARE(loop.PrintLxdy(*f.controller), PrintLoop::Outcome::Printed);
+        QCOMPARE(loop.pages(), 6);
+        const QList<int> pages{1, 2, 3};
+        QCOMPARE(qsizetype(loop.vouchers().size()), pages.size());
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            const PrintedVoucher &v = loop.vouchers()[size_t(i)];
+            const QString file = f.dir.filePath(QStringLiteral("转%1.pdf").arg(i + 1, 4, 10, QLatin1Char('0')));
+            QCOMPARE(v.file, file);
+            QCOMPARE(v.firstPage, 1);
+            QCOMPARE(v.pages, pages[i]);
+            QCOMPARE(pdfPages(file), pages[i]);
+            QCOMPARE(test::qpdfCheck(file), QString());
+            const QStringList texts = pdfPageTexts(file);
+            QVERIFY2(texts.value(0).contains(v.number) && texts.value(pages[i] - 1).contains(v.number),
+                     qPrintable(texts.join(u'\f')));
+            QCOMPARE(test::pageLabels(file).value(0), pages[i] == 1 ? v.number : v.number + QStringLiteral(" 1/%1").arg(pages[i]));
+        }
+        // The run's own file name stays unused, and no spool file is left.
+        QVERIFY(!QFile::exists(f.pdf));
+        QCOMPARE(QDir(f.dir.path()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(f.printed(), 0);
+        QVERIFY(f.renderer.printedMarks().isEmpty());
     }
 
     void cancelledDocumentMarksNothing()

@@ -1,6 +1,10 @@
 #include "PdfText.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMap>
 #include <QProcess>
+#include <QStandardPaths>
 
 namespace korvada::test {
 
@@ -25,6 +29,60 @@ int pdfPages(const QString &pdf)
         if (line.startsWith("Pages:"))
             return line.mid(6).trimmed().toInt();
     return -1;
+}
+
+QMap<QString, QString> pdfInfo(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {pdf});
+    p.waitForFinished();
+    QMap<QString, QString> fields;
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n')) {
+        const qsizetype colon = line.indexOf(u':');
+        if (colon > 0)
+            fields.insert(line.left(colon), line.mid(colon + 1).trimmed());
+    }
+    return fields;
+}
+
+QJsonObject qpdfJson(const QString &pdf, const QStringList &keys)
+{
+    QStringList args{QStringLiteral("--json")};
+    for (const QString &key : keys)
+        args += QStringLiteral("--json-key=") + key;
+    QProcess p;
+    p.start(QStringLiteral("qpdf"), args + QStringList{pdf});
+    p.waitForFinished(60000);
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+QStringList pageLabels(const QString &pdf)
+{
+    QStringList labels;
+    for (const QJsonValue &page : qpdfJson(pdf, {QStringLiteral("pages")}).value(QStringLiteral("pages")).toArray()) {
+        // qpdf writes a text string as "u:" and its text.
+        QString label = page.toObject().value(QStringLiteral("label")).toObject().value(QStringLiteral("/P")).toString();
+        if (label.startsWith(QLatin1String("u:")))
+            label.remove(0, 2);
+        labels += label;
+    }
+    return labels;
+}
+
+QString qpdfCheck(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
+        return QStringLiteral("qpdf --check did not finish");
+    if (p.exitCode() == 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
+}
+
+bool haveQpdf()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty();
 }
 
 } // namespace korvada::test

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QJsonObject>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -9,5 +11,18 @@ namespace korvada::test {
 QStringList pdfPageTexts(const QString &pdf);
 // The page count pdfinfo reports, -1 when it cannot read the file.
 int pdfPages(const QString &pdf);
+// pdfinfo's fields ("Title", "Author", …) with their values.
+QMap<QString, QString> pdfInfo(const QString &pdf);
+
+// What `qpdf --json` reports of `keys` (e.g. "outlines", "pages"); empty
+// when qpdf is missing or cannot read the file.
+QJsonObject qpdfJson(const QString &pdf, const QStringList &keys);
+// The label of each page (qpdf's "pages"), in page order; a page without
+// one reads empty.
+QStringList pageLabels(const QString &pdf);
+// Empty when `qpdf --check` finds the file sound, else what it says.
+QString qpdfCheck(const QString &pdf);
+// Whether the qpdf tool is installed.
+bool haveQpdf();
 
 } // namespace korvada::test
