@@ -138,9 +138,7 @@ int runCalibrate(const CommandLine &cl, const std::shared_ptr<Connection> &db, b
         throw UsageError(QStringLiteral("calibrate takes --pdf FILE or --printer QUEUE"));
     std::unique_ptr<PrinterPrintObject> sheet;
     if (toPdf) {
-        const QString file = cl.value(QStringLiteral("pdf"));
-        refuseDatabaseAsOutput(cl, file, QStringLiteral("pdf"));
-        sheet = PrinterPrintObject::toPdf(file);
+        sheet = PrinterPrintObject::toPdf(cl.value(QStringLiteral("pdf")));
         // The voucher stationery's size, so the sheet printed at 100% lies on it.
         sheet->setOrientation(PrinterPrintObject::Landscape);
         sheet->setWidth(300 * 1440 / 25.4);
@@ -177,8 +175,11 @@ int runOverlay(const QStringList &args)
     const bool tg = cl.has(QStringLiteral("transfer"));
     const QString format = cl.value(QStringLiteral("format")).trimmed();
 
+    // Before the database is opened: a refused output leaves it as it was.
     if (action == QLatin1String("preview") && cl.has(QStringLiteral("png")))
-        refuseDatabaseAsOutput(cl, cl.value(QStringLiteral("png")), QStringLiteral("png"));
+        OutputPath::checkFile(cl, cl.value(QStringLiteral("png")), QStringLiteral("png"));
+    if (action == QLatin1String("calibrate") && cl.has(QStringLiteral("pdf")))
+        OutputPath::checkFile(cl, cl.value(QStringLiteral("pdf")), QStringLiteral("pdf"));
     std::shared_ptr<Connection> db = cl.openConnection();
     if (action == QLatin1String("preview"))
         return runPreview(cl, db);

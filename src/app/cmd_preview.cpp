@@ -80,9 +80,8 @@ int runPreview(const QStringList &args)
     if (cl.has(QStringLiteral("overlay-editor")) && editor != QLatin1String("receipt") && editor != QLatin1String("general"))
         throw UsageError(QStringLiteral("--overlay-editor: 'receipt' or 'general', not '%1'").arg(editor));
     const QString queue = cl.value(QStringLiteral("printer"));
-    if (!queue.isEmpty() && !PrinterPrintObject::printerNames().contains(queue))
-        throw Error(QStringLiteral("No printer queue '%1'").arg(queue),
-                    PrinterPrintObject::printerNames().join(QStringLiteral(", ")));
+    if (!queue.isEmpty())
+        PrinterPrintObject::requireQueue(queue);
 
     installFontAliases();
     QApplication::setFont(QFont(songFontFamilies().value(0, QStringLiteral("宋体")), 10));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Command.h"
+#include "OutputPath.h"
 
 #include "gridprint/TemporaryFiles.h"
 
@@ -53,10 +54,6 @@ private:
     bool m_tty = false;
     int m_lastPercent = -1;
 };
-
-// Refuses (korvada::Error) an output path that is the database of --db, a link
-// to it or another name of it, before anything is opened or written.
-void refuseDatabaseAsOutput(const CommandLine &cl, const QString &output, const QString &option);
 
 // Ctrl-C, SIGTERM and SIGHUP ask the running job to stop (the print job is
 // then abandoned and the run's files removed); a second signal removes the

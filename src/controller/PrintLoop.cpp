@@ -93,18 +93,26 @@ bool PrintLoop::tick(int voucher, int total)
 
 void PrintLoop::endDocument(PrtPzcls &printing)
 {
-    m_printer.EndDoc();
     PrintedMarks &marks = m_renderer.printedMarks();
+    try {
+        m_printer.EndDoc();
+    } catch (const JobStateUnknown &e) {
+        const qsizetype vouchers = marks.pending().size();
+        marks.discard();
+        throw JobStateUnknown(QStringLiteral("%1; its %2 vouchers were not marked printed").arg(e.description()).arg(vouchers),
+                              e.context());
+    }
     Connection *db = printing.connection();
     if (!db) {
         marks.discard();
         return;
     }
+    const qsizetype vouchers = marks.pending().size();
     try {
         marks.commit(*db);
+        m_marked = int(vouchers);
     } catch (const Error &e) {
         // The output exists: say so, or the user prints it all again.
-        const qsizetype vouchers = marks.pending().size();
         marks.discard();
         throw MarksNotWritten(
             QStringLiteral("%1: the document is complete, but its %2 vouchers could not be marked printed, "
@@ -131,6 +139,7 @@ PrintLoop::Outcome PrintLoop::PrintDq(PrtPzcls &c)
     ThreadPriorityGuard priority;
     PzState &s = c.state();
     m_pages = 1;
+    m_marked = 0;
     m_renderer.printedMarks().discard();
     try {
         PrintingScope scope(s, &m_printer, m_overlay);
@@ -174,6 +183,7 @@ PrintLoop::Outcome PrintLoop::Dydqy(PrtPzcls &c, int Pzlxbh)
     ThreadPriorityGuard priority;
     PzState &s = c.state();
     m_pages = 1;
+    m_marked = 0;
     m_renderer.printedMarks().discard();
     const double rate = s.Rate();
     PrintObject *target = s.PrtObject;
@@ -232,6 +242,7 @@ PrintLoop::Outcome PrintLoop::printAll(PrtPzcls &p)
 {
     PzState &s = p.state();
     m_pages = 0;
+    m_marked = 0;
     m_renderer.printedMarks().discard();
     try {
         if (!p.OpenList(false))

@@ -31,7 +31,9 @@ class PrtPzcls;
 // is the preview rate × 1.12 and its PrtObject the printer; both are put back.
 // The vouchers of a document are marked printed when the document has ended
 // successfully; an abandoned document (cancel, error) marks nothing. When the
-// marks cannot be written after a complete document, MarksNotWritten says so.
+// marks cannot be written after a complete document, MarksNotWritten says so;
+// a job whose fate is unknown (JobStateUnknown) is not marked either, and the
+// error says how many vouchers it holds.
 class PrintLoop
 {
 public:
@@ -67,6 +69,8 @@ public:
 
     // Pages of the last document.
     int pages() const { return m_pages; }
+    // Vouchers the last document marked printed.
+    int marked() const { return m_marked; }
 
     // Routes every normal-mode draw of the process's controllers to `renderer`
     // and, when given, every overlay-mode draw to `overlay`.
@@ -92,6 +96,7 @@ private:
     PrinterPrintObject &m_printer;
     Progress m_progress;
     int m_pages = 0;
+    int m_marked = 0;
     bool m_overlay = false;
 };
 

@@ -132,8 +132,12 @@ bool PrinterSetup::apply(int t, PrinterPrintObject &printer, QString *problem, b
     if (printer.isPdf())
         return true;
     try {
-        m_store.addDriverColumn();
-        const std::optional<StoredPrinterSetting> row = m_store.read(t);
+        // Without the table nothing is stored, which is no problem to report.
+        std::optional<StoredPrinterSetting> row;
+        if (m_store.hasTable()) {
+            m_store.addDriverColumn();
+            row = m_store.read(t);
+        }
         if (!row) {
             if (printer.PaperSize() != VoucherPaper)
                 return true;
