@@ -77,7 +77,7 @@ void checkFile(const CommandLine &cl, const QString &path, const QString &option
         throw UsageError(QStringLiteral("--%1: '%2' is a folder, not a file").arg(option, path));
     if (const auto suffix = databaseFileAt(cl, path))
         throw UsageError(QStringLiteral("--%1 '%2' is %3: refused, nothing was written").arg(option, path, whichFile(*suffix)));
-    // A folder reached through a link is a folder too.
+    // The folder the file would land in, after any link.
     const QFileInfo folder(QFileInfo(reachedPath(path)).absolutePath());
     if (!folder.isDir())
         throw UsageError(QStringLiteral("--%1: the folder of '%2' does not exist").arg(option, path));

@@ -71,6 +71,8 @@ int runPreview(const QStringList &args)
     if (!cl.positional().isEmpty())
         throw UsageError(QStringLiteral("unexpected argument '%1'").arg(cl.positional().first()));
     const bool shot = cl.has(QStringLiteral("screenshot"));
+    if (shot)
+        OutputPath::checkFile(cl, cl.value(QStringLiteral("screenshot")), QStringLiteral("screenshot"));
     // Without a screen the window would wait for keys nobody can press.
     if (!shot && QGuiApplication::platformName() == QLatin1String("offscreen"))
         throw Error(QStringLiteral("No display: set DISPLAY or WAYLAND_DISPLAY to open the preview window"));

@@ -56,8 +56,10 @@ private:
 };
 
 // Ctrl-C, SIGTERM and SIGHUP ask the running job to stop (the print job is
-// then abandoned and the run's files removed); a second signal removes the
-// run's temporary files at once and ends the process.
+// then abandoned and the run's files removed); one that comes after the
+// output is complete (the PDF in place, the job accepted) cannot take it back,
+// and the run says so. A second signal removes the run's temporary files at
+// once and ends the process.
 class InterruptGuard
 {
 public:

@@ -478,6 +478,8 @@ private slots:
         const QStringList preview{QStringLiteral("overlay"), QStringLiteral("preview")};
         QTest::newRow("overlay preview on db-shm") << preview << "png" << "{db}-shm" << none << none
                                                    << "is SQLite's -shm file";
+        QTest::newRow("window screenshot on db-journal") << QStringList{QStringLiteral("preview")} << "screenshot"
+                                                         << "{db}-journal" << none << none << "is SQLite's -journal file";
     }
 
     void refusedOutputs()
