@@ -43,6 +43,8 @@ start() {
   cat > "$dir/etc/cupsd.conf" <<CONF
 Listen $dir/run/cups.sock
 LogLevel warn
+# every request in log/access_log: a test can see a client asking for its job
+AccessLogLevel all
 ErrorPolicy abort-job
 Browsing No
 WebInterface No

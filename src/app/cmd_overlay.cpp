@@ -159,9 +159,7 @@ int runCalibrate(const CommandLine &cl, const std::shared_ptr<Connection> &db, b
 {
     std::unique_ptr<PrinterPrintObject> sheet;
     if (cl.has(QStringLiteral("pdf"))) {
-        const QString file = cl.value(QStringLiteral("pdf"));
-        refuseDatabaseAsOutput(cl, file, QStringLiteral("pdf"));
-        sheet = PrinterPrintObject::toPdf(file);
+        sheet = PrinterPrintObject::toPdf(cl.value(QStringLiteral("pdf")));
         // The voucher stationery's size, so the sheet printed at 100% lies on it.
         sheet->setOrientation(PrinterPrintObject::Landscape);
         sheet->setWidth(300 * 1440 / 25.4);
@@ -253,8 +251,11 @@ int runOverlay(const QStringList &args)
     PreviewOptions preview;
     if (action == QLatin1String("preview")) {
         preview = previewOptions(cl);
-        refuseDatabaseAsOutput(cl, preview.file, QStringLiteral("png"));
+        OutputPath::checkFile(cl, preview.file, QStringLiteral("png"));
     }
+    // Before the database is opened: a refused output leaves it as it was.
+    if (action == QLatin1String("calibrate") && cl.has(QStringLiteral("pdf")))
+        OutputPath::checkFile(cl, cl.value(QStringLiteral("pdf")), QStringLiteral("pdf"));
 
     std::shared_ptr<Connection> db = cl.openConnection();
     if (action == QLatin1String("preview"))

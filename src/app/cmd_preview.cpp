@@ -71,6 +71,8 @@ int runPreview(const QStringList &args)
     if (!cl.positional().isEmpty())
         throw UsageError(QStringLiteral("unexpected argument '%1'").arg(cl.positional().first()));
     const bool shot = cl.has(QStringLiteral("screenshot"));
+    if (shot)
+        OutputPath::checkFile(cl, cl.value(QStringLiteral("screenshot")), QStringLiteral("screenshot"));
     // Without a screen the window would wait for keys nobody can press.
     if (!shot && QGuiApplication::platformName() == QLatin1String("offscreen"))
         throw Error(QStringLiteral("No display: set DISPLAY or WAYLAND_DISPLAY to open the preview window"));
@@ -80,9 +82,8 @@ int runPreview(const QStringList &args)
     if (cl.has(QStringLiteral("overlay-editor")) && editor != QLatin1String("receipt") && editor != QLatin1String("general"))
         throw UsageError(QStringLiteral("--overlay-editor: 'receipt' or 'general', not '%1'").arg(editor));
     const QString queue = cl.value(QStringLiteral("printer"));
-    if (!queue.isEmpty() && !PrinterPrintObject::printerNames().contains(queue))
-        throw Error(QStringLiteral("No printer queue '%1'").arg(queue),
-                    PrinterPrintObject::printerNames().join(QStringLiteral(", ")));
+    if (!queue.isEmpty())
+        PrinterPrintObject::requireQueue(queue);
 
     installFontAliases();
     QApplication::setFont(QFont(songFontFamilies().value(0, QStringLiteral("宋体")), 10));

@@ -26,7 +26,6 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace korvada {
@@ -245,24 +244,6 @@ bool InterruptGuard::interrupted()
     return g_interrupted.load();
 }
 
-void refuseDatabaseAsOutput(const CommandLine &cl, const QString &output, const QString &option)
-{
-    if (!cl.has(QStringLiteral("db")))
-        return;
-    struct stat out {};
-    if (::stat(QFile::encodeName(output).constData(), &out) != 0)
-        return; // a file that does not exist yet is no database
-    // The database and the files SQLite keeps beside it; a link or a second
-    // name of any of them is the same file.
-    const QString db = cl.value(QStringLiteral("db"));
-    for (const QString &suffix : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
-        struct stat file {};
-        if (::stat(QFile::encodeName(db + suffix).constData(), &file) == 0 && file.st_dev == out.st_dev
-            && file.st_ino == out.st_ino)
-            throw Error(QStringLiteral("--%1 '%2' is the database of --db: refused, nothing was written").arg(option, output));
-    }
-}
-
 } // namespace korvada
 
 using namespace korvada;
@@ -283,15 +264,10 @@ int runPrint(const QStringList &args)
 
     if (cl.has(QStringLiteral("pdf"))) {
         // Checked before the database is touched, so a bad path leaves nothing behind.
+        OutputPath::checkFile(cl, cl.value(QStringLiteral("pdf")), QStringLiteral("pdf"));
         const QFileInfo pdf(cl.value(QStringLiteral("pdf")));
-        const QFileInfo folder(pdf.absolutePath());
-        if (pdf.fileName().isEmpty() || pdf.isDir())
-            throw UsageError(QStringLiteral("--pdf: '%1' is a folder, not a file").arg(cl.value(QStringLiteral("pdf"))));
-        if (!folder.isDir())
-            throw Error(QStringLiteral("The folder of the PDF does not exist"), folder.filePath());
-        if (!folder.isWritable() || (pdf.exists() && !pdf.isWritable()))
+        if (!QFileInfo(pdf.absolutePath()).isWritable() || (pdf.exists() && !pdf.isWritable()))
             throw Error(QStringLiteral("The PDF cannot be written"), pdf.filePath());
-        refuseDatabaseAsOutput(cl, pdf.filePath(), QStringLiteral("pdf"));
     }
 
     PrintRun run(cl);
@@ -302,18 +278,19 @@ int runPrint(const QStringList &args)
         printer->setOrientation(PrinterPrintObject::Landscape);
     } else {
         const QString queue = cl.value(QStringLiteral("printer"));
-        if (!queue.isEmpty() && !PrinterPrintObject::printerNames().contains(queue))
-            throw Error(QStringLiteral("No printer queue '%1'").arg(queue),
-                        PrinterPrintObject::printerNames().join(QStringLiteral(", ")));
+        if (!queue.isEmpty())
+            PrinterPrintObject::requireQueue(queue);
         // Without --printer the stored setting names the queue (else the default queue).
         printer = std::make_unique<PrinterPrintObject>(queue);
-        printer->setWaitForCompletion(cl.has(QStringLiteral("wait")), [] { return InterruptGuard::interrupted(); });
+        printer->setWaitForCompletion(cl.has(QStringLiteral("wait")));
         PrtPzcls::process().keepPrinterQueue = !queue.isEmpty();
         PrtPzcls::process().printerProblem = [](const QString &problem) {
             std::fputs(qPrintable(QStringLiteral("warning: stored printer settings not applied: %1\n").arg(problem)),
                        stderr);
         };
     }
+
+    printer->setCancelCheck([] { return InterruptGuard::interrupted(); });
 
     NormalRenderer renderer;
     OverlayRenderer overlay(renderer);
@@ -367,6 +344,14 @@ int runPrint(const QStringList &args)
                    .arg(loop.pages())
                    .arg(cl.has(QStringLiteral("wait")) ? QStringLiteral("printed as") : QStringLiteral("accepted as"),
                         printer->outputDescription());
+    }
+    out.flush();
+    // Too late to take anything back: the signal is reported, not obeyed.
+    if (InterruptGuard::interrupted()) {
+        std::fputs(qPrintable(QStringLiteral("interrupted after the output was complete: kept, %1 vouchers marked\n")
+                                  .arg(loop.marked())),
+                   stderr);
+        return 130;
     }
     return 0;
 }

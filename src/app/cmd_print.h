@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Command.h"
+#include "OutputPath.h"
 
 #include "gridprint/TemporaryFiles.h"
 
@@ -55,13 +56,11 @@ private:
     int m_lastPercent = -1;
 };
 
-// Refuses (korvada::Error) an output path that is the database of --db, a link
-// to it or another name of it, before anything is opened or written.
-void refuseDatabaseAsOutput(const CommandLine &cl, const QString &output, const QString &option);
-
 // Ctrl-C, SIGTERM and SIGHUP ask the running job to stop (the print job is
-// then abandoned and the run's files removed); a second signal removes the
-// run's temporary files at once and ends the process.
+// then abandoned and the run's files removed); one that comes after the
+// output is complete (the PDF in place, the job accepted) cannot take it back,
+// and the run says so. A second signal removes the run's temporary files at
+// once and ends the process.
 class InterruptGuard
 {
 public:

@@ -111,9 +111,7 @@ int runSet(const CommandLine &cl)
         heightMm1000 = qRound(h * 1000);
         paper = PrinterSetup::UserDefinedPaper;
     }
-    if (!PrinterPrintObject::printerNames().contains(queue))
-        throw Error(QStringLiteral("No printer queue '%1'").arg(queue),
-                    PrinterPrintObject::printerNames().join(QStringLiteral(", ")));
+    PrinterPrintObject::requireQueue(queue);
 
     std::unique_ptr<Connection> db = cl.openConnection();
     PrinterPrintObject printer(queue);

@@ -11,7 +11,9 @@
 #include "render/RenderOverlay.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextStream>
 
@@ -34,7 +36,8 @@ int runRender(const QStringList &args)
         throw UsageError(QStringLiteral("name the folder for the images with --png DIR"));
     InterruptGuard interrupt;
     const QDir dir(cl.value(QStringLiteral("png")));
-    refuseDatabaseAsOutput(cl, dir.path(), QStringLiteral("png"));
+    static const QRegularExpression imageName(QStringLiteral("^\\d+-p\\d+\\.png$"));
+    OutputPath::checkFolder(cl, dir.path(), QStringLiteral("png"), imageName);
     if (!QDir().mkpath(dir.path()))
         throw Error(QStringLiteral("The folder cannot be created"), dir.path());
 
@@ -45,6 +48,9 @@ int runRender(const QStringList &args)
     PrintLoop::installRenderer(renderer, &overlay);
     PrtPzcls &c = *run.controller;
     PzState &s = c.state();
+    // A voucher that cannot be read ends the run as it ends a print run: a
+    // blank or partial image would pass for the voucher.
+    s.strictReads = true;
     s.Pztd = cl.has(QStringLiteral("overlay"));
     if (s.Pztd) {
         OverlayStore store(*run.connection, OverlayPanels::shared());
@@ -69,17 +75,25 @@ int runRender(const QStringList &args)
         s.PageNo = 1;
         s.MorePages = false;
         int pages = 1;
-        for (int q = 1; q <= pages; ++q) {
-            s.PageNo = q;
-            c.Draw(0, i);
-            pages = std::max(1, s.MorePages ? int(s.PageCount) : 1);
-            const QString file = dir.filePath(QStringLiteral("%1-p%2.png").arg(i, digits, 10, QLatin1Char('0')).arg(q));
-            refuseDatabaseAsOutput(cl, file, QStringLiteral("png"));
-            // Written whole or not at all: a full disk or a signal leaves no half image.
-            QSaveFile out(file);
-            if (!out.open(QIODevice::WriteOnly) || !renderer.picture().image().save(&out, "PNG") || !out.commit())
-                throw Error(QStringLiteral("The image cannot be written: %1").arg(out.errorString()), file);
-            ++images;
+        QStringList written; // this voucher's images: all of its pages or none
+        try {
+            for (int q = 1; q <= pages; ++q) {
+                s.PageNo = q;
+                c.Draw(0, i);
+                pages = std::max(1, s.MorePages ? int(s.PageCount) : 1);
+                const QString file = dir.filePath(QStringLiteral("%1-p%2.png").arg(i, digits, 10, QLatin1Char('0')).arg(q));
+                // Written whole or not at all: a full disk or a signal leaves no half image.
+                QSaveFile out(file);
+                if (!out.open(QIODevice::WriteOnly) || !renderer.picture().image().save(&out, "PNG") || !out.commit())
+                    throw Error(QStringLiteral("The image cannot be written: %1").arg(out.errorString()), file);
+                written << file;
+                ++images;
+            }
+        } catch (...) {
+            for (const QString &file : std::as_const(written))
+                QFile::remove(file);
+            progress.finish();
+            throw;
         }
         s.MorePages = false;
         s.PageNo = 1;

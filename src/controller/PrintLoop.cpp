@@ -180,6 +180,7 @@ bool PrintLoop::tick(int voucher, int total)
 void PrintLoop::endDocument(PrtPzcls &printing)
 {
     closeVoucher(m_pages);
+    PrintedMarks &marks = m_renderer.printedMarks();
     const bool split = m_documentPerVoucher && m_printer.isPdf();
     if (split && m_documentVoucher == m_vouchers.size()) {
         // No voucher began in it: nothing to name it after, nor to keep.
@@ -195,20 +196,27 @@ void PrintLoop::endDocument(PrtPzcls &printing)
                 m_vouchers[i].file = m_printer.outputFileName();
             m_printer.setOutline(outline());
         }
-        m_printer.EndDoc();
+        try {
+            m_printer.EndDoc();
+        } catch (const JobStateUnknown &e) {
+            const qsizetype vouchers = marks.pending().size();
+            marks.discard();
+            throw JobStateUnknown(QStringLiteral("%1; its %2 vouchers were not marked printed").arg(e.description()).arg(vouchers),
+                                  e.context());
+        }
     }
     m_documentVoucher = m_vouchers.size();
-    PrintedMarks &marks = m_renderer.printedMarks();
     Connection *db = printing.connection();
     if (!db || !m_markPrinted) {
         marks.discard();
         return;
     }
+    const qsizetype vouchers = marks.pending().size();
     try {
         marks.commit(*db);
+        m_marked = int(vouchers);
     } catch (const Error &e) {
         // The output exists: say so, or the user prints it all again.
-        const qsizetype vouchers = marks.pending().size();
         marks.discard();
         throw MarksNotWritten(
             QStringLiteral("%1: the document is complete, but its %2 vouchers could not be marked printed, "
@@ -236,6 +244,7 @@ PrintLoop::Outcome PrintLoop::PrintDq(PrtPzcls &c)
     PzState &s = c.state();
     m_pages = 1;
     startRun(s.Hzpz);
+    m_marked = 0;
     m_renderer.printedMarks().discard();
     try {
         PrintingScope scope(s, &m_printer, m_overlay);
@@ -280,6 +289,7 @@ PrintLoop::Outcome PrintLoop::Dydqy(PrtPzcls &c, int Pzlxbh)
     PzState &s = c.state();
     m_pages = 1;
     startRun(s.Hzpz);
+    m_marked = 0;
     m_renderer.printedMarks().discard();
     const double rate = s.Rate();
     PrintObject *target = s.PrtObject;
@@ -339,6 +349,7 @@ PrintLoop::Outcome PrintLoop::printAll(PrtPzcls &p)
     PzState &s = p.state();
     m_pages = 0;
     startRun(s.Hzpz);
+    m_marked = 0;
     m_renderer.printedMarks().discard();
     try {
         if (!p.OpenList(false))

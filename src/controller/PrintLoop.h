@@ -51,7 +51,9 @@ class PrtPzcls;
 // is the preview rate × 1.12 and its PrtObject the printer; both are put back.
 // The vouchers of a document are marked printed when the document has ended
 // successfully; an abandoned document (cancel, error) marks nothing. When the
-// marks cannot be written after a complete document, MarksNotWritten says so.
+// marks cannot be written after a complete document, MarksNotWritten says so;
+// a job whose fate is unknown (JobStateUnknown) is not marked either, and the
+// error says how many vouchers it holds.
 //
 // A continuous run notes each voucher as it starts its pages; on a PDF file
 // they become the document's outline (one entry per kind, under it one per
@@ -92,6 +94,8 @@ public:
 
     // Pages of the last document (of the last run, split or not).
     int pages() const { return m_pages; }
+    // Vouchers the last document marked printed.
+    int marked() const { return m_marked; }
     // The vouchers of the last continuous run, in print order.
     const std::vector<PrintedVoucher> &vouchers() const { return m_vouchers; }
 
@@ -142,6 +146,7 @@ private:
     PrinterPrintObject &m_printer;
     Progress m_progress;
     int m_pages = 0;
+    int m_marked = 0;
     bool m_overlay = false;
     bool m_markPrinted = true;
     std::function<VoucherDocument(const PrintedVoucher &)> m_documentPerVoucher;

@@ -114,6 +114,9 @@ public:
     bool MorePages = false;
     int LineCount = 0;
     PrintObject *PrtObject = nullptr; // null = the preview picture, else the printer
+    // A voucher that cannot be read fails the preview picture too, as it
+    // fails the printer (images written by the tool, not shown in a window).
+    bool strictReads = false;
     bool Pztd = false;                // overlay mode
     double Topnum = 0;                // twips
     double Leftnum = 0;

@@ -320,7 +320,10 @@ void ignoreNotice(void *, const char *)
 }
 
 // Releasing the prepared statements of a lost PostgreSQL session makes the
-// Qt driver warn once per statement; the loss has been reported already.
+// Qt driver warn once per statement ("Unable to free statement: no
+// connection to the server"); the loss is reported once, by the statement
+// that meets it. Only that warning is held back, and only while statements
+// are released.
 QtMessageHandler s_previousHandler = nullptr;
 void quietStatementRelease(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
@@ -329,6 +332,26 @@ void quietStatementRelease(QtMsgType type, const QMessageLogContext &context, co
     if (s_previousHandler)
         s_previousHandler(type, context, message);
 }
+
+class QuietStatementRelease
+{
+public:
+    explicit QuietStatementRelease(bool on) : m_on(on)
+    {
+        if (m_on)
+            s_previousHandler = qInstallMessageHandler(quietStatementRelease);
+    }
+    ~QuietStatementRelease()
+    {
+        if (m_on)
+            qInstallMessageHandler(s_previousHandler);
+    }
+    QuietStatementRelease(const QuietStatementRelease &) = delete;
+    QuietStatementRelease &operator=(const QuietStatementRelease &) = delete;
+
+private:
+    bool m_on;
+};
 
 } // namespace
 
@@ -494,13 +517,15 @@ struct Connection::Private
 
     void dropCache()
     {
-        if (lost)
-            s_previousHandler = qInstallMessageHandler(quietStatementRelease);
-        for (const auto &q : std::as_const(cache))
-            q->finish();
-        cache.clear();
-        if (lost)
-            qInstallMessageHandler(s_previousHandler);
+        {
+            // A PostgreSQL session may have ended without the driver knowing
+            // yet (the server stopped after the last statement); its end
+            // releases the statements anyway.
+            const QuietStatementRelease quiet(dialect && dialect->kind() == SqlDialect::Kind::Postgres);
+            for (const auto &q : std::as_const(cache))
+                q->finish();
+            cache.clear();
+        }
         for (sqlite3_stmt *st : std::as_const(rawCache))
             sqlite3_finalize(st);
         rawCache.clear();
@@ -545,9 +570,8 @@ struct Connection::Private
             cache.remove(statement);
             if (dialect->kind() == SqlDialect::Kind::Postgres) {
                 // Its release fails too when the session or its transaction is gone.
-                s_previousHandler = qInstallMessageHandler(quietStatementRelease);
+                const QuietStatementRelease quiet(true);
                 q.reset();
-                qInstallMessageHandler(s_previousHandler);
             }
             if (sessionEnded())
                 loseSession(message, statement);
@@ -579,6 +603,13 @@ struct Connection::Private
         lost = true;
         dropCache();
         throw Error(QStringLiteral("The connection to the server was lost: ") + message, statement);
+    }
+
+    [[noreturn]] void failTransaction(const QString &error, const QString &step)
+    {
+        if (sessionEnded())
+            loseSession(clean(error), step);
+        throw Error(clean(error), step);
     }
 
     // run() under a deadline: a failure says when the deadline ended it.
@@ -1106,7 +1137,7 @@ void Connection::begin()
     d->requireOpen();
     QSqlDatabase db = d->db();
     if (!db.transaction())
-        throw Error(d->clean(errorText(db.lastError())), QStringLiteral("begin transaction"));
+        d->failTransaction(errorText(db.lastError()), QStringLiteral("begin transaction"));
 }
 
 void Connection::commit()
@@ -1114,7 +1145,7 @@ void Connection::commit()
     d->requireOpen();
     QSqlDatabase db = d->db();
     if (!db.commit())
-        throw Error(d->clean(errorText(db.lastError())), QStringLiteral("commit"));
+        d->failTransaction(errorText(db.lastError()), QStringLiteral("commit"));
 }
 
 void Connection::rollback()

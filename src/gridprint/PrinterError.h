@@ -21,4 +21,12 @@ public:
     using PrinterError::PrinterError;
 };
 
+// The scheduler accepted the job, then its state could not be read (the
+// scheduler stopped answering) nor the job cancelled: it may still print.
+class JobStateUnknown : public PrinterError
+{
+public:
+    using PrinterError::PrinterError;
+};
+
 } // namespace korvada

@@ -288,6 +288,15 @@ QString jobStateText(int state)
 }
 #endif
 
+QString schedulerDown()
+{
+#ifdef KORVADA_NO_CUPS
+    return QStringLiteral("The CUPS scheduler is not running");
+#else
+    return QStringLiteral("The CUPS scheduler is not running (no answer at %1)").arg(QString::fromLocal8Bit(cupsServer()));
+#endif
+}
+
 } // namespace
 
 PrinterPrintObject::PrinterPrintObject(const QString &queueName)
@@ -310,9 +319,12 @@ void PrinterPrintObject::selectPrinter(const QString &queueName)
 void PrinterPrintObject::openQueue(const QString &queueName)
 {
     const QPrinterInfo info = queueName.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(queueName);
-    if (info.isNull())
+    if (info.isNull()) {
+        if (!schedulerRunning())
+            throw PrinterError(schedulerDown());
         throw PrinterError(queueName.isEmpty() ? QStringLiteral("No printer is installed.")
                                                : QStringLiteral("Printer \"%1\" is not installed.").arg(queueName));
+    }
     m_printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
     m_printer->setResolution(1440);
     // Qt starts every queue on its own default paper, not the queue's.
@@ -362,6 +374,29 @@ QStringList PrinterPrintObject::printerNames()
 QString PrinterPrintObject::defaultPrinterName()
 {
     return QPrinterInfo::defaultPrinterName();
+}
+
+bool PrinterPrintObject::schedulerRunning()
+{
+#ifdef KORVADA_NO_CUPS
+    return true; // the queues are whatever the platform lists
+#else
+    http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+    if (!http)
+        return false;
+    httpClose(http);
+    return true;
+#endif
+}
+
+void PrinterPrintObject::requireQueue(const QString &queue)
+{
+    const QStringList names = printerNames();
+    if (names.contains(queue))
+        return;
+    if (!schedulerRunning())
+        throw PrinterError(schedulerDown());
+    throw PrinterError(QStringLiteral("No printer queue '%1'").arg(queue), names.join(QStringLiteral(", ")));
 }
 
 bool PrinterPrintObject::isPdf() const
@@ -599,6 +634,9 @@ void PrinterPrintObject::EndDoc()
             }
         }
         checkCompletePdf(m_spool, isPdf() ? outputFileName() : QStringLiteral("the job for %1").arg(DeviceName()));
+        // The last moment the document can be abandoned with nothing out.
+        if (m_cancelled && m_cancelled())
+            throw DocumentCancelled(QStringLiteral("cancelled before %1 received the document").arg(DeviceName()));
         if (isPdf())
             finishPdfFile();
         else
@@ -705,8 +743,16 @@ void PrinterPrintObject::submitJob()
     // (a rejecting filter, a missing device) has printed nothing.
     for (;;) {
         const int state = jobState(queue, job);
-        if (state == 0)
-            fail(QStringLiteral("was sent, but its state cannot be read"));
+        if (state == 0) {
+            const QString reason = schedulerRunning() ? cupsMessage() : QStringLiteral("the CUPS scheduler is not running");
+            if (cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.constData(), job, 0) == IPP_STATUS_OK)
+                throw PrinterError(QStringLiteral("Job %1 on the %2 was sent, but its state cannot be read (%3); it was cancelled")
+                                       .arg(job)
+                                       .arg(where, reason));
+            throw JobStateUnknown(QStringLiteral("Job %1 on the %2 was accepted, but its state cannot be read (%3): it may still print")
+                                      .arg(job)
+                                      .arg(where, reason));
+        }
         if (state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED)
             throw PrinterError(QStringLiteral("Job %1 on the %2 was %3 by the scheduler").arg(job).arg(where, jobStateText(state)));
         if (state == IPP_JSTATE_COMPLETED || !m_wait)
@@ -715,7 +761,7 @@ void PrinterPrintObject::submitJob()
         // device that cannot be opened), so it is not left to print later.
         if (state == IPP_JSTATE_STOPPED)
             fail(QStringLiteral("was stopped by the scheduler"));
-        if (m_waitCancelled && m_waitCancelled()) {
+        if (m_cancelled && m_cancelled()) {
             cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.constData(), job, 0);
             throw DocumentCancelled(QStringLiteral("Job %1 on the %2 was cancelled while waiting for it").arg(job).arg(where));
         }
@@ -741,10 +787,14 @@ QString PrinterPrintObject::outputDescription() const
     return QStringLiteral("queue %1").arg(DeviceName());
 }
 
-void PrinterPrintObject::setWaitForCompletion(bool wait, std::function<bool()> cancelled)
+void PrinterPrintObject::setWaitForCompletion(bool wait)
 {
     m_wait = wait;
-    m_waitCancelled = std::move(cancelled);
+}
+
+void PrinterPrintObject::setCancelCheck(std::function<bool()> cancelled)
+{
+    m_cancelled = std::move(cancelled);
 }
 
 void PrinterPrintObject::drawText(const QPointF &topLeft, const QString &text)

@@ -50,6 +50,11 @@ public:
     // Names of the installed queues.
     static QStringList printerNames();
     static QString defaultPrinterName();
+    // Whether the CUPS scheduler answers (with it stopped no queue is listed).
+    static bool schedulerRunning();
+    // Throws PrinterError unless `queue` is installed, naming a stopped
+    // scheduler as such rather than as a missing queue.
+    static void requireQueue(const QString &queue);
 
     bool isPdf() const;
     QString DeviceName() const;
@@ -107,10 +112,13 @@ public:
     // The scheduler's id of the last job submitted (0: none).
     int jobId() const { return m_jobId; }
     // On a queue, EndDoc waits until the job has completed (a job the
-    // scheduler aborts or cancels fails it). `cancelled` is asked while
-    // waiting; when it answers true the job is cancelled and EndDoc throws
-    // DocumentCancelled.
-    void setWaitForCompletion(bool wait, std::function<bool()> cancelled = {});
+    // scheduler aborts or cancels fails it).
+    void setWaitForCompletion(bool wait);
+    // Asked by EndDoc once the document is checked complete, before the PDF
+    // replaces its target or the job goes to the queue, and while it waits
+    // for the job: true abandons the document (a job is cancelled) and EndDoc
+    // throws DocumentCancelled. Past that point the output is complete.
+    void setCancelCheck(std::function<bool()> cancelled);
 
     QPrinter &printer() { return *m_printer; }
 
@@ -151,7 +159,7 @@ private:
     TemporaryFiles::Entry m_spoolEntry;
     int m_jobId = 0;
     bool m_wait = false;
-    std::function<bool()> m_waitCancelled;
+    std::function<bool()> m_cancelled;
     PdfDocumentInfo m_info;
     std::vector<PdfSection> m_sections;
 };

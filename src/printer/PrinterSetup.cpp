@@ -132,9 +132,13 @@ bool PrinterSetup::apply(int t, PrinterPrintObject &printer, QString *problem, b
     if (printer.isPdf())
         return true;
     try {
-        if (!m_readOnly)
-            m_store.addDriverColumn();
-        const std::optional<StoredPrinterSetting> row = m_store.read(t);
+        // Without the table nothing is stored, which is no problem to report.
+        std::optional<StoredPrinterSetting> row;
+        if (m_store.hasTable()) {
+            if (!m_readOnly)
+                m_store.addDriverColumn();
+            row = m_store.read(t);
+        }
         if (!row) {
             if (printer.PaperSize() != VoucherPaper)
                 return true;

@@ -149,7 +149,7 @@ void NormalRenderer::RenderNormal(PzState &state, VoucherList &list, LineAssembl
         return;
     }
 
-    const bool strict = !onPicture;
+    const bool strict = RenderCommon::readsStrictly(state);
     const int kind = RenderCommon::voucherKind(state, list, voucher);
     QElapsedTimer dbTimer;
     dbTimer.start();
@@ -232,7 +232,7 @@ void NormalRenderer::drawPage(Page &p)
         m_dbNanoseconds += timer.nsecsElapsed();
     });
     if (!p.rows.isOpen() || p.rows.RecordCount() <= 0) {
-        if (p.state.PrtObject)
+        if (RenderCommon::readsStrictly(p.state))
             RenderCommon::failNoLines(p.state, p.voucher, p.page, p.pages);
         return;
     }

@@ -18,7 +18,8 @@ void failVoucher(const PzState &state, const VoucherKey &voucher, const QString 
     const QString which = voucher.serial != 0
         ? QStringLiteral("voucher %1 of %2").arg(voucher.serial).arg(voucher.day.toString(Qt::ISODate))
         : QStringLiteral("the voucher at position %1").arg(state.CurrentRecord);
-    throw VoucherReadError(QStringLiteral("%1 cannot be printed: %2").arg(which, reason.simplified()), context);
+    const QString fails = state.PrtObject ? QStringLiteral("cannot be printed") : QStringLiteral("cannot be drawn");
+    throw VoucherReadError(QStringLiteral("%1 %2: %3").arg(which, fails, reason.simplified()), context);
 }
 
 void failNoLines(const PzState &state, const VoucherKey &voucher, int page, int pages)
@@ -36,7 +37,7 @@ int voucherKind(const PzState &state, VoucherList &list, const VoucherKey &vouch
         const double number = value.toString().trimmed().toDouble(&ok);
         if (ok && number >= 0 && number <= 3 && number == std::floor(number))
             kind = int(number);
-        else if (state.PrtObject)
+        else if (readsStrictly(state))
             failVoucher(state, voucher, QStringLiteral("unknown voucher kind '%1' (收付转记类型 must be 0 to 3)")
                                             .arg(value.toString()));
         else

@@ -65,14 +65,21 @@ public:
 // its 分录条数 promises lines that do not exist, or the lines cannot be found.
 [[noreturn]] void failNoLines(const PzState &state, const VoucherKey &voucher, int page, int pages);
 
-// A step that reads the voucher or its lines. On the preview its failure is
-// ignored like any step's (the page shows what could be drawn); on the
-// printer it fails the document, so that no voucher is marked printed on a
-// page that lacks its data.
+// Whether a voucher that cannot be read fails the page: on the printer, and
+// on the picture when the state asks for it (strictReads).
+inline bool readsStrictly(const PzState &state)
+{
+    return state.PrtObject != nullptr || state.strictReads;
+}
+
+// A step that reads the voucher or its lines. On the preview window its
+// failure is ignored like any step's (the page shows what could be drawn);
+// on the printer it fails the document, so that no voucher is marked printed
+// on a page that lacks its data, and so it does on strict pictures.
 template<typename F>
 void read(const PzState &state, const VoucherKey &voucher, F &&f)
 {
-    if (state.PrtObject == nullptr) {
+    if (!readsStrictly(state)) {
         step(std::forward<F>(f));
         return;
     }

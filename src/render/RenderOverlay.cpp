@@ -125,7 +125,7 @@ void OverlayRenderer::RenderOverlay(PzState &state, VoucherList &list, LineAssem
         return;
     }
 
-    const bool strict = !preview;
+    const bool strict = RenderCommon::readsStrictly(state);
     const int rawKind = RenderCommon::voucherKind(state, list, voucher);
     read(state, voucher, [&] { state.Xyzjlx = lines.LookupXyzjlx(voucher, strict); });
     int rawCount = voucher.entryCount;
@@ -208,7 +208,7 @@ void OverlayRenderer::drawPage(Page &p)
     if (openEntries(p)) {
         drawHeading(p);
         drawTables(p);
-    } else if (!p.preview) {
+    } else if (!p.preview || p.state.strictReads) {
         RenderCommon::failNoLines(p.state, p.voucher, p.page, p.pages);
     }
     p.rows.Close();

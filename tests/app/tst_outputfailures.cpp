@@ -28,9 +28,8 @@ enum class Case {
     Written,
     FullDisk,
     FolderRemoved,
-    PdfIsDatabase,
-    PdfLinksToDatabase,
     InterruptedOverEarlierFile,
+    InterruptedWhileMarking,
     MarksLocked,
     QueueAccepts,
     QueueCompletesWhileWaiting,
@@ -77,6 +76,7 @@ class TstOutputFailures : public QObject
     QString m_small; // 40 vouchers: quick runs
     QString m_large; // 1000 vouchers: a run long enough to interrupt
     QString m_settings;
+    QString m_patientSettings; // waits for a lock as long as a test may take
     QString m_tmp;
 
     struct Run
@@ -214,6 +214,12 @@ private slots:
         QVERIFY(ini.open(QIODevice::WriteOnly));
         ini.write("[Database]\nBusyTimeoutMs=300\n");
         ini.close();
+        m_patientSettings = m_dir.filePath(QStringLiteral("patient-settings"));
+        QVERIFY(QDir().mkpath(m_patientSettings));
+        QFile patient(m_patientSettings + QStringLiteral("/korvada.ini"));
+        QVERIFY(patient.open(QIODevice::WriteOnly));
+        patient.write("[Database]\nBusyTimeoutMs=120000\n");
+        patient.close();
 
         m_small = m_dir.filePath(QStringLiteral("small.sqlite"));
         m_large = m_dir.filePath(QStringLiteral("large.sqlite"));
@@ -244,11 +250,11 @@ private slots:
                                    << none;
         QTest::newRow("folder removed") << Case::FolderRemoved << 1 << "vanished|folder|put in place|cannot be started"
                                         << false << none;
-        QTest::newRow("--pdf is --db") << Case::PdfIsDatabase << 1 << "is the database of --db" << false << none;
-        QTest::newRow("--pdf links to --db") << Case::PdfLinksToDatabase << 1 << "is the database of --db" << false
-                                             << QStringList{QStringLiteral("link.pdf")};
         QTest::newRow("SIGINT over an earlier file") << Case::InterruptedOverEarlierFile << 130 << "cancelled" << false
                                                      << pdf;
+        QTest::newRow("SIGINT once the PDF is in place")
+            << Case::InterruptedWhileMarking << 130
+            << "^interrupted after the output was complete: kept, 40 vouchers marked\n$" << true << pdf;
         QTest::newRow("marks locked") << Case::MarksLocked << 1
                                       << "the PDF .*out\\.pdf: the document is complete.*none was marked" << false << pdf;
         QTest::newRow("queue accepts") << Case::QueueAccepts << 0 << "accepted as job \\d+ on queue" << true << none;
@@ -325,13 +331,34 @@ private slots:
             QVERIFY(QDir().mkpath(out)); // for the check of what is left below
             break;
         }
-        case Case::PdfIsDatabase:
-            r = run(args + QStringList{QStringLiteral("--pdf"), db});
+        case Case::InterruptedWhileMarking: {
+            // The write lock held by another connection keeps the marks
+            // waiting once the PDF is in place; the signal comes then, and
+            // the lock goes after it.
+            QSqlDatabase lock = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("lock"));
+            auto release = qScopeGuard([&] {
+                lock = QSqlDatabase();
+                QSqlDatabase::removeDatabase(QStringLiteral("lock"));
+            });
+            lock.setDatabaseName(db);
+            QVERIFY(lock.open());
+            QSqlQuery q(lock);
+            QVERIFY2(q.exec(QStringLiteral("begin immediate")), qPrintable(q.lastError().text()));
+            QProcess p;
+            QProcessEnvironment env = environment();
+            env.insert(QStringLiteral("KORVADA_SETTINGS_DIR"), m_patientSettings);
+            p.setProcessEnvironment(env);
+            p.start(m_tool, args + QStringList{QStringLiteral("--pdf"), target});
+            QVERIFY(p.waitForStarted());
+            bool placed = false;
+            for (QDeadlineTimer t(60000); !t.hasExpired() && !placed && p.state() == QProcess::Running; QThread::msleep(2))
+                placed = QFileInfo::exists(target);
+            QVERIFY2(placed, "the PDF never took its place");
+            ::kill(pid_t(p.processId()), SIGINT);
+            q.exec(QStringLiteral("rollback"));
+            r = finish(p);
             break;
-        case Case::PdfLinksToDatabase:
-            QVERIFY(QFile::link(db, out + QStringLiteral("/link.pdf")));
-            r = run(args + QStringList{QStringLiteral("--pdf"), out + QStringLiteral("/link.pdf")});
-            break;
+        }
         case Case::InterruptedOverEarlierFile: {
             QFile f(target);
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -409,28 +436,139 @@ private slots:
         }
     }
 
+    // An output that would land on the database or on a file SQLite keeps
+    // beside it (it would delete or overwrite the PDF, or the PDF the
+    // database), on a folder or in a missing folder: refused as a usage
+    // error before anything is opened.
+    void refusedOutputs_data()
+    {
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("path"); // {db}: the database, {dbdir}: its folder, {dir}: a folder of the test
+        QTest::addColumn<QString>("link"); // non-empty: `linkAt` is made a symbolic link to it
+        QTest::addColumn<QString>("linkAt");
+        QTest::addColumn<QString>("message");
+
+        const QStringList print{QStringLiteral("print"), QStringLiteral("--from"), QStringLiteral("2026-11-01"),
+                                QStringLiteral("--to"), QStringLiteral("2026-11-01")};
+        const QString pdf = QStringLiteral("pdf");
+        const QString none;
+        const QString link = QStringLiteral("{dir}/link.pdf");
+        QTest::newRow("db") << print << pdf << "{db}" << none << none << "--pdf '.*' is the database of --db: refused";
+        for (const char *suffix : {"-journal", "-wal", "-shm"})
+            QTest::newRow(suffix) << print << pdf << QStringLiteral("{db}") + QLatin1String(suffix) << none << none
+                                  << QStringLiteral("is SQLite's %1 file of the database of --db: refused").arg(QLatin1String(suffix));
+        QTest::newRow("link to the db") << print << pdf << link << "{db}" << link << "is the database of --db";
+        QTest::newRow("link to db-wal, not there yet") << print << pdf << link << "{db}-wal" << link
+                                                       << "is SQLite's -wal file";
+        QTest::newRow("link in the folder's path") << print << pdf << "{dir}/via/run.sqlite-journal" << "{dbdir}"
+                                                   << "{dir}/via" << "is SQLite's -journal file";
+        QTest::newRow("a folder") << print << pdf << "{dir}" << none << none << "--pdf: '.*' is a folder, not a file";
+        QTest::newRow("a missing folder") << print << pdf << "{dir}/no-such-folder/x.pdf" << none << none
+                                          << "--pdf: the folder of '.*x.pdf' does not exist";
+        const QStringList render{QStringLiteral("render"), QStringLiteral("--from"), QStringLiteral("2026-11-01"),
+                                 QStringLiteral("--to"), QStringLiteral("2026-11-01")};
+        QTest::newRow("render into the db") << render << "png" << "{db}" << none << none << "--png '.*' is the database";
+        QTest::newRow("render over a link to db-wal") << render << "png" << "{dir}/png" << "{db}-wal"
+                                                      << "{dir}/png/0001-p1.png"
+                                                      << "--png '.*' holds '0001-p1.png', which is SQLite's -wal file";
+        const QStringList calibrate{QStringLiteral("overlay"), QStringLiteral("calibrate")};
+        QTest::newRow("calibration sheet on db-wal") << calibrate << pdf << "{db}-wal" << none << none
+                                                     << "is SQLite's -wal file";
+        const QStringList preview{QStringLiteral("overlay"), QStringLiteral("preview")};
+        QTest::newRow("overlay preview on db-shm") << preview << "png" << "{db}-shm" << none << none
+                                                   << "is SQLite's -shm file";
+        QTest::newRow("window screenshot on db-journal") << QStringList{QStringLiteral("preview")} << "screenshot"
+                                                         << "{db}-journal" << none << none << "is SQLite's -journal file";
+    }
+
+    void refusedOutputs()
+    {
+        QFETCH(QStringList, command);
+        QFETCH(QString, option);
+        QFETCH(QString, path);
+        QFETCH(QString, link);
+        QFETCH(QString, linkAt);
+        QFETCH(QString, message);
+
+        const QString db = copyOf(m_small, QStringLiteral("run.sqlite"));
+        const QString dir = m_dir.filePath(QStringLiteral("refused"));
+        QDir(dir).removeRecursively();
+        QVERIFY(QDir().mkpath(dir + QStringLiteral("/png")));
+        const auto expand = [&](QString s) {
+            return s.replace(QLatin1String("{dbdir}"), QFileInfo(db).absolutePath())
+                .replace(QLatin1String("{db}"), db)
+                .replace(QLatin1String("{dir}"), dir);
+        };
+        if (!link.isEmpty())
+            QVERIFY(QFile::link(expand(link), expand(linkAt)));
+        const QStringList dbFiles{db, db + QStringLiteral("-journal"), db + QStringLiteral("-wal"), db + QStringLiteral("-shm")};
+        const auto existing = [&] {
+            QStringList there;
+            for (const QString &f : dbFiles)
+                if (QFileInfo::exists(f))
+                    there << f;
+            return there;
+        };
+        const QStringList filesBefore = existing();
+        const QStringList inDir = entries(dir);
+        const QStringList inPng = entries(dir + QStringLiteral("/png"));
+        const QByteArray before = sha(db);
+        const int markedBefore = marked(db);
+
+        const Run r = run(command + QStringList{QStringLiteral("--db"), db, QLatin1String("--") + option, expand(path)});
+        QVERIFY2(r.status == 2, qPrintable(QStringLiteral("status %1: %2").arg(r.status).arg(r.err)));
+        const QString first = r.err.section(u'\n', 0, 0);
+        QVERIFY2(first.startsWith(QStringLiteral("korvada %1: ").arg(command.first())), qPrintable(r.err));
+        QVERIFY2(first.contains(QRegularExpression(message)), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(sha(db), before);
+        QCOMPARE(existing(), filesBefore);
+        QCOMPARE(marked(db), markedBefore);
+        QCOMPARE(entries(dir), inDir);
+        QCOMPARE(entries(dir + QStringLiteral("/png")), inPng);
+        if (!link.isEmpty())
+            QCOMPARE(QFileInfo(expand(linkAt)).symLinkTarget(), QFileInfo(expand(link)).absoluteFilePath());
+    }
+
     // A serial number from a host query that reads like a path never becomes
     // one: the images are named by position inside --png.
+    void renderNamesImagesByPosition_data()
+    {
+        QTest::addColumn<QString>("column"); // the one that reads like a path
+        QTest::addColumn<int>("status");
+        // A voucher whose serial is no serial has no lines to find: render
+        // refuses it as print does, writing nothing.
+        QTest::newRow("serial") << "凭证连续编号" << 1;
+        QTest::newRow("voucher number") << "凭证编号" << 0;
+    }
+
     void renderNamesImagesByPosition()
     {
+        QFETCH(QString, column);
+        QFETCH(int, status);
         const QString db = copyOf(m_small, QStringLiteral("render.sqlite"));
         const QString root = m_dir.filePath(QStringLiteral("render"));
         QDir(root).removeRecursively();
         const QString png = root + QStringLiteral("/a/b/png");
         QVERIFY(QDir().mkpath(png));
-        const QString query = QStringLiteral(
-            "SELECT 工作年月, '../../escaped' AS 凭证连续编号, 凭证编号, 连续编号, 主管, 复核, 制单, 附件, 操作员代码, "
-            "凭证录入日期, 收付代码, 收付科目, 收付转记类型, 分录条数, 修改次数, 删除标记, 凭证合计数, 是否打印 "
-            "FROM [05凭证相关内容] WHERE 凭证录入日期 <= '2026-11-03'");
+        QString columns = QStringLiteral("工作年月, 凭证连续编号, 凭证编号, 连续编号, 主管, 复核, 制单, 附件, 操作员代码, "
+                                         "凭证录入日期, 收付代码, 收付科目, 收付转记类型, 分录条数, 修改次数, 删除标记, "
+                                         "凭证合计数, 是否打印");
+        columns.replace(QStringLiteral(" %1,").arg(column), QStringLiteral(" '../../escaped' AS %1,").arg(column));
+        QVERIFY(columns.contains(QLatin1String("escaped")));
+        const QString query = QStringLiteral("SELECT %1 FROM [05凭证相关内容] WHERE 凭证录入日期 <= '2026-11-03'").arg(columns);
         const Run r = run({QStringLiteral("render"), QStringLiteral("--db"), db, QStringLiteral("--png"), png,
                            QStringLiteral("--query"), query});
-        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QVERIFY2(r.status == status, qPrintable(r.err));
         const QStringList images = entries(png);
-        QVERIFY(!images.isEmpty());
+        QCOMPARE(images.isEmpty(), status != 0);
+        if (status != 0)
+            QVERIFY2(r.err.startsWith(QLatin1String("korvada render: the voucher at position 1 cannot be drawn")), qPrintable(r.err));
         static const QRegularExpression byPosition(QStringLiteral("^\\d{4}-p\\d+\\.png$"));
         for (const QString &image : images)
             QVERIFY2(byPosition.match(image).hasMatch(), qPrintable(image));
-        QVERIFY(images.contains(QStringLiteral("0001-p1.png")));
+        QVERIFY(status != 0 || images.contains(QStringLiteral("0001-p1.png")));
         QCOMPARE(entries(root + QStringLiteral("/a")), QStringList{QStringLiteral("b")});
         QCOMPARE(entries(root), QStringList{QStringLiteral("a")});
     }
@@ -452,7 +590,7 @@ private slots:
         const QByteArray before = sha(db);
         const Run r = run({QStringLiteral("overlay"), QStringLiteral("preview"), QStringLiteral("--db"), db,
                            QStringLiteral("--png"), throughLink ? link : db});
-        QCOMPARE(r.status, 1);
+        QCOMPARE(r.status, 2);
         QVERIFY2(r.err.contains(QLatin1String("is the database of --db")), qPrintable(r.err));
         QCOMPARE(sha(db), before);
     }
@@ -546,6 +684,104 @@ private slots:
         QVERIFY2(r.err.contains(QRegularExpression(QStringLiteral("korvada-pdf.*(did not accept|could not be sent|cut off)"))),
                  qPrintable(r.err));
         QCOMPARE(marked(db), before);
+    }
+
+    // The scheduler stops while --wait waits for a job it accepted: the job
+    // may print once the scheduler is back, so its vouchers stay unmarked and
+    // the message says both, with the job and the queue.
+    void schedulerStopsWhileWaiting()
+    {
+        const QString script = qEnvironmentVariable("KORVADA_SOURCE_DIR") + QStringLiteral("/scripts/cups-test-server.sh");
+        if (QStandardPaths::findExecutable(QStringLiteral("cupsd")).isEmpty() || !QFile::exists(script))
+            QSKIP("needs cupsd and scripts/cups-test-server.sh");
+        QTemporaryDir cups;
+        QProcess server;
+        server.start(QStringLiteral("bash"), {script, QStringLiteral("start"), cups.path()});
+        QVERIFY(server.waitForFinished(30000) && server.exitCode() == 0);
+        auto stop = qScopeGuard([&] {
+            QProcess::execute(QStringLiteral("bash"), {script, QStringLiteral("stop"), cups.path()});
+        });
+        QFile pidFile(cups.filePath(QStringLiteral("run/cupsd.pid")));
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        const pid_t scheduler = pid_t(pidFile.readAll().trimmed().toInt());
+        QVERIFY(scheduler > 0);
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("CUPS_SERVER"), cups.filePath(QStringLiteral("run/cups.sock")));
+        // A stopped queue holds the job: it stays pending while the tool waits.
+        QProcess disable;
+        disable.setProcessEnvironment(env);
+        disable.start(QStringLiteral("cupsdisable"), {QStringLiteral("korvada-pdf")});
+        QVERIFY(disable.waitForFinished(30000) && disable.exitCode() == 0);
+
+        const QString db = copyOf(m_small, QStringLiteral("waiting.sqlite"));
+        const int before = marked(db);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(m_tool, {QStringLiteral("print"), QStringLiteral("--db"), db, QStringLiteral("--from"),
+                         QStringLiteral("2026-11-01"), QStringLiteral("--to"), QStringLiteral("2026-11-30"),
+                         QStringLiteral("--printer"), QStringLiteral("korvada-pdf"), QStringLiteral("--wait")});
+        QVERIFY(p.waitForStarted());
+        // The scheduler has answered a question about the job: it was accepted.
+        QFile log(cups.filePath(QStringLiteral("log/access_log")));
+        bool asked = false;
+        for (QDeadlineTimer t(60000); !t.hasExpired() && !asked && p.state() == QProcess::Running; QThread::msleep(5)) {
+            if (log.isOpen() || log.open(QIODevice::ReadOnly))
+                asked = log.readAll().contains("Get-Job-Attributes");
+        }
+        if (!asked) {
+            const Run early = finish(p);
+            QFAIL(qPrintable(QStringLiteral("the job was never accepted: %1 %2").arg(early.out, early.err)));
+        }
+        ::kill(scheduler, SIGKILL);
+        const Run r = finish(p);
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.count(u'\n') == 1, qPrintable(r.err));
+        QVERIFY2(r.err.contains(QRegularExpression(QStringLiteral(
+                     "^korvada print: Job \\d+ on the queue korvada-pdf was accepted, but its state cannot be read \\(the "
+                     "CUPS scheduler is not running\\): it may still print; its 40 vouchers were not marked printed$"))),
+                 qPrintable(r.err));
+        QCOMPARE(marked(db), before);
+    }
+
+    // With the scheduler stopped no queue is listed; the message says why.
+    void stoppedSchedulerIsNamed_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("unchanged"); // the database stays byte for byte
+        const QStringList days{QStringLiteral("--from"), QStringLiteral("2026-11-01"), QStringLiteral("--to"),
+                               QStringLiteral("2026-11-01")};
+        QTest::newRow("print --printer") << QStringList{QStringLiteral("print"), QStringLiteral("--printer"),
+                                                        QStringLiteral("korvada-pdf")} + days << true;
+        QTest::newRow("print on the default queue") << QStringList{QStringLiteral("print")} + days << true;
+        QTest::newRow("printer set") << QStringList{QStringLiteral("printer"), QStringLiteral("set"), QStringLiteral("--normal"),
+                                                    QStringLiteral("--printer"), QStringLiteral("korvada-pdf")}
+                                     << true;
+        // The overlay command keeps its positions in the database.
+        QTest::newRow("calibration sheet") << QStringList{QStringLiteral("overlay"), QStringLiteral("calibrate"),
+                                                          QStringLiteral("--printer"), QStringLiteral("korvada-pdf")}
+                                           << false;
+    }
+
+    void stoppedSchedulerIsNamed()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, unchanged);
+        const QString db = copyOf(m_small, QStringLiteral("nocups.sqlite"));
+        const QByteArray before = sha(db);
+        QProcess p;
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("CUPS_SERVER"), m_dir.filePath(QStringLiteral("no-scheduler/cups.sock")));
+        p.setProcessEnvironment(env);
+        p.start(m_tool, args + QStringList{QStringLiteral("--db"), db});
+        QVERIFY(p.waitForStarted());
+        const Run r = finish(p);
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.count(u'\n') == 1, qPrintable(r.err));
+        QVERIFY2(r.err.contains(QRegularExpression(QStringLiteral("^korvada \\S+: The CUPS scheduler is not running \\(no answer "
+                                                                  "at .*no-scheduler/cups.sock\\)\n$"))),
+                 qPrintable(r.err));
+        if (unchanged)
+            QCOMPARE(sha(db), before);
     }
 
     // A signal before any page (the database is still being opened) ends the

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -542,6 +543,101 @@ private slots:
         QVERIFY(!QFile::exists(pdf));
         auto c = Connection::openPostgres(server, QStringLiteral("TESTWS"));
         QCOMPARE(c->scalar(QStringLiteral("select count(*) from [05凭证相关内容A] where 是否打印<>0")).toLongLong(), markedBefore);
+    }
+
+    // The session ends while the vouchers are being marked (the tool waits
+    // for a row another session holds, or in its commit for a lock a
+    // deferred trigger takes): one line says the document is complete and
+    // nothing was marked, without the driver's warnings about each statement
+    // it can no longer release.
+    void sessionEndsWhileMarking_data()
+    {
+        QTest::addColumn<bool>("atCommit");   // else at an update
+        QTest::addColumn<bool>("stopServer"); // else the session alone is ended
+        QTest::newRow("update, session terminated") << false << false;
+        QTest::newRow("commit, session terminated") << true << false;
+        QTest::newRow("commit, server stopped") << true << true;
+    }
+
+    void sessionEndsWhileMarking()
+    {
+        QFETCH(bool, atCommit);
+        QFETCH(bool, stopServer);
+        QString server = m_pg;
+        const QString folder = m_dir.filePath(QStringLiteral("marking"));
+        if (stopServer) {
+            QFile::setPermissions(m_dir.path(), QFile::permissions(m_dir.path()) | QFile::ExeOther | QFile::ReadOther);
+            server = script(m_scripts, QStringLiteral("start"), folder);
+            QVERIFY2(!server.isEmpty(), "the second server did not start");
+            const Run fill = run({QStringLiteral("demo-db"), QStringLiteral("--pg"), server, QStringLiteral("--count"),
+                                  QStringLiteral("60")});
+            QVERIFY2(fill.status == 0, qPrintable(fill.err));
+        }
+        const auto stopSecond = qScopeGuard([&] {
+            if (stopServer)
+                script(m_scripts, QStringLiteral("stop"), folder);
+        });
+        const QString marked = QStringLiteral("select count(*) from [05凭证相关内容A] where 是否打印<>0");
+        auto monitor = Connection::openPostgres(server, QStringLiteral("MONITOR"));
+        const qint64 markedBefore = monitor->scalar(marked).toLongLong();
+        auto locker = Connection::openPostgres(server, QStringLiteral("LOCKER"));
+        const auto dropGate = qScopeGuard([&] {
+            if (atCommit && !stopServer)
+                open()->executeScript(QStringLiteral("drop trigger if exists commit_gate on [05凭证相关内容A]"));
+        });
+        if (atCommit) {
+            monitor->executeScript(QStringLiteral(
+                "create or replace function wait_at_commit() returns trigger language plpgsql as $$ "
+                "begin perform pg_advisory_xact_lock_shared(4242); return null; end $$;"
+                "drop trigger if exists commit_gate on [05凭证相关内容A];"
+                "create constraint trigger commit_gate after update on [05凭证相关内容A] deferrable initially deferred "
+                "for each row execute function wait_at_commit()"));
+            locker->scalar(QStringLiteral("select pg_advisory_lock(4242)"));
+        } else {
+            locker->begin();
+            const QVariant last = locker->scalar(QStringLiteral(
+                "select max(凭证连续编号) from [05凭证相关内容A] where 凭证录入日期>='2026-11-01' and 凭证录入日期<'2026-11-04'"));
+            QVERIFY(last.isValid());
+            locker->Open(QStringLiteral("select 是否打印 from [05凭证相关内容A] where 凭证连续编号=? for update"), {last});
+        }
+
+        const QString pdf = m_dir.filePath(QStringLiteral("marking.pdf"));
+        QFile::remove(pdf);
+        QProcess p;
+        start(p, {QStringLiteral("print"), QStringLiteral("--pg"), server, QStringLiteral("--workstation"),
+                  QStringLiteral("MARKWS"), QStringLiteral("--from"), QStringLiteral("2026-11-01"), QStringLiteral("--to"),
+                  QStringLiteral("2026-11-03"), QStringLiteral("--pdf"), pdf});
+        QVariant waiting;
+        for (QDeadlineTimer t(60000); !t.hasExpired() && !waiting.isValid() && p.state() == QProcess::Running;
+             QThread::msleep(20))
+            waiting = monitor->scalar(QStringLiteral("select pid from pg_stat_activity where application_name='MARKWS' "
+                                                     "and wait_event_type='Lock'"));
+        if (!waiting.isValid()) {
+            const Run early = finish(p);
+            QFAIL(qPrintable(QStringLiteral("the run never waited to mark: %1 %2").arg(early.out, early.err)));
+        }
+        if (stopServer) {
+            script(m_scripts, QStringLiteral("stop"), folder);
+        } else {
+            monitor->scalar(QStringLiteral("select pg_terminate_backend(?)"), {waiting});
+            if (atCommit)
+                locker->scalar(QStringLiteral("select pg_advisory_unlock(4242)"));
+            else
+                locker->rollback();
+        }
+        const Run r = finish(p);
+        if (stopServer)
+            script(m_scripts, QStringLiteral("resume"), folder);
+
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.count(u'\n') == 1, qPrintable(r.err));
+        QVERIFY2(r.err.contains(QRegularExpression(QStringLiteral(
+                     "^korvada print: the PDF .*marking\\.pdf: the document is complete, but its \\d+ vouchers could not be "
+                     "marked printed, none was marked \\(The connection to the server was lost"))),
+                 qPrintable(r.err));
+        QVERIFY(QFile::exists(pdf));
+        auto check = Connection::openPostgres(server, QStringLiteral("CHECK"));
+        QCOMPARE(check->scalar(marked).toLongLong(), markedBefore);
     }
 };
 

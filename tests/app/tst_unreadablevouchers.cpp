@@ -1,9 +1,11 @@
-// `korvada print` on vouchers that cannot be read or make no sense: the run
-// stops with one line naming the voucher and the reason, exits 1, writes no
-// PDF and marks nothing printed.
+// `korvada print` and `korvada render` on vouchers that cannot be read or
+// make no sense: the run stops with one line naming the voucher and the
+// reason and exits 1; print writes no PDF and marks nothing printed, render
+// keeps the images of the vouchers before it.
 #include "db/Connection.h"
 #include "support/ToolRun.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,11 +61,12 @@ private slots:
         m_day = QStringLiteral("2026-11-30");
     }
 
-    void failedReadFailsTheRun_data()
+private:
+    // Damage done to one voucher (the statements run on a copy; %1 is its serial).
+    static void voucherDamages()
     {
-        QTest::addColumn<QString>("damage"); // statements run on a copy; %1 is the serial
+        QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("entry view missing") << "drop view [04会计凭证]" << "no such table: 04会计凭证";
         QTest::newRow("text in an amount")
             << "update [04会计凭证A] set 贷方金额='12a.50' where 凭证连续编号=%1 and 分录顺序号=2" << "money";
         QTest::newRow("kind 7") << "update [05凭证相关内容A] set 收付转记类型=7 where 凭证连续编号=%1"
@@ -72,17 +75,30 @@ private slots:
                                                << "of 20000 (分录条数 is 100000)";
     }
 
+    QString damagedCopy(const QString &damage) const
+    {
+        const QString db = m_dir.filePath(QStringLiteral("damaged.sqlite"));
+        QFile::remove(db);
+        if (!QFile::copy(m_base, db))
+            return QString();
+        auto c = Connection::openSqlite(db, Connection::SqliteMode::MustExist, QStringLiteral("SETUP"));
+        c->Execute(damage.contains(QLatin1String("%1")) ? damage.arg(m_serial) : damage);
+        return db;
+    }
+
+private slots:
+    void failedReadFailsTheRun_data()
+    {
+        voucherDamages();
+        QTest::newRow("entry view missing") << "drop view [04会计凭证]" << "no such table: 04会计凭证";
+    }
+
     void failedReadFailsTheRun()
     {
         QFETCH(QString, damage);
         QFETCH(QString, reason);
-        const QString db = m_dir.filePath(QStringLiteral("damaged.sqlite"));
-        QFile::remove(db);
-        QVERIFY(QFile::copy(m_base, db));
-        {
-            auto c = Connection::openSqlite(db, Connection::SqliteMode::MustExist, QStringLiteral("SETUP"));
-            c->Execute(damage.arg(m_serial));
-        }
+        const QString db = damagedCopy(damage);
+        QVERIFY(!db.isEmpty());
         const int printedBefore = printedCount(db);
         const QString pdf = m_dir.filePath(QStringLiteral("out.pdf"));
         QFile::remove(pdf);
@@ -96,6 +112,44 @@ private slots:
         QVERIFY2(r.err.contains(reason), qPrintable(r.err));
         QCOMPARE(printedCount(db), printedBefore);
         QVERIFY(!QFile::exists(pdf));
+    }
+
+    // Render stops at the damaged voucher as print does, instead of writing a
+    // blank or partial image for it; the images before it stay.
+    void renderStopsAtTheDamagedVoucher_data() { voucherDamages(); }
+
+    void renderStopsAtTheDamagedVoucher()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, reason);
+        const QString db = damagedCopy(damage);
+        QVERIFY(!db.isEmpty());
+        int before = 0; // vouchers listed before it (the list goes by serial)
+        {
+            auto c = Connection::openSqlite(db, Connection::SqliteMode::MustExist, QStringLiteral("CHECK"));
+            before = c->scalar(QStringLiteral("select count(*) from [05凭证相关内容] where 凭证连续编号<?"), {m_serial}).toInt();
+        }
+        QVERIFY(before > 0);
+        const QString png = m_dir.filePath(QStringLiteral("png"));
+        QDir(png).removeRecursively();
+
+        const test::ToolRun r = run({QStringLiteral("render"), QStringLiteral("--db"), db, QStringLiteral("--from"),
+                                     QStringLiteral("2026-11-01"), QStringLiteral("--to"), m_day, QStringLiteral("--png"), png});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.trimmed().count(u'\n') == 0, qPrintable(r.err));
+        const QString voucher = QStringLiteral("korvada render: voucher %1 of %2 cannot be drawn").arg(m_serial).arg(m_day);
+        QVERIFY2(r.err.startsWith(voucher), qPrintable(r.err));
+        QVERIFY2(r.err.contains(reason), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+        // Every voucher before it has its first page; none of its own pages stays.
+        QStringList vouchers;
+        for (const QString &image : QDir(png).entryList(QDir::Files, QDir::Name))
+            if (!vouchers.contains(image.left(4)))
+                vouchers << image.left(4);
+        QStringList expected;
+        for (int i = 1; i <= before; ++i)
+            expected << QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
+        QCOMPARE(vouchers, expected);
     }
 
     // The same day undamaged prints and marks its one voucher.

@@ -136,6 +136,8 @@ private slots:
     void toolPrintsOnTheStoredPaper_data();
     void toolPrintsOnTheStoredPaper();
     void workstationRowSendsTheJobToItsQueue();
+    void storedSettingWarning_data();
+    void storedSettingWarning();
 };
 
 void TestPrinterQueues::initTestCase()
@@ -380,6 +382,48 @@ void TestPrinterQueues::workstationRowSendsTheJobToItsQueue()
                  qPrintable(QStringLiteral("%1: %2 × %3 mm").arg(ws).arg(pages.first().width()).arg(pages.first().height())));
         QVERIFY2(!QFileInfo::exists(other), qPrintable(ws + QStringLiteral(" also printed to ") + other));
     }
+}
+
+// `korvada print` warns about the stored printer setting only when there is
+// one and it cannot be applied; a database without the table has none.
+void TestPrinterQueues::storedSettingWarning_data()
+{
+    QTest::addColumn<QString>("storedQueue"); // empty: no table of settings
+    QTest::addColumn<QString>("warning");     // empty: none
+
+    QTest::newRow("no table") << QString() << QString();
+    QTest::newRow("stored queue gone")
+        << "korvada-gone"
+        << "warning: stored printer settings not applied: the stored queue korvada-gone is not installed; printing on "
+           "korvada-pdf\n";
+}
+
+void TestPrinterQueues::storedSettingWarning()
+{
+    QFETCH(QString, storedQueue);
+    QFETCH(QString, warning);
+    if (!QFileInfo(m_tool).isExecutable())
+        QSKIP("the korvada tool is not built");
+    TestDatabase db(TestDatabase::Content::Demo, QStringLiteral("WSW"), 40);
+    const QStringList where{QStringLiteral("--db"), db.path(), QStringLiteral("--workstation"), QStringLiteral("WSW")};
+    if (!storedQueue.isEmpty()) {
+        const Run set = tool(QStringList{QStringLiteral("printer"), QStringLiteral("set"), QStringLiteral("--normal"),
+                                         QStringLiteral("--this-workstation"), QStringLiteral("--printer"), kQueue2,
+                                         QStringLiteral("--paper"), QStringLiteral("9")}
+                             + where);
+        QVERIFY2(set.status == 0, qPrintable(set.output));
+        db->Execute(QStringLiteral("update [100打印机设置] set 驱动=?"), {storedQueue});
+    } else {
+        QVERIFY(!PrinterSettingsStore(db.connection(), QStringLiteral("WSW")).hasTable());
+    }
+    const Run printed = tool(QStringList{QStringLiteral("print"), QStringLiteral("--from"), QStringLiteral("2026-11-01"),
+                                         QStringLiteral("--to"), QStringLiteral("2026-11-01")}
+                             + where);
+    QVERIFY2(printed.status == 0, qPrintable(printed.output));
+    const QStringList lines = printed.output.split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY2(lines.size() == (warning.isEmpty() ? 1 : 2), qPrintable(printed.output));
+    if (!warning.isEmpty())
+        QVERIFY2(printed.output.contains(warning), qPrintable(printed.output));
 }
 
 QTEST_MAIN(TestPrinterQueues)
