@@ -10,7 +10,10 @@
 
 namespace korvada {
 
-OdbcWatchdog::OdbcWatchdog() : m_thread([this] { run(); }) {}
+OdbcWatchdog::OdbcWatchdog()
+{
+    m_thread = std::thread([this] { run(); });
+}
 
 OdbcWatchdog::~OdbcWatchdog()
 {

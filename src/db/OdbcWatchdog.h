@@ -44,7 +44,6 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::thread m_thread;
     bool m_stop = false;
     bool m_armed = false;
     std::chrono::steady_clock::time_point m_deadline;
@@ -52,6 +51,9 @@ private:
     QList<int> m_before;
     int m_socket = -1;
     std::atomic<bool> m_fired{false};
+    // Last, and started in the constructor's body: the thread reads every
+    // member above from its first instruction.
+    std::thread m_thread;
 };
 
 } // namespace korvada

@@ -99,11 +99,16 @@ CPreview::CPreview(QObject *parent) : QObject(parent)
 
 CPreview::~CPreview()
 {
-    PrtPzcls::process().progress.reset();
+    PrtPzcls::Process &p = PrtPzcls::process();
+    p.progress.reset();
     try {
         Closeme();
     } catch (const std::exception &) {
     }
+    // Left with the process, the connection would outlive the application,
+    // whose exit cannot close it (the database file stays open, its memory lost).
+    if (p.connection && p.connection == m_handedDb.lock())
+        p.connection.reset();
 }
 
 std::shared_ptr<PrtPzcls> CPreview::controller()
@@ -150,6 +155,7 @@ void CPreview::setGetDb(std::shared_ptr<Connection> connection)
         PrtPzcls::process().connection = connection;
     } catch (const std::exception &) {
     }
+    m_handedDb = PrtPzcls::process().connection;
     PzShared &sh = PzState::shared();
     sh.translator = [](const QString &text) { return Languagecls::instance().translateText(text); };
     sh.pageWordDi = sh.tr(QStringLiteral("第"));

@@ -32,8 +32,8 @@ public:
     bool Abort() const { return m_abort; }
     void setStraight(bool value);
     bool Straight() const { return m_straight; }
-    // Hands over the connection: every statement runs through it from now on;
-    // the translation table is loaded through it.
+    // Hands over the connection: every statement runs through it from now on,
+    // until this object goes; the translation table is loaded through it.
     void setGetDb(std::shared_ptr<Connection> connection);
     void WbLx(int l = 3);
     void setDwdm(const QString &value);
@@ -83,6 +83,7 @@ private:
     QString m_fgf;
     QString m_recordString;
     bool m_findLxbh = false;
+    std::weak_ptr<Connection> m_handedDb; // what setGetDb left with the process
 };
 
 } // namespace korvada

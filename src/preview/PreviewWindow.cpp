@@ -149,6 +149,12 @@ PreviewWindow::PreviewWindow(PrtPzcls &controller, QWidget *parent)
 PreviewWindow::~PreviewWindow()
 {
     attachRenderers(false);
+    // The overlay editors filter the picture's events and read this window:
+    // they go while it is whole, before QWidget deletes the picture under them.
+    for (QWidget *&panel : m_overlayPanels) {
+        delete panel;
+        panel = nullptr;
+    }
 }
 
 QAction *PreviewWindow::addItem(QMenu *menu, const QString &name, const QString &text, const QKeySequence &key)

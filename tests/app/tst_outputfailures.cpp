@@ -2,6 +2,8 @@
 // that refuses or aborts the job, a locked database, a signal) or would land
 // where it was not asked to: each case checks the exit status, the message,
 // how many vouchers are marked printed and what is left on disk.
+#include "ToolRun.h"
+
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -106,8 +108,10 @@ class TstOutputFailures : public QObject
     {
         if (!p.waitForFinished(120000))
             qFatal("korvada did not finish");
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        const Run r{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                    QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        korvada::test::failOnSanitizerReport(r.err);
+        return r;
     }
 
     Run run(const QStringList &args, const std::function<void()> &inChild = {}, const QString &tmp = {}) const

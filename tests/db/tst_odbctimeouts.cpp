@@ -11,6 +11,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -89,6 +90,31 @@ private slots:
         QFETCH(QString, connection);
         QFETCH(int, port);
         QCOMPARE(OdbcWatchdog::serverPort(connection), port);
+    }
+
+    // The watchdog's thread starts in its constructor: a deadline armed at once
+    // must still fire, and one never armed must not keep the destructor waiting.
+    void deadlineArmedRightAfterConstructionFires()
+    {
+        // Many rounds: a thread that runs before the members exist shows only now and then.
+        for (int i = 0; i < 1000; ++i) {
+            { OdbcWatchdog idle; }
+            int pair[2];
+            QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+            {
+                OdbcWatchdog watchdog;
+                watchdog.armStatement(std::chrono::milliseconds(0), pair[0]);
+                // The shut-down socket reads as ended; the bound only turns a
+                // watchdog that never fires into a failure instead of a hang.
+                pollfd p{pair[0], POLLIN, 0};
+                QCOMPARE(::poll(&p, 1, 30000), 1);
+                char c;
+                QCOMPARE(::recv(pair[0], &c, 1, 0), ssize_t(0));
+                QVERIFY(watchdog.fired());
+            }
+            ::close(pair[0]);
+            ::close(pair[1]);
+        }
     }
 
     void tricklingLoginEndsAtItsDeadline()

@@ -19,6 +19,9 @@ class TstSqlDialect : public QObject
 
     std::unique_ptr<SqlDialect> m_tsql = SqlDialect::create(SqlDialect::Kind::TSql);
     std::unique_ptr<SqlDialect> m_sqlite = SqlDialect::create(SqlDialect::Kind::Sqlite);
+    // One database for every row of the date table; a member, so that it is
+    // closed before the application, whose exit cannot close it.
+    std::unique_ptr<test::TestDatabase> m_dates;
 
     static QString squeeze(const QString &s) { return s.simplified(); }
 
@@ -178,10 +181,11 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(QString, op);
         QFETCH(bool, matches);
-        static test::TestDatabase db(test::TestDatabase::Content::Empty);
+        if (!m_dates)
+            m_dates = std::make_unique<test::TestDatabase>(test::TestDatabase::Content::Empty);
         const QString where = m_sqlite->compareDate(QStringLiteral("d"), op, QDate(2026, 11, 30));
         const QString sql = QStringLiteral("select count(*) from (select ? as d) where ") + where;
-        QCOMPARE(db->scalar(sql, {stored}).toInt() == 1, matches);
+        QCOMPARE((*m_dates)->scalar(sql, {stored}).toInt() == 1, matches);
     }
 
     void catalogueChecksOnSqlite()

@@ -69,6 +69,20 @@ private slots:
         preview.Lxdy();
     }
 
+    // The process lets go of the host's connection with the facade it was
+    // handed to: kept until the application is gone, SQLite was never closed.
+    void connectionGoesWithTheFacade()
+    {
+        std::weak_ptr<Connection> handed;
+        {
+            CPreview preview;
+            std::shared_ptr<Connection> connection = m_db->openAnother(QStringLiteral("TESTWS"));
+            handed = connection;
+            preview.setGetDb(std::move(connection));
+        }
+        QVERIFY(handed.expired());
+    }
+
     void newConstructionReplacesTheController()
     {
         CPreview first;

@@ -14,6 +14,7 @@
 #include "gridprint/FontAlias.h"
 #include "gridprint/PicturePrintObject.h"
 #include "gridprint/PrinterPrintObject.h"
+#include "preview/OverlayPanel.h"
 #include "preview/PreviewPicture.h"
 #include "preview/PreviewWindow.h"
 #include "preview/PrintProgressWindow.h"
@@ -363,8 +364,16 @@ private slots:
         QTest::keyClick(pv.window, Qt::Key_Escape);
         QVERIFY(!pv.window->overlayPanel(1)->isVisible());
         QVERIFY(PrtPzcls::process().window);
+        // The editor filters the picture's events and reads the window: it must
+        // be gone before the window, half destroyed, deletes the picture.
+        QObject watch;
+        QStringList gone;
+        connect(OverlayPanel::of(*pv.window, 1), &QObject::destroyed, &watch, [&] { gone << QStringLiteral("editor"); });
+        connect(pv.window->picture(), &QObject::destroyed, &watch, [&] { gone << QStringLiteral("picture"); });
         QTest::keyClick(pv.window, Qt::Key_Escape);
         QVERIFY(!PrtPzcls::process().window);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(gone, QStringList({QStringLiteral("editor"), QStringLiteral("picture")}));
     }
 
     // Printer setup needs the print right; without it no dialog opens.

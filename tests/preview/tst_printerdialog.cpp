@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPrintDialog>
+#include <QPointer>
 #include <QPrinter>
 #include <QTimer>
 #include <QWidget>
@@ -16,8 +17,9 @@ using namespace korvada;
 
 namespace {
 
-// Runs `act` on the dialog once it is shown (exec() blocks until then).
-void whenShown(const std::function<void(QPrintDialog &)> &act)
+// Runs `act` on the dialog once it is shown (exec() blocks until then); the
+// timer that waits for it is gone then, and is the caller's to delete otherwise.
+QPointer<QTimer> whenShown(const std::function<void(QPrintDialog &)> &act)
 {
     auto *timer = new QTimer;
     timer->setInterval(10);
@@ -29,6 +31,7 @@ void whenShown(const std::function<void(QPrintDialog &)> &act)
         }
     });
     timer->start();
+    return timer;
 }
 
 struct Seen
@@ -139,12 +142,14 @@ void TestPrinterDialog::noOwnerNoDialog()
 {
     PrinterPrintObject printer(QStringLiteral("korvada-pdf"));
     bool shown = false;
-    whenShown([&](QPrintDialog &d) {
+    const QPointer<QTimer> waiting = whenShown([&](QPrintDialog &d) {
         shown = true;
         d.accept();
     });
     QCOMPARE(PrinterDialog::ShowPrinter(printer, nullptr), 0);
     QCoreApplication::processEvents();
+    // No dialog came: the timer would go on reading `shown` after this returns.
+    delete waiting;
     QVERIFY(!shown);
 }
 

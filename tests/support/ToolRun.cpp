@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTest>
 
 namespace korvada::test {
 
@@ -23,8 +24,16 @@ ToolRun runTool(const QStringList &args, const QString &settingsDir)
     p.start(toolPath(), args);
     if (!p.waitForFinished(120000))
         qFatal("korvada did not finish: %s", qPrintable(args.join(u' ')));
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    const ToolRun run{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                      QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    failOnSanitizerReport(run.err);
+    return run;
+}
+
+void failOnSanitizerReport(const QString &err)
+{
+    if (err.contains(QLatin1String(": runtime error: ")))
+        QTest::qFail(qPrintable(QStringLiteral("korvada: ") + err), __FILE__, __LINE__);
 }
 
 } // namespace korvada::test
