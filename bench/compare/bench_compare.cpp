@@ -45,9 +45,10 @@ struct Page
     QList<RecordingPrintObject::LineOp> lines;
 };
 
-std::unique_ptr<PrtPzcls> controllerFor(SettingsStore &store, PrintObject *target)
+std::unique_ptr<PrtPzcls> controllerFor(SettingsStore &store, NormalRenderer &renderer, PrintObject *target)
 {
     auto c = std::make_unique<PrtPzcls>(&store);
+    c->setRenderers(&renderer, nullptr);
     PzState &s = c->state();
     s.setDateStart(QDate(2026, 11, 1));
     s.setDateEnd(QDate(2026, 11, 30));
@@ -64,7 +65,7 @@ int printProject(NormalRenderer &renderer, SettingsStore &store, const QString &
     auto printer = PrinterPrintObject::toPdf(pdf);
     printer->setDrawingThread(drawingThread);
     printer->setOrientation(PrinterPrintObject::Landscape);
-    auto c = controllerFor(store, printer.get());
+    auto c = controllerFor(store, renderer, printer.get());
     PrintLoop loop(renderer, *printer);
     loop.printAll(*c);
     c->state().PrtObject = nullptr;
@@ -79,7 +80,7 @@ QList<Page> recordPages(NormalRenderer &renderer, SettingsStore &store, const QS
     printer->setOrientation(PrinterPrintObject::Landscape);
     pageTwips = QSizeF(printer->Width(), printer->Height());
     RecordingPrintObject rec;
-    auto c = controllerFor(store, &rec);
+    auto c = controllerFor(store, renderer, &rec);
     PrintLoop loop(renderer, *printer);
     QList<Page> pages;
     qsizetype texts = 0, lines = 0;
@@ -235,7 +236,6 @@ int main(int argc, char **argv)
     PrtPzcls::process().connection =
         Connection::openSqlite(dbPath, Connection::SqliteMode::MustExist, QStringLiteral("BENCH"));
     NormalRenderer renderer;
-    PrintLoop::installRenderer(renderer);
 
     QSizeF pageTwips;
     const QList<Page> pages = recordPages(renderer, store, dir.path() + QStringLiteral("/recorded.pdf"), pageTwips);
@@ -272,7 +272,6 @@ int main(int argc, char **argv)
         std::printf("  %-30s %5d pages  %.3f ms/page  %5.0f pages/s  %5.0f bytes/page  %.2fx plain Qt\n", runner.name,
                     runner.pages, ms, 1e3 / ms, double(runner.bytes) / runner.pages, plainMs / ms);
     }
-    PrtPzcls::process().drawHandler = nullptr;
     PrtPzcls::process().connection.reset();
     return 0;
 }

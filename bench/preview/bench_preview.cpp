@@ -4,6 +4,7 @@
 //   bench_preview [DEMO.sqlite] [--vouchers N]
 // Without a database a demo month of 2000 vouchers is generated first.
 #include "common/SettingsStore.h"
+#include "controller/PreviewSession.h"
 #include "controller/PrtPzcls.h"
 #include "data/PzState.h"
 #include "db/Connection.h"
@@ -76,7 +77,8 @@ int runPass(const Options &o)
     SettingsStore::install(std::make_shared<SettingsStore>(settings.path()));
     installFontAliases();
     QApplication::setFont(QFont(songFontFamilies().value(0), 10));
-    PreviewWindow::install();
+    static PreviewWindowOpener opener;
+    CPreview::setWindowOpener(&opener);
 
     std::vector<double> ms;
     std::vector<double> keyMs; // the key's handling alone: the draw
@@ -90,7 +92,7 @@ int runPass(const Options &o)
         preview.setRate(float(o.zoom / 100.0));
         preview.Opendata();
         preview.ShowMe();
-        auto *window = dynamic_cast<PreviewWindow *>(PrtPzcls::process().window.get());
+        auto *window = dynamic_cast<PreviewWindow *>(CPreview::session()->window());
         if (!window) {
             std::fprintf(stderr, "bench_preview: no preview window\n");
             return 1;

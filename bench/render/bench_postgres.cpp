@@ -35,8 +35,8 @@ Figures print(std::shared_ptr<Connection> db, int count, const QString &dir, con
     SettingsStore store(dir + QStringLiteral("/settings-") + name);
     PrtPzcls::process().connection = db;
     NormalRenderer renderer;
-    PrintLoop::installRenderer(renderer);
     auto c = std::make_unique<PrtPzcls>(&store);
+    c->setRenderers(&renderer, nullptr);
     PzState &s = c->state();
     s.setDateStart(QDate(2026, 11, 1));
     s.setDateEnd(QDate(2026, 11, 30));

@@ -3,6 +3,7 @@
 #include "common/Error.h"
 #include "controller/DocumentInfo.h"
 #include "controller/PrintLoop.h"
+#include "controller/PreviewSession.h"
 #include "controller/PrtPzcls.h"
 #include "controller/VoucherArchive.h"
 #include "data/PzState.h"
@@ -128,10 +129,7 @@ int runArchive(const QStringList &args)
     printer->setOrientation(PrinterPrintObject::Landscape);
     printer->setDocumentInfo(DocumentInfo::forRun(s, unit, s.DateStart(), s.DateEnd(), started, true));
 
-    NormalRenderer renderer;
-    OverlayRenderer overlay(renderer);
-    PrintLoop::installRenderer(renderer, &overlay);
-    PrintLoop loop(renderer, *printer);
+    PrintLoop loop(run.session->normalRenderer(), *printer);
     loop.setOverlay(overlayMode);
     // An archive copy is not the printout the marks record.
     loop.setMarkPrinted(false);
@@ -157,7 +155,6 @@ int runArchive(const QStringList &args)
         InterruptGuard::interrupted() ? PrintLoop::Outcome::Cancelled : loop.printAll(*run.controller);
     progress.finish();
     s.PrtObject = nullptr;
-    PrtPzcls::process().drawHandler = nullptr;
     switch (outcome) {
     case PrintLoop::Outcome::Empty:
         return 1;

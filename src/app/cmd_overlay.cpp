@@ -8,6 +8,7 @@
 #include "common/Prompt.h"
 #include "common/SettingsStore.h"
 #include "common/ValueParse.h"
+#include "controller/PreviewSession.h"
 #include "controller/PrtPzcls.h"
 #include "db/Connection.h"
 #include "data/LineAssembly.h"
@@ -100,8 +101,8 @@ int runPreview(const CommandLine &cl, const PreviewOptions &o, const std::shared
     SettingsStore store(settingsCopy.path());
 
     PrtPzcls::process().connection = db;
-    PrtPzcls::process().drawHandler = nullptr;
-    PrtPzcls c(&store);
+    PreviewSession session(&store);
+    PrtPzcls &c = session.controller();
     PzState &s = c.state();
     s.loadWindowOptions();
     if (cl.has(QStringLiteral("foreign")))
@@ -122,13 +123,13 @@ int runPreview(const CommandLine &cl, const PreviewOptions &o, const std::shared
     if (!c.OpenList(false) || !c.lines())
         return 1;
 
-    NormalRenderer normal;
-    OverlayRenderer overlay(normal);
+    NormalRenderer &normal = session.normalRenderer();
+    OverlayRenderer &overlay = session.overlayRenderer();
     s.PageNo = o.page;
-    normal.RenderNormal(s, c.list(), *c.lines(), c.grid(), 0, o.record);
+    c.drawWith(normal, 0, o.record);
     QImage form = normal.picture().image().convertToFormat(QImage::Format_RGB32);
     s.PageNo = o.page;
-    overlay.RenderOverlay(s, c.list(), *c.lines(), c.grid(), 0, o.record);
+    c.drawWith(overlay, 0, o.record);
     const QImage data = normal.picture().image().convertToFormat(QImage::Format_RGB32);
     PrtPzcls::process().connection.reset();
 

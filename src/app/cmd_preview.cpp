@@ -4,6 +4,7 @@
 #include "common/Prompt.h"
 #include "common/SettingsStore.h"
 #include "controller/PrintLoop.h"
+#include "controller/PreviewSession.h"
 #include "controller/PrtPzcls.h"
 #include "data/PzState.h"
 #include "gridprint/FontAlias.h"
@@ -94,26 +95,20 @@ int runPreview(const QStringList &args)
     s.setRate(run.zoom);
     if (!queue.isEmpty())
         CurrentPrinter::selectPrinter(CurrentPrinter::get(), queue);
-    PrintLoop::process().printer = [] { return CurrentPrinter::newJob(); };
-    PreviewWindow::install();
-    PrtPzcls::Process &p = PrtPzcls::process();
-    struct Uninstall
+    PreviewWindowOpener opener;
+    run.session->setWindowOpener(&opener);
+    // The window goes before the prompt that shows its boxes.
+    struct Unload
     {
-        ~Uninstall()
-        {
-            PrtPzcls::Process &pp = PrtPzcls::process();
-            if (pp.window)
-                pp.window->unload();
-            pp.window.reset();
-            pp.windowFactory = nullptr;
-        }
-    } uninstall;
+        PreviewSession &session;
+        ~Unload() { session.unloadWindow(); }
+    } unload{*run.session};
 
     run.controller->Opendata();
     if (s.TotalRecord == 0)
         return 1; // the empty-selection message has been shown
     run.controller->Show(true);
-    auto *window = dynamic_cast<PreviewWindow *>(p.window.get());
+    auto *window = dynamic_cast<PreviewWindow *>(run.session->window());
     if (!window)
         throw Error(QStringLiteral("The preview window could not be opened"));
     // From now on messages and questions are boxes over the window, not lines on stderr.

@@ -8,6 +8,7 @@
 #include "common/SettingsStore.h"
 #include "controller/DocumentInfo.h"
 #include "controller/PrintLoop.h"
+#include "controller/PreviewSession.h"
 #include "controller/PrtPzcls.h"
 #include "db/Connection.h"
 #include "data/PzState.h"
@@ -125,7 +126,8 @@ PrintRun::PrintRun(const CommandLine &cl)
 
     connection = cl.openConnection();
     PrtPzcls::process().connection = connection;
-    controller = std::make_unique<PrtPzcls>(store.get());
+    session = std::make_unique<PreviewSession>(store.get());
+    controller = &session->controller();
     PzState &s = controller->state();
     s.loadWindowOptions();
 
@@ -189,7 +191,8 @@ PrintRun::~PrintRun()
 
 void PrintRun::release()
 {
-    controller.reset();
+    controller = nullptr;
+    session.reset();
     if (PrtPzcls::process().connection == connection)
         PrtPzcls::process().connection.reset();
 }
@@ -292,10 +295,7 @@ int runPrint(const QStringList &args)
 
     printer->setCancelCheck([] { return InterruptGuard::interrupted(); });
 
-    NormalRenderer renderer;
-    OverlayRenderer overlay(renderer);
-    PrintLoop::installRenderer(renderer, &overlay);
-    PrintLoop loop(renderer, *printer);
+    PrintLoop loop(run.session->normalRenderer(), *printer);
     const bool overlayMode = cl.has(QStringLiteral("overlay"));
     loop.setOverlay(overlayMode);
     TerminalProgress progress(QStringLiteral("printing"));
@@ -321,7 +321,6 @@ int runPrint(const QStringList &args)
         InterruptGuard::interrupted() ? PrintLoop::Outcome::Cancelled : loop.printAll(*run.controller);
     progress.finish();
     s.PrtObject = nullptr;
-    PrtPzcls::process().drawHandler = nullptr;
 
     QTextStream out(stdout);
     switch (outcome) {

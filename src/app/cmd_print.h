@@ -12,6 +12,7 @@
 namespace korvada {
 
 class Connection;
+class PreviewSession;
 class PrtPzcls;
 class SettingsStore;
 
@@ -27,18 +28,19 @@ struct PrintRun
     // "--summarise=2" or "--summarise 2".
     static QStringList normalised(const QStringList &args);
 
-    // Parses the shared options and prepares a controller with its list
-    // query (not yet opened). Throws UsageError or korvada::Error.
+    // Parses the shared options and prepares a session whose controller has
+    // its list query (not yet opened). Throws UsageError or korvada::Error.
     explicit PrintRun(const CommandLine &cl);
     ~PrintRun();
-    // Releases the controller and the process's hold on the connection.
+    // Releases the session and the process's hold on the connection.
     void release();
 
     std::shared_ptr<Connection> connection;
     std::unique_ptr<QTemporaryDir> settingsCopy;
     TemporaryFiles::Entry settingsCopyEntry; // removed by a second signal too
     std::unique_ptr<SettingsStore> store;
-    std::unique_ptr<PrtPzcls> controller;
+    std::unique_ptr<PreviewSession> session;
+    PrtPzcls *controller = nullptr; // the session's
     double zoom = 1;
 };
 

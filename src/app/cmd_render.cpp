@@ -2,6 +2,7 @@
 
 #include "common/Error.h"
 #include "controller/PrintLoop.h"
+#include "controller/PreviewSession.h"
 #include "controller/PrtPzcls.h"
 #include "data/PzState.h"
 #include "gridprint/PicturePrintObject.h"
@@ -43,9 +44,7 @@ int runRender(const QStringList &args)
 
     PrtPzcls::process().readOnly = true;
     PrintRun run(cl);
-    NormalRenderer renderer;
-    OverlayRenderer overlay(renderer);
-    PrintLoop::installRenderer(renderer, &overlay);
+    NormalRenderer &renderer = run.session->normalRenderer();
     PrtPzcls &c = *run.controller;
     PzState &s = c.state();
     // A voucher that cannot be read ends the run as it ends a print run: a
@@ -59,8 +58,7 @@ int runRender(const QStringList &args)
     }
     s.PrtObject = nullptr;
     if (InterruptGuard::interrupted() || !c.OpenList(false)) {
-        PrtPzcls::process().drawHandler = nullptr;
-        if (InterruptGuard::interrupted()) {
+            if (InterruptGuard::interrupted()) {
             std::fputs("interrupted\n", stderr);
             return 130;
         }
@@ -101,7 +99,6 @@ int runRender(const QStringList &args)
         progress.show(i, total, images);
     }
     progress.finish();
-    PrtPzcls::process().drawHandler = nullptr;
     if (InterruptGuard::interrupted()) {
         std::fputs("interrupted\n", stderr);
         return 130;

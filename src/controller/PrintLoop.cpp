@@ -10,7 +10,6 @@
 #include "gridprint/PrinterError.h"
 #include "gridprint/PrinterPrintObject.h"
 #include "render/NormalRenderer.h"
-#include "render/RenderOverlay.h"
 
 namespace korvada {
 
@@ -56,30 +55,8 @@ void resetPages(PzState &s)
 
 } // namespace
 
-PrintLoop::Process &PrintLoop::process()
-{
-    static Process values;
-    return values;
-}
-
 PrintLoop::PrintLoop(NormalRenderer &renderer, PrinterPrintObject &printer) : m_renderer(renderer), m_printer(printer)
 {
-}
-
-void PrintLoop::installRenderer(NormalRenderer &renderer, OverlayRenderer *overlay)
-{
-    PrtPzcls::process().drawHandler = [&renderer, overlay](PrtPzcls &c, int code, int recordNumber) {
-        LineAssembly *lines = c.lines();
-        if (c.state().Pztd && overlay && lines) {
-            overlay->RenderOverlay(c.state(), c.list(), *lines, c.grid(), code, recordNumber);
-            return;
-        }
-        if (c.state().Pztd || !lines) {
-            c.list().position(code, recordNumber, c.state());
-            return;
-        }
-        renderer.RenderNormal(c.state(), c.list(), *lines, c.grid(), code, recordNumber);
-    };
 }
 
 void PrintLoop::startRun(bool summarised)
@@ -314,6 +291,8 @@ PrintLoop::Outcome PrintLoop::PrintLxdy(PrtPzcls &c)
     ThreadPriorityGuard priority;
     const PzState &from = c.state();
     PrtPzcls second(&from.settings());
+    second.setRenderers(c.normalRenderer(), c.overlayRenderer());
+    second.setSession(c.session());
     PzState &to = second.state();
     // An overlay run keeps the second controller's own signature and colour options.
     if (!m_overlay) {

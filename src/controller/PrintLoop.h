@@ -37,7 +37,6 @@ struct PrintedVoucher
 };
 
 class NormalRenderer;
-class OverlayRenderer;
 class PrinterPrintObject;
 class PrtPzcls;
 
@@ -114,20 +113,6 @@ public:
     {
         m_documentPerVoucher = std::move(document);
     }
-
-    // Routes every normal-mode draw of the process's controllers to `renderer`
-    // and, when given, every overlay-mode draw to `overlay`.
-    static void installRenderer(NormalRenderer &renderer, OverlayRenderer *overlay = nullptr);
-
-    // The process's printer and renderer for the facade's print members:
-    // set by the host (or the command-line tool); without a printer the
-    // members fail with korvada::Error.
-    struct Process
-    {
-        std::shared_ptr<NormalRenderer> renderer;
-        std::function<std::shared_ptr<PrinterPrintObject>()> printer;
-    };
-    static Process &process();
 
 private:
     void startRun(bool summarised);

@@ -4,6 +4,7 @@
 #include "controller/Companions.h"
 #include "controller/Environment.h"
 #include "controller/Languagecls.h"
+#include "controller/PreviewSession.h"
 #include "controller/PreviewWindowHost.h"
 #include "db/Connection.h"
 #include "data/LineAssembly.h"
@@ -13,6 +14,7 @@
 #include "overlay/OverlayPanels.h"
 #include "overlay/OverlayStore.h"
 #include "printer/PrinterSetup.h"
+#include "render/VoucherRenderer.h"
 
 #include <algorithm>
 #include <climits>
@@ -163,8 +165,8 @@ bool PrtPzcls::OpenList(bool hidePrinted)
         VoucherList::showEmptySelection(m_state);
         return false;
     }
-    if (hidePrinted && process().window)
-        process().window->hidePrintedMark();
+    if (PreviewWindowHost *window = hidePrinted && m_session ? m_session->window() : nullptr)
+        window->hidePrintedMark();
     const bool onPrinter = m_state.PrtObject != nullptr;
     if (onPrinter)
         applyStoredPrinterSettings(m_state.Pztd ? 1 : 0);
@@ -178,36 +180,45 @@ void PrtPzcls::Draw(int code, int recordNumber)
 {
     // The first draw into the preview loads the window; its load reads the
     // stored options before this voucher is drawn.
-    Process &p = process();
-    if (!m_state.PrtObject && !p.window && p.windowFactory)
-        p.window = p.windowFactory(*this);
-    if (process().drawHandler)
-        process().drawHandler(*this, code, recordNumber);
+    if (!m_state.PrtObject && m_session)
+        m_session->loadWindow();
+    VoucherRenderer *renderer = m_state.Pztd ? m_overlayRenderer : m_normalRenderer;
+    if (renderer && m_lines)
+        drawWith(*renderer, code, recordNumber);
     else
         m_list.position(code, recordNumber, m_state);
+}
+
+void PrtPzcls::drawWith(VoucherRenderer &renderer, int code, int recordNumber)
+{
+    if (!m_lines || !m_list.isOpen() || m_list.count() <= 0)
+        return;
+    m_state.OutOfRange = false;
+    const VoucherList::MoveKind move = m_list.position(code, recordNumber, m_state);
+    renderer.drawPage(DrawRequest{m_state, m_list, *m_lines, *m_grid, move});
 }
 
 void PrtPzcls::Show(bool on)
 {
     if (!on)
         return;
-    Process &p = process();
-    // The window draws through the controller that loads it: a printing
+    // The window draws through its session's controller: a printing
     // controller (a continuous run's second one) shows a loaded window only.
-    if (!p.window && p.windowFactory && !m_state.PrtObject)
-        p.window = p.windowFactory(*this);
-    if (!p.window)
+    if (!m_session)
         return;
-    p.window->preselectNumbering(m_state.Xhlx);
-    p.window->showOnTop(Environment::softwareName() + QStringLiteral("凭证打印"));
+    PreviewWindowHost *host = m_state.PrtObject ? m_session->window() : m_session->loadWindow();
+    if (!host)
+        return;
+    host->preselectNumbering(m_state.Xhlx);
+    host->showOnTop(Environment::softwareName() + QStringLiteral("凭证打印"));
     if (PzState::shared().selectAndPrint)
-        p.window->openQueryDialog();
-    QObject *window = p.window->windowObject();
+        host->openQueryDialog();
+    QObject *window = host->windowObject();
     QObject *before = window;
     Languagecls::instance().translateWindow(window);
     if (window != before)
-        p.window->setWindowObject(window);
-    p.window->focus();
+        host->setWindowObject(window);
+    host->focus();
 }
 
 void PrtPzcls::CloseData()

@@ -15,10 +15,11 @@ namespace korvada {
 class Connection;
 class LineAssembly;
 struct LineOptions;
-class PreviewWindowHost;
+class PreviewSession;
 class ProgressComponent;
 class PrinterPrintObject;
 class PrtCls;
+class VoucherRenderer;
 
 // The voucher print controller: the state of one preview or print run, the
 // selected vouchers, the line expressions and the grid engine. Operations
@@ -32,11 +33,6 @@ public:
     {
         std::shared_ptr<Connection> connection;         // the host's connection
         std::shared_ptr<ProgressComponent> progress;    // "Ombrel.Gauge", may be absent
-        std::shared_ptr<PreviewWindowHost> window;      // the loaded preview window, if any
-        // Creates the preview window on first need; unset when running headless.
-        std::function<std::shared_ptr<PreviewWindowHost>(PrtPzcls &)> windowFactory;
-        // The renderer call of every draw; unset: positioning only.
-        std::function<void(PrtPzcls &, int code, int recordNumber)> drawHandler;
         // Told why applying the stored printer settings failed; unset: silently.
         std::function<void(const QString &problem)> printerProblem;
         // The queue was chosen for this run (the tool's --printer): a stored
@@ -90,8 +86,26 @@ public:
     // Opens the list and draws the first voucher; false when nothing was
     // selected (the message has been shown). Database errors propagate.
     bool OpenList(bool hidePrinted);
-    // Draws with the renderer of the current mode (Pztd: overlay).
+    // The draw request: a record number of 1 or more wins (a position, or a
+    // serial when FindLxbh is set); else code 0 first, 1 previous, 2 next, 3
+    // last. Positions the list (CurrentRecord, OutOfRange) and draws with the
+    // renderer of the current mode (Pztd: overlay); a mode without a renderer,
+    // or a controller without line expressions, only positions.
     void Draw(int code, int recordNumber);
+    // Positions as Draw does and draws with `renderer` whatever the mode.
+    void drawWith(VoucherRenderer &renderer, int code, int recordNumber);
+    // The renderers Draw calls (not owned; null: none for that mode).
+    void setRenderers(VoucherRenderer *normal, VoucherRenderer *overlay)
+    {
+        m_normalRenderer = normal;
+        m_overlayRenderer = overlay;
+    }
+    VoucherRenderer *normalRenderer() const { return m_normalRenderer; }
+    VoucherRenderer *overlayRenderer() const { return m_overlayRenderer; }
+    // The session whose preview window the controller loads and shows (not
+    // owned; null: no window).
+    void setSession(PreviewSession *session) { m_session = session; }
+    PreviewSession *session() const { return m_session; }
 
     // Shows the preview window (True only; without a window nothing happens).
     void Show(bool on);
@@ -142,6 +156,9 @@ private:
     std::unique_ptr<PrtCls> m_grid;
     std::unique_ptr<LineAssembly> m_lines;
     std::shared_ptr<Connection> m_connection;
+    VoucherRenderer *m_normalRenderer = nullptr;
+    VoucherRenderer *m_overlayRenderer = nullptr;
+    PreviewSession *m_session = nullptr;
 };
 
 } // namespace korvada

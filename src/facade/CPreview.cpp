@@ -4,8 +4,8 @@
 #include "controller/Companions.h"
 #include "controller/Languagecls.h"
 #include "controller/PreviewWindowHost.h"
+#include "controller/PreviewSession.h"
 #include "controller/PrintLoop.h"
-#include "controller/ProcessRenderers.h"
 #include "controller/PrtPzcls.h"
 #include "controller/ThreadPriorityGuard.h"
 #include "data/PzState.h"
@@ -22,31 +22,30 @@ namespace korvada {
 
 namespace {
 
-std::shared_ptr<PrtPzcls> &theController()
+struct Process
 {
-    static std::shared_ptr<PrtPzcls> controller;
-    return controller;
+    std::shared_ptr<PreviewSession> session;
+    WindowOpener *opener = nullptr;
+};
+
+Process &process()
+{
+    static Process values;
+    return values;
 }
 
-// Releases the process's controller. A loaded preview window draws through the
-// controller it was loaded with, so it is unloaded first instead of outliving it.
+// Releases the process's session. A loaded preview window draws through the
+// session it was loaded with, so it is unloaded first instead of outliving it.
 void releaseController()
 {
-    PrtPzcls::Process &p = PrtPzcls::process();
-    if (auto window = p.window) {
-        try {
-            window->unload();
-        } catch (const std::exception &) {
-        }
-    }
-    p.window.reset();
+    if (const std::shared_ptr<PreviewSession> session = process().session)
+        session->unloadWindow();
     PzState::shared().windowLoaded = false;
-    theController().reset();
+    process().session.reset();
 }
 
-// The print loop on the process's printer and renderers, which the host (or
-// the command-line tool) provides through PrintLoop::process(); `overlay`
-// prints the data only (套打).
+// The print loop on the session's printer and renderers; `overlay` prints
+// the data only (套打).
 struct Printing
 {
     std::shared_ptr<PrinterPrintObject> printer;
@@ -54,14 +53,12 @@ struct Printing
 
     Printing(const char *member, bool overlay)
     {
-        PrintLoop::Process &p = PrintLoop::process();
-        if (p.printer)
-            printer = p.printer();
-        if (!p.renderer || !printer)
+        const std::shared_ptr<PreviewSession> session = process().session;
+        if (session)
+            printer = session->newPrintJob();
+        if (!printer)
             throw Error(QStringLiteral("没有可用的打印机"), QString::fromLatin1(member));
-        if (!PrtPzcls::process().drawHandler)
-            PrintLoop::installRenderer(*p.renderer, &ProcessRenderers::overlayFor(p.renderer));
-        loop = std::make_unique<PrintLoop>(*p.renderer, *printer);
+        loop = std::make_unique<PrintLoop>(session->normalRenderer(), *printer);
         loop->setOverlay(overlay);
     }
 };
@@ -80,21 +77,15 @@ void requireGuiApplication(const char *member)
 CPreview::CPreview(QObject *parent) : QObject(parent)
 {
     requireGuiApplication("CPreview");
-    // A host that sets up nothing still draws and prints: the ruled-form and
-    // overlay renderers, and the system's default print queue.
-    PrintLoop::Process &printing = PrintLoop::process();
-    if (!printing.printer)
-        printing.printer = [] { return CurrentPrinter::newJob(); };
-    if (!PrtPzcls::process().drawHandler)
-        ProcessRenderers::install();
-
     PrtPzcls::Process &p = PrtPzcls::process();
     if (!p.progress)
         p.progress = CompanionRegistry::createAs<ProgressComponent>(kGaugeProgId);
     // Release the old controller first: both would otherwise share the
     // process values while the new one sets them up.
     releaseController();
-    theController() = std::make_shared<PrtPzcls>();
+    // A host that sets up nothing still draws and prints: the session's
+    // renderers and the system's default print queue.
+    process().session = std::make_shared<PreviewSession>(nullptr, process().opener);
 }
 
 CPreview::~CPreview()
@@ -113,12 +104,28 @@ CPreview::~CPreview()
 
 std::shared_ptr<PrtPzcls> CPreview::controller()
 {
-    return theController();
+    const std::shared_ptr<PreviewSession> session = process().session;
+    return session ? std::shared_ptr<PrtPzcls>(session, &session->controller()) : nullptr;
+}
+
+std::shared_ptr<PreviewSession> CPreview::session()
+{
+    return process().session;
+}
+
+void CPreview::setWindowOpener(WindowOpener *opener)
+{
+    process().opener = opener;
+}
+
+WindowOpener *CPreview::windowOpener()
+{
+    return process().opener;
 }
 
 PrtPzcls &CPreview::require(const char *member) const
 {
-    PrtPzcls *c = theController().get();
+    PrtPzcls *c = process().session ? &process().session->controller() : nullptr;
     if (!c)
         throw Error(QStringLiteral("凭证打印对象已释放，请重新创建 CPreview"),
                     QStringLiteral("CPreview::") + QString::fromLatin1(member));

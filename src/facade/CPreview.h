@@ -7,10 +7,13 @@
 namespace korvada {
 
 class Connection;
+class PreviewSession;
 class PrtPzcls;
+class WindowOpener;
 
 // The host's entry point. Every construction creates the process's one
-// controller (replacing the previous one, for every CPreview); nearly every
+// session and its controller (replacing the previous one, for every
+// CPreview); nearly every
 // member forwards to it. After Closeme, or an Opendata that selected nothing,
 // the process has no controller and forwarding members throw korvada::Error
 // until a new CPreview is created.
@@ -25,6 +28,12 @@ public:
 
     // The process's controller, or null after it was released.
     static std::shared_ptr<PrtPzcls> controller();
+    // The session that owns it: its renderers, its printer, its window.
+    static std::shared_ptr<PreviewSession> session();
+    // What opens the preview window of the sessions constructed from now on
+    // (not owned; null, the default: headless).
+    static void setWindowOpener(WindowOpener *opener);
+    static WindowOpener *windowOpener();
 
     void setSfxzdy(bool selectAndPrint);
     void WBGS(int l);

@@ -55,11 +55,6 @@ QLineEdit *valueBox(const QString &name, QWidget *parent)
 
 } // namespace
 
-void OverlayPanel::install()
-{
-    PreviewWindow::hooks().overlayEditor = [](PreviewWindow &window, int kind) { open(window, kind); };
-}
-
 OverlayPanel *OverlayPanel::of(PreviewWindow &window, int kind)
 {
     QWidget *frame = window.overlayPanel(kind);
@@ -518,7 +513,7 @@ QImage OverlayPanel::faintForm(const QImage &shown)
     try {
         NormalRenderer normal;
         normal.picture().setDevicePixelRatio(shown.devicePixelRatio());
-        normal.RenderNormal(s, c.list(), *c.lines(), c.grid(), 0, saved.CurrentRecord);
+        c.drawWith(normal, 0, saved.CurrentRecord);
         m_form = normal.picture().image().convertToFormat(QImage::Format_RGB32);
     } catch (const std::exception &) {
         m_form = QImage();

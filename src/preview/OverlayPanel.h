@@ -27,8 +27,6 @@ class OverlayPanel : public QWidget
 {
     Q_OBJECT
 public:
-    // Makes the window's 套打格式设置 items and F5 open the panels.
-    static void install();
     // The menu command: the print-right check, then the panel of `kind`
     // (0 receipt/payment, 1 transfer/general), made on first use. Null when refused.
     static OverlayPanel *open(PreviewWindow &window, int kind);

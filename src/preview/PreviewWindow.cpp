@@ -6,7 +6,6 @@
 #include "common/SettingsStore.h"
 #include "controller/Environment.h"
 #include "controller/PrintLoop.h"
-#include "controller/ProcessRenderers.h"
 #include "controller/PrtPzcls.h"
 #include "controls/GradientPanel.h"
 #include "data/PzState.h"
@@ -104,31 +103,26 @@ QString translated(const QString &text)
 
 } // namespace
 
-PreviewWindow::Hooks &PreviewWindow::hooks()
-{
-    static Hooks values;
-    return values;
-}
-
 bool PreviewWindow::displayAvailable()
 {
     return qobject_cast<QApplication *>(QCoreApplication::instance()) && QGuiApplication::primaryScreen();
 }
 
-void PreviewWindow::install()
+PreviewWindowOpener::PreviewWindowOpener()
 {
     PrinterDialog::install();
-    OverlayPanel::install();
-    PrtPzcls::process().windowFactory = [](PrtPzcls &controller) -> std::shared_ptr<PreviewWindowHost> {
-        if (!displayAvailable())
-            return nullptr;
-        // The process drops its reference from inside the window's own handlers (Esc, 返回).
-        return std::shared_ptr<PreviewWindow>(new PreviewWindow(controller), [](PreviewWindow *w) { w->deleteLater(); });
-    };
 }
 
-PreviewWindow::PreviewWindow(PrtPzcls &controller, QWidget *parent)
-    : QMainWindow(parent), m_controller(controller), m_state(controller.state())
+std::shared_ptr<PreviewWindowHost> PreviewWindowOpener::open(PreviewSession &session)
+{
+    if (!PreviewWindow::displayAvailable())
+        return nullptr;
+    // The session drops its reference from inside the window's own handlers (Esc, 返回).
+    return std::shared_ptr<PreviewWindow>(new PreviewWindow(session), [](PreviewWindow *w) { w->deleteLater(); });
+}
+
+PreviewWindow::PreviewWindow(PreviewSession &session, QWidget *parent)
+    : QMainWindow(parent), m_session(session), m_controller(session.controller()), m_state(m_controller.state())
 {
     setObjectName(QStringLiteral("Pzpreview"));
     setAttribute(Qt::WA_QuitOnClose, true);
@@ -488,7 +482,7 @@ void PreviewWindow::load()
 {
     PzShared &sh = PzState::shared();
     sh.windowLoaded = true;
-    m_renderer = ProcessRenderers::normal();
+    m_renderer = &m_session.normalRenderer();
     attachRenderers(true);
 
     m_state.loadWindowOptions(); // also the window offsets and the accent colours
@@ -532,7 +526,7 @@ void PreviewWindow::attachRenderers(bool attach)
 {
     if (!m_renderer)
         return;
-    OverlayRenderer &overlay = ProcessRenderers::overlayFor(m_renderer);
+    OverlayRenderer &overlay = m_session.overlayRenderer();
     PicturePrintObject &pic = m_renderer->picture();
     if (attach) {
         m_renderer->setSurface(this);
@@ -542,13 +536,14 @@ void PreviewWindow::attachRenderers(bool attach)
         pic.setBackColor(0xEEFFFF);
         pic.setDevicePixelRatio(devicePixelRatioF());
         pic.onRefresh = [this] { showPicture(); };
-        ProcessRenderers::install();
     } else {
         m_renderer->setSurface(nullptr);
         m_renderer->setSummaryControls(nullptr);
         overlay.setSurface(nullptr);
         overlay.setSummaryControls(nullptr);
         pic.onRefresh = nullptr;
+        // The session may go before the window, deleted later, does.
+        m_renderer = nullptr;
     }
 }
 
@@ -639,9 +634,7 @@ void PreviewWindow::unload()
     m_state.writeRunValue();
     close();
     // Last: this may release the window (deleted later, outside this handler).
-    PrtPzcls::Process &p = PrtPzcls::process();
-    if (p.window.get() == static_cast<PreviewWindowHost *>(this))
-        p.window.reset();
+    m_session.releaseWindow(this);
 }
 
 void PreviewWindow::closeEvent(QCloseEvent *event)
@@ -781,11 +774,7 @@ void PreviewWindow::Comclick(int index)
         printToolbar();
         break;
     case 5:
-        if (hooks().queryPanel) {
-            hooks().queryPanel(*this);
-        } else {
-            static_cast<QueryPanel *>(m_query)->toggle();
-        }
+        static_cast<QueryPanel *>(m_query)->toggle();
         break;
     case 6:
         unload();
@@ -974,11 +963,10 @@ void PreviewWindow::printerSetupCommand(int printType)
         Prompt::instance().information(translated(QStringLiteral("提示")), translated(QStringLiteral("无此权限！")));
         return;
     }
-    if (!hooks().printerSetup)
-        return;
     setOnTop(false);
     try {
-        hooks().printerSetup(m_controller, printType, this);
+        if (PrinterDialog::ShowPrinter(CurrentPrinter::get(), this) != 0)
+            m_controller.printerSetup(printType, false, nullptr);
     } catch (const std::exception &) {
         // errors end the command
     }
@@ -987,14 +975,7 @@ void PreviewWindow::printerSetupCommand(int printType)
 
 void PreviewWindow::overlayEditorCommand(int kind)
 {
-    if (hooks().overlayEditor) {
-        hooks().overlayEditor(*this, kind);
-        return;
-    }
-    QWidget *panel = m_overlayPanels[kind];
-    panel->setGeometry(m_client->width() / 2 - 260, StripHeight + 20, 520, 360);
-    panel->show();
-    panel->raise();
+    OverlayPanel::open(*this, kind);
 }
 
 template<typename F>
@@ -1008,9 +989,7 @@ bool PreviewWindow::printing(bool overlay, F &&run)
     m_busy = true;
     m_progress->start();
     try {
-        PrintLoop::Process &p = PrintLoop::process();
-        // The process's printer: the host's choice, else a job on the current printer.
-        std::shared_ptr<PrinterPrintObject> printer = p.printer ? p.printer() : CurrentPrinter::newJob();
+        std::shared_ptr<PrinterPrintObject> printer = m_session.newPrintJob();
         if (!printer || !m_renderer)
             throw Error(QStringLiteral("没有可用的打印机"), QStringLiteral("Pzpreview"));
         PrintLoop loop(*m_renderer, *printer);

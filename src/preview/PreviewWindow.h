@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller/PreviewSession.h"
 #include "controller/PreviewWindowHost.h"
 #include "data/LineAssembly.h"
 #include "render/PreviewSurface.h"
@@ -31,34 +32,17 @@ class PzState;
 // toolbar, the menus, the key table, zoom, offsets, format options and the
 // window's print commands. It is loaded by the first draw into the preview
 // (its load reads the stored options into the controller) and shown by the
-// controller's Show. All drawing goes through the controller's renderers;
-// the window only chooses what to draw.
+// controller's Show. All drawing goes through its session's controller and
+// renderers; the window only chooses what to draw.
 class PreviewWindow : public QMainWindow, public PreviewWindowHost, public PreviewSurface, public SummaryControls
 {
     Q_OBJECT
 public:
-    // Loads the window for `controller` (the process's controller).
-    explicit PreviewWindow(PrtPzcls &controller, QWidget *parent = nullptr);
+    // Loads the window for `session`, which outlives it.
+    explicit PreviewWindow(PreviewSession &session, QWidget *parent = nullptr);
     ~PreviewWindow() override;
 
-    // Registers the window with the controller: from now on the first draw
-    // into the preview loads it. Without a widget application or a screen the
-    // engine stays headless.
-    static void install();
     static bool displayAvailable();
-
-    // Commands the later panels and the printer setup fill in; unset ones
-    // show the built-in placeholders.
-    struct Hooks
-    {
-        // Printer setup of print type 0 (normal) or 1 (overlay), after the print-right check.
-        std::function<void(PrtPzcls &, int printType, QWidget *owner)> printerSetup;
-        // The overlay editor of receipt/payment (0) or transfer/general (1) vouchers.
-        std::function<void(PreviewWindow &, int kind)> overlayEditor;
-        // Toolbar 5: shows or hides the query panel.
-        std::function<void(PreviewWindow &)> queryPanel;
-    };
-    static Hooks &hooks();
 
     // Runs toolbar command `index` (0..7).
     void Comclick(int index);
@@ -153,6 +137,7 @@ private:
     bool printing(bool overlay, F &&run);
     QAction *addItem(QMenu *menu, const QString &name, const QString &text, const QKeySequence &key = {});
 
+    PreviewSession &m_session;
     PrtPzcls &m_controller;
     PzState &m_state;
     QWidget *m_client = nullptr;
@@ -181,12 +166,22 @@ private:
     bool m_busy = false;      // a print command runs (it lets events through between pages)
     bool m_unloading = false;
     bool m_relayoutQueued = false;
-    std::shared_ptr<NormalRenderer> m_renderer;
+    NormalRenderer *m_renderer = nullptr; // the session's, once loaded
     bool m_onTop = false;
     int m_xhlx = 0;
     // What the summary controls last handed to the renderer (stored by it).
     mutable QString m_handedLevel;
     mutable int m_handedToAccount = -1;
+};
+
+// Opens a PreviewWindow for a session when a widget application with a
+// screen exists (else the session stays headless). Making one makes the Qt
+// print dialog the engine's printer dialog.
+class PreviewWindowOpener : public WindowOpener
+{
+public:
+    PreviewWindowOpener();
+    std::shared_ptr<PreviewWindowHost> open(PreviewSession &session) override;
 };
 
 } // namespace korvada

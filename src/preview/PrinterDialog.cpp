@@ -140,10 +140,6 @@ int PrinterDialog::ShowPrinter(PrinterPrintObject &printer, QObject *frmOwner, q
 void PrinterDialog::install()
 {
     printerDialogHook() = [](PrinterPrintObject &printer, QObject *owner) { return ShowPrinter(printer, owner); };
-    PreviewWindow::hooks().printerSetup = [](PrtPzcls &controller, int printType, QWidget *owner) {
-        if (ShowPrinter(CurrentPrinter::get(), owner) != 0)
-            controller.printerSetup(printType, false, nullptr);
-    };
 }
 
 } // namespace korvada

@@ -22,7 +22,7 @@ public:
     static int ShowPrinter(PrinterPrintObject &printer, QObject *frmOwner, qint32 PrintFlags = 0);
 
     // Makes this dialog the engine's printer dialog (the host's printer
-    // setup with a dialog) and the preview window's printer setup.
+    // setup with a dialog).
     static void install();
 };
 

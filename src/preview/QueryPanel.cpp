@@ -153,7 +153,7 @@ QueryPanel::QueryPanel(PrtPzcls &controller, QWidget *shadow, QWidget *parent)
     m_check4->setObjectName(QStringLiteral("Check4"));
     m_check4->setGeometry(fx, y, 170, RowHeight - 4);
     label(QStringLiteral("打印类型"), rx + 24, y, 64);
-    // Preset from DyLx by the original and read by nothing: kept hidden.
+    // Hidden: nothing reads it.
     m_check1 = new QCheckBox(QStringLiteral("记帐凭证"), this);
     m_check1->setObjectName(QStringLiteral("Check1"));
     m_check1->setGeometry(rfx + 20, y, 96, RowHeight - 4);

@@ -130,14 +130,14 @@ void NormalRenderer::setSurface(PreviewSurface *surface)
     m_surface = surface ? surface : &PreviewSurface::headless();
 }
 
-void NormalRenderer::RenderNormal(PzState &state, VoucherList &list, LineAssembly &lines, PrtCls &grid, int code,
-                                  int recordNumber)
+void NormalRenderer::drawPage(const DrawRequest &request)
 {
-    if (!list.isOpen() || list.count() <= 0)
-        return;
+    PzState &state = request.state;
+    VoucherList &list = request.list;
+    LineAssembly &lines = request.lines;
+    PrtCls &grid = request.grid;
+    const VoucherList::MoveKind move = request.move;
     step([&] { RenderCommon::saveSummarySettings(state, lines, m_controls); });
-    state.OutOfRange = false;
-    const VoucherList::MoveKind move = list.position(code, recordNumber, state);
 
     const bool onPicture = state.PrtObject == nullptr;
     const bool current = list.hasCurrent();
@@ -211,14 +211,14 @@ void NormalRenderer::RenderNormal(PzState &state, VoucherList &list, LineAssembl
         page.page = state.PageNo;
         page.pages = state.PageCount;
     }
-    drawPage(page);
+    drawForm(page);
     if (longVoucher)
         state.OverFiveRecord();
     if (onPicture)
         m_picture->Refresh();
 }
 
-void NormalRenderer::drawPage(Page &p)
+void NormalRenderer::drawForm(Page &p)
 {
     const NormalQueries queries(p.lines);
     Connection &db = p.lines.connection();

@@ -2,6 +2,7 @@
 
 #include "render/NormalLayout.h"
 #include "render/PrintedMarks.h"
+#include "render/VoucherRenderer.h"
 
 #include <QString>
 #include <memory>
@@ -35,22 +36,18 @@ QString attachmentText(const QVariant &count);
 
 // Draws one page of one voucher as the complete ruled voucher form (正常打印)
 // on the preview picture or, when the state's PrtObject is set, on the printer.
-// One renderer serves a whole process: the picture, the preview window around
-// it and the vouchers drawn on the printer in the current document belong to it.
-class NormalRenderer
+// A session's renderers share its picture, its preview window and the vouchers
+// drawn on the printer in the current document.
+class NormalRenderer : public VoucherRenderer
 {
 public:
     // `picture` and `surface` null: a headless preview of its own.
     explicit NormalRenderer(PicturePrintObject *picture = nullptr, PreviewSurface *surface = nullptr);
-    ~NormalRenderer();
+    ~NormalRenderer() override;
     NormalRenderer(const NormalRenderer &) = delete;
     NormalRenderer &operator=(const NormalRenderer &) = delete;
 
-    // The draw request: a record number of 1 or more wins (a position, or a
-    // serial when FindLxbh is set); else code 0 first, 1 previous, 2 next, 3 last.
-    // Leaves CurrentRecord, OutOfRange, PageNo, PageCount and MorePages.
-    void RenderNormal(PzState &state, VoucherList &list, LineAssembly &lines, PrtCls &grid, int code,
-                      int recordNumber);
+    void drawPage(const DrawRequest &request) override;
 
     PicturePrintObject &picture() { return *m_picture; }
     void setSurface(PreviewSurface *surface);
@@ -67,7 +64,7 @@ public:
 
 private:
     struct Page;
-    void drawPage(Page &page);
+    void drawForm(Page &page);
     void drawSkeleton(Page &page);
 
     std::unique_ptr<PicturePrintObject> m_ownPicture;

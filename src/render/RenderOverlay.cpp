@@ -86,26 +86,19 @@ OverlayRenderer::OverlayRenderer(PicturePrintObject &picture, PrintedMarks &mark
 {
 }
 
-OverlayRenderer::OverlayRenderer(NormalRenderer &normal) : OverlayRenderer(normal, OverlayPanels::shared()) {}
-
-OverlayRenderer::OverlayRenderer(NormalRenderer &normal, OverlayPanels &panels)
-    : OverlayRenderer(normal.picture(), normal.printedMarks(), panels)
-{
-}
-
 void OverlayRenderer::setSurface(PreviewSurface *surface)
 {
     m_surface = surface ? surface : &PreviewSurface::headless();
 }
 
-void OverlayRenderer::RenderOverlay(PzState &state, VoucherList &list, LineAssembly &lines, PrtCls &grid, int code,
-                                    int recordNumber)
+void OverlayRenderer::drawPage(const DrawRequest &request)
 {
-    if (!list.isOpen() || list.count() <= 0)
-        return;
-    state.OutOfRange = false;
+    PzState &state = request.state;
+    VoucherList &list = request.list;
+    LineAssembly &lines = request.lines;
+    PrtCls &grid = request.grid;
+    const VoucherList::MoveKind move = request.move;
     step([&] { RenderCommon::saveSummarySettings(state, lines, m_controls); });
-    const VoucherList::MoveKind move = list.position(code, recordNumber, state);
     if (move == VoucherList::MoveKind::Search && !list.hasCurrent()) {
         const PzShared &shared = PzState::shared();
         Prompt::instance().information(shared.tr(QStringLiteral("提示")), shared.tr(QStringLiteral("对不起没有找到！")));
@@ -171,7 +164,7 @@ void OverlayRenderer::RenderOverlay(PzState &state, VoucherList &list, LineAssem
         p.voucher = voucher;
         p.preview = preview;
         p.lineCount = rawCount;
-        drawPage(p);
+        drawForm(p);
     }
     if (preview)
         m_picture.Refresh();
@@ -199,11 +192,11 @@ void OverlayRenderer::RenderOverlayPage(PrintObject &target, PzState &state, Vou
     p.page = page;
     p.pages = pageCount;
     p.lineCount = count;
-    drawPage(p);
+    drawForm(p);
 }
 
 // A page whose entry query returns nothing draws nothing (and fails a document).
-void OverlayRenderer::drawPage(Page &p)
+void OverlayRenderer::drawForm(Page &p)
 {
     if (openEntries(p)) {
         drawHeading(p);

@@ -83,17 +83,24 @@ private:
 };
 
 // The lock comes once the list is open: at the first voucher drawn.
-void lockAtFirstDraw(LockHolder &holder)
+class LockingRenderer : public VoucherRenderer
 {
-    auto draw = PrtPzcls::process().drawHandler;
-    PrtPzcls::process().drawHandler = [draw, &holder, first = true](PrtPzcls &c, int code, int number) mutable {
-        if (first) {
-            first = false;
-            holder.lock();
+public:
+    LockingRenderer(VoucherRenderer &inner, LockHolder &holder) : m_inner(inner), m_holder(holder) {}
+    void drawPage(const DrawRequest &request) override
+    {
+        if (m_first) {
+            m_first = false;
+            m_holder.lock();
         }
-        draw(c, code, number);
-    };
-}
+        m_inner.drawPage(request);
+    }
+
+private:
+    VoucherRenderer &m_inner;
+    LockHolder &m_holder;
+    bool m_first = true;
+};
 
 using test::pdfPages;
 using test::pdfPageTexts;
@@ -131,11 +138,10 @@ class TestPrintLoop : public QObject
             pdf = pdfPath.isEmpty() ? dir.filePath(QStringLiteral("out.pdf")) : pdfPath;
             printer = PrinterPrintObject::toPdf(pdf);
             printer->setOrientation(PrinterPrintObject::Landscape);
-            PrintLoop::installRenderer(renderer);
+            controller->setRenderers(&renderer, nullptr);
         }
         ~Fixture()
         {
-            PrtPzcls::process().drawHandler = nullptr;
             controller.reset();
             PrtPzcls::process().connection.reset();
         }
@@ -397,7 +403,8 @@ private slots:
         Fixture f({3, 7});
         f.connection->setBusyTimeout(busyMs);
         LockHolder holder(f.db.path(), holdMs);
-        lockAtFirstDraw(holder);
+        LockingRenderer locking(f.renderer, holder);
+        f.controller->setRenderers(&locking, nullptr);
         PrintLoop loop(f.renderer, *f.printer);
         QString failure;
         try {

@@ -79,8 +79,6 @@ private slots:
     void init()
     {
         CurrentPrinter::reset();
-        PrintLoop::process() = {};
-        PrtPzcls::process().drawHandler = nullptr;
         m_prompt->log.clear();
         m_prompt->answers.clear();
     }

@@ -4,6 +4,7 @@
 #include "common/Prompt.h"
 #include "common/SettingsStore.h"
 #include "controller/Companions.h"
+#include "controller/PreviewSession.h"
 #include "controller/PrintLoop.h"
 #include "controller/PrtPzcls.h"
 #include "facade/CPreview.h"
@@ -37,12 +38,6 @@ private slots:
             QSKIP("pdftotext (poppler-utils) is needed to read the printed pages");
     }
 
-    void cleanup()
-    {
-        PrtPzcls::process().drawHandler = nullptr;
-        PrintLoop::process() = PrintLoop::Process();
-    }
-
     // The facade's print members in both modes: which pages come out, in
     // which order, with or without the ruled form, and what is marked printed.
     void printMembers_data()
@@ -74,14 +69,12 @@ private slots:
         TestDatabase db;
         addTransfers(db.connection(), {2, 7, 1});
         const QString pdf = m_dir.filePath(member + QString::number(current) + QStringLiteral(".pdf"));
-        PrintLoop::process().renderer = std::make_shared<NormalRenderer>();
-        PrintLoop::process().printer = [pdf] {
+        CPreview preview;
+        CPreview::session()->setPrinter([pdf] {
             std::shared_ptr<PrinterPrintObject> printer = PrinterPrintObject::toPdf(pdf);
             printer->setOrientation(PrinterPrintObject::Landscape);
             return printer;
-        };
-
-        CPreview preview;
+        });
         preview.setGetDb(db.openAnother(QStringLiteral("TESTWS")));
         preview.setDateStart(QStringLiteral("2026-11-01"));
         preview.setDateEnd(QStringLiteral("2026-11-30"));
@@ -128,8 +121,6 @@ private slots:
     {
         if (qEnvironmentVariableIsEmpty("CUPS_SERVER") || qEnvironmentVariableIsEmpty("KORVADA_CUPS_DIR"))
             QSKIP("needs the private CUPS scheduler that scripts/test.sh starts");
-        PrintLoop::process() = {};
-        PrtPzcls::process().drawHandler = nullptr;
 
         TestDatabase db;
         addTransfers(db.connection(), {2, 7});

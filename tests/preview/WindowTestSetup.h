@@ -3,6 +3,8 @@
 #include "common/Prompt.h"
 #include "common/SettingsStore.h"
 #include "controller/Companions.h"
+#include "controller/PreviewSession.h"
+#include "facade/CPreview.h"
 #include "gridprint/FontAlias.h"
 #include "preview/PreviewWindow.h"
 
@@ -14,15 +16,23 @@ namespace korvada {
 // What every window suite sets up once: Qt's runtime folder and the user's
 // settings inside `dir`, no terminal-session companion (the workstation is the
 // machine's), the scripted prompt that answers message boxes, the Song font
-// alias, and the preview window registered with the controller.
+// alias, and the preview window opener of the facade's sessions.
 inline void setUpWindowTests(const QTemporaryDir &dir, const std::shared_ptr<ScriptedPrompt> &prompt)
 {
+    static PreviewWindowOpener opener;
     qputenv("XDG_RUNTIME_DIR", dir.path().toLocal8Bit());
     SettingsStore::install(std::make_shared<SettingsStore>(dir.filePath(QStringLiteral("settings"))));
     CompanionRegistry::unregister(kSessionProgId);
     Prompt::install(prompt);
     installFontAliases();
-    PreviewWindow::install();
+    CPreview::setWindowOpener(&opener);
+}
+
+// The window of the facade's session, or null.
+inline PreviewWindowHost *loadedWindow()
+{
+    const std::shared_ptr<PreviewSession> session = CPreview::session();
+    return session ? session->window() : nullptr;
 }
 
 } // namespace korvada

@@ -53,7 +53,7 @@ struct Editor
         preview->setDateStart(QStringLiteral("2026-11-01"));
         preview->setDateEnd(QStringLiteral("2026-11-30"));
         preview->Opendata();
-        window = dynamic_cast<PreviewWindow *>(PrtPzcls::process().window.get());
+        window = dynamic_cast<PreviewWindow *>(loadedWindow());
         if (window) {
             state().setDygs(dygs);
             preview->ShowMe();

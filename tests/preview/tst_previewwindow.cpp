@@ -6,6 +6,7 @@
 #include "common/SettingsStore.h"
 #include "controller/Companions.h"
 #include "controller/Languagecls.h"
+#include "controller/PreviewSession.h"
 #include "controller/PrintLoop.h"
 #include "controller/PrtPzcls.h"
 #include "controls/GradientPanel.h"
@@ -75,7 +76,7 @@ struct Preview
         preview = std::make_unique<CPreview>();
         preview->setRate(1);
         open(*preview, db);
-        window = dynamic_cast<PreviewWindow *>(PrtPzcls::process().window.get());
+        window = dynamic_cast<PreviewWindow *>(loadedWindow());
         if (window) {
             preview->ShowMe();
             window->activateWindow();
@@ -136,8 +137,6 @@ private slots:
     void init()
     {
         m_prompt->log.clear();
-        PrintLoop::process() = PrintLoop::Process();
-        PrtPzcls::process().drawHandler = nullptr;
     }
 
     // The first draw loads the window; ShowMe shows it and Closeme unloads it
@@ -157,7 +156,7 @@ private slots:
                  true);
         const QString runApp = pv->state().runApp();
         pv.reset();
-        QVERIFY(!PrtPzcls::process().window);
+        QVERIFY(!loadedWindow());
         QVERIFY(!PzState::shared().windowLoaded);
         QCOMPARE(SettingsStore::instance().value(runApp, QStringLiteral("Run"), QStringLiteral("Value")),
                  QStringLiteral("3"));
@@ -170,14 +169,14 @@ private slots:
         Preview pv;
         QVERIFY(pv.window);
         pv.preview = std::make_unique<CPreview>();
-        QVERIFY(!PrtPzcls::process().window);
+        QVERIFY(!loadedWindow());
         QVERIFY(!PzState::shared().windowLoaded);
 
         TestDatabase empty;
         CPreview preview;
         open(preview, empty);
         QVERIFY(!CPreview::controller());
-        QVERIFY(!PrtPzcls::process().window);
+        QVERIFY(!loadedWindow());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -200,7 +199,7 @@ private slots:
         addTransfers(db.connection(), {2});
         CPreview preview;
         open(preview, db);
-        auto *window = dynamic_cast<PreviewWindow *>(PrtPzcls::process().window.get());
+        auto *window = dynamic_cast<PreviewWindow *>(loadedWindow());
         QVERIFY(window);
         QCOMPARE(CPreview::controller()->state().Sftd, available);
         QCOMPARE(window->menu(QStringLiteral("mnuOverlay"))->menuAction()->isVisible(), available);
@@ -238,15 +237,16 @@ private slots:
         addTransfers(db.connection(), {2, 7});
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("all.pdf"));
-        PrintLoop::process().printer = [pdf] { return PrinterPrintObject::toPdf(pdf); };
-        auto factory = PrtPzcls::process().windowFactory;
-        PrtPzcls::process().windowFactory = nullptr;
+        WindowOpener *opener = CPreview::windowOpener();
+        CPreview::setWindowOpener(nullptr);
         CPreview preview;
+        CPreview::setWindowOpener(opener);
+        CPreview::session()->setPrinter([pdf] { return PrinterPrintObject::toPdf(pdf); });
         open(preview, db);
-        PrtPzcls::process().windowFactory = factory;
-        QVERIFY(!PrtPzcls::process().window);
+        CPreview::session()->setWindowOpener(opener);
+        QVERIFY(!loadedWindow());
         preview.PrintLxdy();
-        QVERIFY(!PrtPzcls::process().window);
+        QVERIFY(!loadedWindow());
         QCOMPARE(test::pdfPages(pdf), 3);
         preview.Closeme();
     }
@@ -355,7 +355,7 @@ private slots:
         QVERIFY(pv.window->queryPanel()->isVisible());
         QTest::keyClick(pv.window, Qt::Key_Escape);
         QVERIFY(!pv.window->queryPanel()->isVisible());
-        QVERIFY(PrtPzcls::process().window);
+        QVERIFY(loadedWindow());
         QVERIFY(pv.window->isVisible());
         // The overlay editor opens only with the print right.
         pv.db->Execute(QStringLiteral("insert into Lz_fQxjc (模块,功能,结果) values ('凭证','打印设置','-1')"));
@@ -363,7 +363,7 @@ private slots:
         QVERIFY(pv.window->overlayPanel(1)->isVisible());
         QTest::keyClick(pv.window, Qt::Key_Escape);
         QVERIFY(!pv.window->overlayPanel(1)->isVisible());
-        QVERIFY(PrtPzcls::process().window);
+        QVERIFY(loadedWindow());
         // The editor filters the picture's events and reads the window: it must
         // be gone before the window, half destroyed, deletes the picture.
         QObject watch;
@@ -371,7 +371,7 @@ private slots:
         connect(OverlayPanel::of(*pv.window, 1), &QObject::destroyed, &watch, [&] { gone << QStringLiteral("editor"); });
         connect(pv.window->picture(), &QObject::destroyed, &watch, [&] { gone << QStringLiteral("picture"); });
         QTest::keyClick(pv.window, Qt::Key_Escape);
-        QVERIFY(!PrtPzcls::process().window);
+        QVERIFY(!loadedWindow());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(gone, QStringList({QStringLiteral("editor"), QStringLiteral("picture")}));
     }
@@ -382,10 +382,17 @@ private slots:
         Preview pv;
         QVERIFY(pv.window);
         int dialogs = 0;
-        auto saved = PreviewWindow::hooks().printerSetup;
-        PreviewWindow::hooks().printerSetup = [&dialogs](PrtPzcls &, int, QWidget *) { ++dialogs; };
+        // A dialog opened by mistake is counted and closed, not waited for.
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, &closer, [&dialogs] {
+            if (QWidget *dialog = QApplication::activeModalWidget()) {
+                ++dialogs;
+                dialog->close();
+            }
+        });
+        closer.start(50);
         QTest::keyClick(pv.window, Qt::Key_F12);
-        PreviewWindow::hooks().printerSetup = saved;
+        closer.stop();
         QCOMPARE(dialogs, 0);
         QCOMPARE(m_prompt->log.size(), 1);
         QCOMPARE(m_prompt->log.constFirst().text, QStringLiteral("无此权限！"));
@@ -497,7 +504,7 @@ private slots:
 
         Preview pv;
         QVERIFY(pv.window);
-        PrintLoop::process().printer = [] { return std::make_shared<PrinterPrintObject>(QStringLiteral("korvada-pdf")); };
+        CPreview::session()->setPrinter([] { return std::make_shared<PrinterPrintObject>(QStringLiteral("korvada-pdf")); });
         pv.keys(QStringLiteral("DD")); // voucher 2, page 2 of 3
         const double rate = pv.state().Rate();
         if (command == QLatin1String("F9")) {
@@ -541,7 +548,7 @@ private slots:
             CPreview preview;
             open(preview, db);
             preview.ShowMe();
-            auto *window = dynamic_cast<PreviewWindow *>(PrtPzcls::process().window.get());
+            auto *window = dynamic_cast<PreviewWindow *>(loadedWindow());
             QVERIFY(window);
             QCOMPARE(window->menu(QStringLiteral("mnuManage"))->title(), QStringLiteral("Print"));
             QCOMPARE(window->menu(QStringLiteral("mnuZoom"))->title(), QStringLiteral("Zoom"));
@@ -562,21 +569,21 @@ private slots:
     }
 
     // Without a widget application there is no window: the engine runs headless.
-    void headlessWithoutWindowFactory()
+    void headlessWithoutWindowOpener()
     {
-        auto factory = PrtPzcls::process().windowFactory;
-        PrtPzcls::process().windowFactory = nullptr;
+        WindowOpener *opener = CPreview::windowOpener();
+        CPreview::setWindowOpener(nullptr);
         {
             TestDatabase db;
             addTransfers(db.connection(), {2});
             CPreview preview;
             open(preview, db);
             preview.ShowMe();
-            QVERIFY(!PrtPzcls::process().window);
+            QVERIFY(!loadedWindow());
             QCOMPARE(CPreview::controller()->state().CurrentRecord, 1);
             preview.Closeme();
         }
-        PrtPzcls::process().windowFactory = factory;
+        CPreview::setWindowOpener(opener);
     }
 
     // The gradient strip: colours of a fresh control, the refused direction,

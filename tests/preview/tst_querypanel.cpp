@@ -59,7 +59,7 @@ struct Shown
         preview->setDateStart(QStringLiteral("2026-11-01"));
         preview->setDateEnd(QStringLiteral("2026-11-30"));
         preview->Opendata();
-        window = dynamic_cast<PreviewWindow *>(PrtPzcls::process().window.get());
+        window = dynamic_cast<PreviewWindow *>(loadedWindow());
         if (!window)
             return;
         panel = qobject_cast<QueryPanel *>(window->queryPanel());

@@ -10,6 +10,7 @@
 #include "render/NormalRenderer.h"
 #include "render/PreviewSurface.h"
 #include "support/TestDatabase.h"
+#include "PositionAndDraw.h"
 
 #include <QTemporaryDir>
 #include <optional>
@@ -126,7 +127,7 @@ class TestNormalRenderer : public QObject
         {
             target.clear();
             state.PrtObject = &target;
-            renderer.RenderNormal(state, list, *lines, grid, code, record);
+            test::positionAndDraw(renderer, state, list, *lines, grid, code, record);
         }
         std::optional<RecordingPrintObject::TextOp> text(const QString &s) const
         {
@@ -315,7 +316,7 @@ private slots:
 
         // The preview picture keeps 14545 × 7350 twips at the rate.
         f.state.PrtObject = nullptr;
-        f.renderer.RenderNormal(f.state, f.list, *f.lines, f.grid, 0, record);
+        test::positionAndDraw(f.renderer, f.state, f.list, *f.lines, f.grid, 0, record);
         QCOMPARE(f.renderer.picture().Width(), 14545 * r);
         QCOMPARE(f.renderer.picture().Height(), 7350 * r);
     }
@@ -423,7 +424,7 @@ private slots:
         Fixture f;
         f.open();
         f.state.PrtObject = nullptr;
-        f.renderer.RenderNormal(f.state, f.list, *f.lines, f.grid, 0, 99);
+        test::positionAndDraw(f.renderer, f.state, f.list, *f.lines, f.grid, 0, 99);
         QVERIFY(f.state.OutOfRange);
         QCOMPARE(f.state.CurrentRecord, 1);
         QCOMPARE(f.surface.labels, (QStringList{QStringLiteral("第1页"), QStringLiteral("共4页")}));
@@ -465,7 +466,7 @@ private slots:
         f.list.close();
         f.open();
         f.state.PrtObject = nullptr;
-        f.renderer.RenderNormal(f.state, f.list, *f.lines, f.grid, 0, 2);
+        test::positionAndDraw(f.renderer, f.state, f.list, *f.lines, f.grid, 0, 2);
         QVERIFY(f.surface.printed);
         QVERIFY(f.renderer.printedMarks().isEmpty());
     }

@@ -14,6 +14,7 @@
 #include "render/RenderOverlayQueries.h"
 #include "support/TSqlGate.h"
 #include "support/TestDatabase.h"
+#include "PositionAndDraw.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -108,7 +109,7 @@ class TestRenderOverlay : public QObject
         RecordingPrintObject target;
         OverlayPanels panels;
         NormalRenderer normal;
-        OverlayRenderer renderer{normal, panels};
+        OverlayRenderer renderer{normal.picture(), normal.printedMarks(), panels};
 
         Fixture()
         {
@@ -137,7 +138,7 @@ class TestRenderOverlay : public QObject
         {
             target.clear();
             state.PrtObject = &target;
-            renderer.RenderOverlay(state, list, *lines, grid, code, record);
+            test::positionAndDraw(renderer, state, list, *lines, grid, code, record);
         }
         std::optional<RecordingPrintObject::TextOp> text(const QString &s) const
         {
@@ -551,9 +552,9 @@ private slots:
                 f.state.MorePages = false;
                 f.state.PrtObject = &f.target;
                 if (mode == 0)
-                    f.normal.RenderNormal(f.state, f.list, *f.lines, f.grid, 0, i);
+                    test::positionAndDraw(f.normal, f.state, f.list, *f.lines, f.grid, 0, i);
                 else
-                    f.renderer.RenderOverlay(f.state, f.list, *f.lines, f.grid, 0, i);
+                    test::positionAndDraw(f.renderer, f.state, f.list, *f.lines, f.grid, 0, i);
                 pages[mode] = f.state.MorePages ? f.state.PageCount : 1;
             }
             QVERIFY2(pages[0] == pages[1], qPrintable(QStringLiteral("voucher %1: ruled %2, overlay %3")
@@ -607,7 +608,7 @@ private slots:
         QCOMPARE(f.db->scalar(QStringLiteral("select 是否打印 from [05凭证相关内容A] where 凭证连续编号=2")).toInt(), 0);
 
         f.state.PrtObject = nullptr;
-        f.renderer.RenderOverlay(f.state, f.list, *f.lines, f.grid, 0, 1);
+        test::positionAndDraw(f.renderer, f.state, f.list, *f.lines, f.grid, 0, 1);
         QCOMPARE(f.normal.printedMarks().pending().size(), 1);
     }
 
