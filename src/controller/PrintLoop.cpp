@@ -6,7 +6,7 @@
 #include "db/Connection.h"
 #include "data/LineAssembly.h"
 #include "data/VoucherQuery.h"
-#include "db/TSqlFunctions.h"
+#include "db/sqlite/TSqlFunctions.h"
 #include "gridprint/PrinterError.h"
 #include "gridprint/PrinterPrintObject.h"
 #include "render/NormalRenderer.h"

@@ -9,6 +9,7 @@
 
 namespace korvada {
 
+class ConnectionBackend;
 class SqlDialect;
 
 // The database connection the host (or the command-line tool) opens and hands
@@ -101,11 +102,9 @@ public:
     bool isOpen() const;
     void close();
 
-    struct Private;
-
 private:
-    explicit Connection(std::unique_ptr<Private> d);
-    std::unique_ptr<Private> d;
+    explicit Connection(std::unique_ptr<ConnectionBackend> backend);
+    std::unique_ptr<ConnectionBackend> d;
 };
 
 } // namespace korvada

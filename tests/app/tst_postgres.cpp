@@ -7,7 +7,7 @@
 
 #include "db/Connection.h"
 #include "db/SqlDialect.h"
-#include "db/TSqlFunctions.h"
+#include "db/sqlite/TSqlFunctions.h"
 #include "common/Error.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // each wait only, so the login must still end at its deadline.
 #include "common/Error.h"
 #include "db/Connection.h"
-#include "db/OdbcWatchdog.h"
+#include "db/odbc/OdbcWatchdog.h"
 
 #include <QElapsedTimer>
 #include <QSqlDatabase>

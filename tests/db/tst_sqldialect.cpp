@@ -4,7 +4,7 @@
 #include "support/TSqlGate.h"
 #include "support/TestDatabase.h"
 #include "common/Error.h"
-#include "db/PostgresDialect.h"
+#include "db/postgres/PostgresDialect.h"
 #include "db/SqlDialect.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "db/SqliteDialect.h"
+#include "db/sqlite/SqliteDialect.h"
 
 #include "common/Error.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/SqliteDialect.h"
+#include "db/sqlite/SqliteDialect.h"
 
 namespace korvada {
 

@@ -1,4 +1,4 @@
-#include "db/OdbcWatchdog.h"
+#include "db/odbc/OdbcWatchdog.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "db/TSqlFunctions.h"
+#include "db/sqlite/TSqlFunctions.h"
 
 #include "common/Error.h"
 

@@ -1,4 +1,4 @@
-#include "db/PostgresConnInfo.h"
+#include "db/postgres/PostgresConnInfo.h"
 
 #include "common/Error.h"
 

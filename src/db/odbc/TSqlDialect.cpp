@@ -1,4 +1,4 @@
-#include "db/TSqlDialect.h"
+#include "db/odbc/TSqlDialect.h"
 
 namespace korvada {
 

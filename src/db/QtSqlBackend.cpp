@@ -1,0 +1,159 @@
+#include "db/QtSqlBackend.h"
+
+#include "common/Error.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace korvada {
+
+using dbdetail::errorText;
+using dbdetail::isSchemaChange;
+
+QtSqlBackend::~QtSqlBackend()
+{
+    // The statements go before the Qt connection that Connection removes next.
+    m_cache.clear();
+}
+
+std::shared_ptr<QSqlQuery> QtSqlBackend::prepared(const QString &statement, bool fresh)
+{
+    if (!fresh && !isSchemaChange(statement)) {
+        auto it = m_cache.find(statement);
+        if (it != m_cache.end())
+            return *it;
+    }
+    checkOneStatement(statement);
+    auto q = std::make_shared<QSqlQuery>(db());
+    q->setForwardOnly(true);
+    if (!q->prepare(dialect->serverText(statement)))
+        throw Error(clean(errorText(q->lastError())), statement);
+    onPrepared(*q);
+    if (!isSchemaChange(statement)) {
+        if (m_cache.size() >= dbdetail::kMaxCachedStatements)
+            m_cache.clear();
+        m_cache.insert(statement, q);
+    }
+    return q;
+}
+
+void QtSqlBackend::runPlain(const QString &statement)
+{
+    QSqlQuery q(db());
+    if (!q.exec(statement))
+        throw Error(clean(errorText(q.lastError())), statement);
+}
+
+void QtSqlBackend::dropCache()
+{
+    // A session may have ended without the driver knowing yet (the server
+    // stopped after the last statement); its end releases the statements anyway.
+    releaseStatements([this] {
+        for (const auto &q : std::as_const(m_cache))
+            q->finish();
+        m_cache.clear();
+    });
+}
+
+// A cached statement that a schema change has spoilt is prepared afresh once
+// before the failure counts.
+std::shared_ptr<QSqlQuery> QtSqlBackend::run(const QString &statement, const QVariantList &params)
+{
+    requireOpen();
+    if (isSchemaChange(statement))
+        dropCache();
+    if (!preparesSchemaChanges() && isSchemaChange(statement)) {
+        checkOneStatement(statement);
+        auto q = std::make_shared<QSqlQuery>(db());
+        if (!params.isEmpty())
+            throw Error(QStringLiteral("Parameter count mismatch"), statement);
+        if (!q->exec(dialect->serverText(statement)))
+            throw Error(clean(errorText(q->lastError())), statement);
+        return q;
+    }
+    QString failure;
+    for (int attempt = 0;; ++attempt) {
+        if (attempt > 0 && sessionEnded())
+            loseSession(failure, statement);
+        std::shared_ptr<QSqlQuery> q;
+        try {
+            q = prepared(statement, attempt > 0);
+        } catch (const Error &) {
+            if (attempt > 0 || transactionSpoilt())
+                throw;
+            m_cache.remove(statement);
+            continue;
+        }
+        for (int i = 0; i < params.size(); ++i)
+            q->bindValue(i, params.at(i));
+        if (q->exec())
+            return q;
+        const QString message = clean(errorText(q->lastError()));
+        q->finish();
+        m_cache.remove(statement);
+        // Its release fails too when the session or its transaction is gone.
+        releaseStatements([&q] { q.reset(); });
+        if (sessionEnded())
+            loseSession(message, statement);
+        // Inside a transaction the failure has spoilt, a second try would
+        // only fail with "current transaction is aborted" instead.
+        if (attempt > 0 || transactionSpoilt())
+            throw Error(message, statement);
+        failure = message;
+    }
+}
+
+std::shared_ptr<QSqlQuery> QtSqlBackend::runWithin(const Deadline &deadline, const QString &statement,
+                                                   const QVariantList &params)
+{
+    try {
+        return run(statement, params);
+    } catch (const Error &e) {
+        throw Error(deadline.message(e.description()), e.context());
+    }
+}
+
+void QtSqlBackend::execute(const QString &statement, const QVariantList &params)
+{
+    const Deadline deadline(*this);
+    runWithin(deadline, statement, params)->finish();
+}
+
+Recordset QtSqlBackend::open(const QString &statement, const QVariantList &params)
+{
+    const Deadline deadline(*this);
+    const auto query = runWithin(deadline, statement, params);
+    QSqlQuery &q = *query;
+    const QSqlRecord record = q.record();
+    const int columns = record.count();
+    QStringList names;
+    names.reserve(columns);
+    for (int i = 0; i < columns; ++i)
+        names.append(record.fieldName(i));
+    Recordset::Builder rows(std::move(names));
+    while (q.next()) {
+        for (int i = 0; i < columns; ++i)
+            rows.append(q.value(i));
+        rows.endRow();
+    }
+    const QSqlError error = q.lastError();
+    q.finish();
+    if (error.isValid())
+        throw Error(deadline.message(clean(errorText(error))), statement);
+    return rows.finish();
+}
+
+QVariant QtSqlBackend::scalar(const QString &statement, const QVariantList &params)
+{
+    const Deadline deadline(*this);
+    const auto query = runWithin(deadline, statement, params);
+    QSqlQuery &q = *query;
+    QVariant value;
+    if (q.next())
+        value = q.value(0);
+    q.finish();
+    return value;
+}
+
+} // namespace korvada

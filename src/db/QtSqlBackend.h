@@ -1,0 +1,70 @@
+#pragma once
+
+#include "db/ConnectionBackend.h"
+
+#include <QHash>
+#include <functional>
+
+class QSqlQuery;
+
+namespace korvada {
+
+// The back ends whose statements run through a Qt SQL driver: prepared
+// statements kept per text, a spoilt one prepared afresh once. The hooks let
+// an engine bound a statement, split nothing it must not, and tell a lost
+// session from a failed statement.
+class QtSqlBackend : public ConnectionBackend
+{
+public:
+    ~QtSqlBackend() override;
+
+    void execute(const QString &statement, const QVariantList &params) override;
+    Recordset open(const QString &statement, const QVariantList &params) override;
+    QVariant scalar(const QString &statement, const QVariantList &params) override;
+    void dropCache() override;
+
+protected:
+    using ConnectionBackend::ConnectionBackend;
+
+    // Bounds one statement, its reads included, while it lives.
+    class Deadline
+    {
+    public:
+        explicit Deadline(QtSqlBackend &b) : m_b(b) { m_b.armStatement(); }
+        ~Deadline() { m_b.disarmStatement(); }
+        Deadline(const Deadline &) = delete;
+        Deadline &operator=(const Deadline &) = delete;
+        // The error to report: the deadline's when it cut the statement off.
+        QString message(const QString &driverMessage) const { return m_b.deadlineMessage(driverMessage); }
+
+    private:
+        QtSqlBackend &m_b;
+    };
+
+    virtual void armStatement() {}
+    virtual void disarmStatement() {}
+    virtual QString deadlineMessage(const QString &driverMessage) const { return driverMessage; }
+    // Called on every statement once prepared (a driver-level timeout).
+    virtual void onPrepared(QSqlQuery &) const {}
+    // Checked where a text is first sent: a cached statement was checked then.
+    virtual void checkOneStatement(const QString &) const {}
+    // Whether a schema change is prepared like any statement or sent as it is.
+    virtual bool preparesSchemaChanges() const { return true; }
+    // Whether a failure has spoilt the open transaction, so that a retry could only fail.
+    virtual bool transactionSpoilt() const { return false; }
+    // Runs `release`, which lets prepared statements go.
+    virtual void releaseStatements(const std::function<void()> &release) { release(); }
+
+    // A statement run as it is, unprepared (transaction control).
+    void runPlain(const QString &statement);
+    std::shared_ptr<QSqlQuery> run(const QString &statement, const QVariantList &params);
+    // run() under a deadline: a failure says when the deadline ended it.
+    std::shared_ptr<QSqlQuery> runWithin(const Deadline &deadline, const QString &statement, const QVariantList &params);
+
+private:
+    std::shared_ptr<QSqlQuery> prepared(const QString &statement, bool fresh);
+
+    QHash<QString, std::shared_ptr<QSqlQuery>> m_cache;
+};
+
+} // namespace korvada
