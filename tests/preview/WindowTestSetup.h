@@ -3,7 +3,7 @@
 #include "common/Prompt.h"
 #include "common/SettingsStore.h"
 #include "controller/Companions.h"
-#include "gridprint/FontAlias.h"
+#include "output/FontAlias.h"
 #include "preview/PreviewWindow.h"
 
 #include <QTemporaryDir>

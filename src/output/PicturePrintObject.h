@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gridprint/PrintObject.h"
+#include "output/PrintObject.h"
 
 #include <QImage>
 #include <QPainter>

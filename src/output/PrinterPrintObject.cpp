@@ -1,6 +1,6 @@
-#include "gridprint/PrinterPrintObject.h"
+#include "output/PrinterPrintObject.h"
 
-#include "gridprint/PrinterError.h"
+#include "output/PrinterError.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

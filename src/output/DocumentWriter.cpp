@@ -1,8 +1,8 @@
-#include "gridprint/DocumentWriter.h"
+#include "output/DocumentWriter.h"
 
-#include "gridprint/PrintObject.h"
-#include "gridprint/PrinterError.h"
-#include "gridprint/PrinterPrintObject.h"
+#include "output/PrintObject.h"
+#include "output/PrinterError.h"
+#include "output/PrinterPrintObject.h"
 
 #include <QPainter>
 #include <QPen>

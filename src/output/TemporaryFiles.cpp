@@ -1,4 +1,4 @@
-#include "gridprint/TemporaryFiles.h"
+#include "output/TemporaryFiles.h"
 
 #include <QFile>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "gridprint/PrintObject.h"
+#include "output/PrintObject.h"
 
-#include "gridprint/DocumentWriter.h"
-#include "gridprint/PdfNavigation.h"
-#include "gridprint/TemporaryFiles.h"
+#include "output/DocumentWriter.h"
+#include "output/PdfNavigation.h"
+#include "output/TemporaryFiles.h"
 
 #include <QStringList>
 #include <functional>

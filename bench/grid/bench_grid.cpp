@@ -1,10 +1,11 @@
 // Tables per second for a voucher-like table into a PDF and into the preview
 // image; `--png FILE` writes one such table as a picture instead.
 #include "common/Prompt.h"
+#include "data/RecordsetTable.h"
 #include "db/Recordset.h"
-#include "gridprint/PicturePrintObject.h"
-#include "gridprint/PrinterPrintObject.h"
-#include "gridprint/PrtCls.h"
+#include "grid/PrtCls.h"
+#include "output/PicturePrintObject.h"
+#include "output/PrinterPrintObject.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -43,7 +44,8 @@ void drawVoucherTable(PrtCls &grid, PrintObject &po, double rate)
          QStringLiteral("ROWSTART1ROWEND5COLSTART1COLEND1FONT宋体SIZE9COLOR0ALIGN0POSITION30")});
     Recordset rs = voucherLines();
     po.setFontsize(10);
-    grid.PrintData(&po, 400, 400, rs, 150, 10, QStringLiteral("宋体"), PrtCls::False);
+    RecordsetTable table(rs);
+    grid.PrintData(&po, 400, 400, table, 150, 10, QStringLiteral("宋体"), PrtCls::False);
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 // Tables drawn by the grid engine onto the recording print object.
 #include "common/Prompt.h"
+#include "data/RecordsetTable.h"
 #include "db/Recordset.h"
-#include "gridprint/PrtCls.h"
-#include "gridprint/RecordingPrintObject.h"
-#include "gridprint/VbNumber.h"
+#include "grid/PrtCls.h"
+#include "grid/VbNumber.h"
+#include "output/RecordingPrintObject.h"
 
 #include <QTest>
 
@@ -49,7 +50,8 @@ void setUp(PrtCls &grid, int rowStart, int rowEnd, int colStart, int colEnd, dou
 
 void draw(PrtCls &grid, RecordingPrintObject &po, Recordset &rs)
 {
-    grid.PrintData(&po, Top, LeftMag, rs, NotWrap, 10, QStringLiteral("宋体"), F);
+    RecordsetTable table(rs);
+    grid.PrintData(&po, Top, LeftMag, table, NotWrap, 10, QStringLiteral("宋体"), F);
 }
 
 QStringList describe(const QList<RecordingPrintObject::TextOp> &ops)
@@ -528,7 +530,8 @@ void TestPrtCls::fontStateRestored()
     po.setFontsize(7.5);
     po.setForeColor(0x123456);
     Recordset rs = records(1);
-    grid.PrintData(&po, Top, LeftMag, rs, NotWrap, 10, QStringLiteral("宋体"), T);
+    RecordsetTable table(rs);
+    grid.PrintData(&po, Top, LeftMag, table, NotWrap, 10, QStringLiteral("宋体"), T);
     QVERIFY(po.texts()[0].bold);
     QCOMPARE(po.Fontname(), QStringLiteral("楷体"));
     QCOMPARE(po.Fontsize(), 7.5);
@@ -645,7 +648,8 @@ void TestPrtCls::hugeSizesAreLimited()
         {QStringLiteral("ROWSTART0ROWEND1COLSTART1COLEND1FONT宋体SIZE10COLOR0ALIGN0POSITION") + big});
     RecordingPrintObject po;
     Recordset rs = records(2);
-    grid.PrintData(&po, huge, huge, rs, huge, 10, QStringLiteral("宋体"), F);
+    RecordsetTable table(rs);
+    grid.PrintData(&po, huge, huge, table, huge, 10, QStringLiteral("宋体"), F);
     QVERIFY2(m_prompt->log.isEmpty(), qPrintable(m_prompt->log.isEmpty() ? QString() : m_prompt->log.first().text));
     if (!std::isnan(huge)) // NaN sizes read as 0: nothing fits
         QVERIFY(!po.texts().isEmpty());

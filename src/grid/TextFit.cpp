@@ -1,6 +1,6 @@
-#include "gridprint/TextFit.h"
+#include "grid/TextFit.h"
 
-#include "gridprint/PrintObject.h"
+#include "output/PrintObject.h"
 
 #include <QTextBoundaryFinder>
 

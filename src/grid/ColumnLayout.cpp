@@ -1,6 +1,6 @@
-#include "gridprint/ColumnLayout.h"
+#include "grid/ColumnLayout.h"
 
-#include "gridprint/VbNumber.h"
+#include "grid/VbNumber.h"
 
 namespace korvada {
 

@@ -1,12 +1,13 @@
 // The print object targets: font alias, preview image, PDF file and a CUPS queue.
 #include "common/Prompt.h"
+#include "data/RecordsetTable.h"
 #include "db/Recordset.h"
-#include "gridprint/FontAlias.h"
-#include "gridprint/PicturePrintObject.h"
-#include "gridprint/PrinterPrintObject.h"
-#include "gridprint/PrtCls.h"
-#include "gridprint/RecordingPrintObject.h"
-#include "gridprint/TextFit.h"
+#include "grid/PrtCls.h"
+#include "grid/TextFit.h"
+#include "output/FontAlias.h"
+#include "output/PicturePrintObject.h"
+#include "output/PrinterPrintObject.h"
+#include "output/RecordingPrintObject.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -48,7 +49,8 @@ void drawVoucherTable(PrintObject &po)
         {QStringLiteral("ROWSTART1ROWEND1COLSTART2COLEND2FONT宋体SIZE10COLOR0ALIGN1POSITION30")});
     Recordset rs({voucherTexts[0], voucherTexts[1], voucherTexts[2]}, {{voucherTexts[3], voucherTexts[4], voucherTexts[5]}});
     po.setFontsize(10);
-    grid.PrintData(&po, 1440, 1440, rs, 30, 10, QStringLiteral("宋体"), PrtCls::False);
+    RecordsetTable table(rs);
+    grid.PrintData(&po, 1440, 1440, table, 30, 10, QStringLiteral("宋体"), PrtCls::False);
 }
 } // namespace
 

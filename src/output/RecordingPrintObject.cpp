@@ -1,6 +1,6 @@
-#include "gridprint/RecordingPrintObject.h"
+#include "output/RecordingPrintObject.h"
 
-#include "gridprint/PrinterError.h"
+#include "output/PrinterError.h"
 
 namespace korvada {
 

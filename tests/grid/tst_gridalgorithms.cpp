@@ -1,9 +1,9 @@
 // The pure pieces of the grid engine: number reading, rounding, column
 // positions, cell format strings and text fitting.
-#include "gridprint/CellFormat.h"
-#include "gridprint/ColumnLayout.h"
-#include "gridprint/TextFit.h"
-#include "gridprint/VbNumber.h"
+#include "grid/CellFormat.h"
+#include "grid/ColumnLayout.h"
+#include "grid/TextFit.h"
+#include "grid/VbNumber.h"
 
 #include <QTest>
 

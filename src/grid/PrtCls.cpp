@@ -1,13 +1,13 @@
-#include "gridprint/PrtCls.h"
+#include "grid/PrtCls.h"
 
 #include "common/Error.h"
 #include "common/Prompt.h"
-#include "db/Recordset.h"
-#include "gridprint/ColumnLayout.h"
-#include "gridprint/PrintObject.h"
-#include "gridprint/PrinterError.h"
-#include "gridprint/TextFit.h"
-#include "gridprint/VbNumber.h"
+#include "grid/ColumnLayout.h"
+#include "grid/TableSource.h"
+#include "grid/TextFit.h"
+#include "grid/VbNumber.h"
+#include "output/PrintObject.h"
+#include "output/PrinterError.h"
 
 #include <algorithm>
 
@@ -29,7 +29,7 @@ const QString &caption()
 struct PrtCls::Draw
 {
     PrintObject *po = nullptr;
-    Recordset *rs = nullptr;
+    TableSource *rs = nullptr;
     double top = 0;
     double left = 0;
     double notwrapDistance = 0;
@@ -195,7 +195,7 @@ double PrtCls::nudgeFor(int col) const
     return 0;
 }
 
-void PrtCls::PrintData(PrintObject *PrintTag, double Top, double LeftMag, Recordset &DBRE, double NotwrapDistance,
+void PrtCls::PrintData(PrintObject *PrintTag, double Top, double LeftMag, TableSource &DBRE, double NotwrapDistance,
                        double /*NotWrapNumberDistance*/, const QString &Font, int Bold)
 {
     Draw d;
@@ -227,7 +227,7 @@ void PrtCls::PrintData(PrintObject *PrintTag, double Top, double LeftMag, Record
         d.cellSize = m_rate * d.entrySize;
 
         if (!DBRE.isOpen())
-            (void)DBRE.FieldCount(); // the recordset's own error for a closed object
+            (void)DBRE.FieldCount(); // the source's own error for a closed object
         if (DBRE.RecordCount() > 0)
             drawTable(d);
 
@@ -257,7 +257,7 @@ void PrtCls::PrintData(PrintObject *PrintTag, double Top, double LeftMag, Record
 void PrtCls::drawTable(Draw &d)
 {
     PrintObject &po = *d.po;
-    Recordset &rs = *d.rs;
+    TableSource &rs = *d.rs;
 
     rs.MoveFirst();
     if (m_rowStart > 0)
@@ -337,7 +337,7 @@ void PrtCls::drawTable(Draw &d)
 void PrtCls::drawCell(Draw &d, int row, int col)
 {
     PrintObject &po = *d.po;
-    Recordset &rs = *d.rs;
+    TableSource &rs = *d.rs;
     const double rate = m_rate;
 
     po.setFontname(d.font);

@@ -1,6 +1,6 @@
-#include "gridprint/CellFormat.h"
+#include "grid/CellFormat.h"
 
-#include "gridprint/VbNumber.h"
+#include "grid/VbNumber.h"
 
 #include <array>
 

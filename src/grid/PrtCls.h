@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gridprint/CellFormat.h"
+#include "grid/CellFormat.h"
 
 #include <QHash>
 #include <QList>
@@ -14,9 +14,9 @@
 namespace korvada {
 
 class PrintObject;
-class Recordset;
+class TableSource;
 
-// The grid engine: draws a recordset as a ruled, styled, wrapped table on a
+// The grid engine: draws a table source as a ruled, styled, wrapped table on a
 // print object. Configure with PrintSetup, PrintBorder and PrintWrapSetup
 // (kept until the next call), hand in the per-table lists (Colwidth, the cell
 // format strings, TinMoveLeftRight; consumed by every PrintData), call
@@ -60,7 +60,7 @@ public:
     // the table with a message; the lists are emptied in every case.
     // NotWrapNumberDistance is accepted for the callers' sake and unused;
     // Bold is any non-zero value, as the host converts it to a boolean on the call.
-    void PrintData(PrintObject *PrintTag, double Top, double LeftMag, Recordset &DBRE, double NotwrapDistance,
+    void PrintData(PrintObject *PrintTag, double Top, double LeftMag, TableSource &DBRE, double NotwrapDistance,
                    double NotWrapNumberDistance, const QString &Font, int Bold);
 
     // The table's bottom-right corner in scaled units (divide by Rate for page twips).

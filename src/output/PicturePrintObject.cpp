@@ -1,4 +1,4 @@
-#include "gridprint/PicturePrintObject.h"
+#include "output/PicturePrintObject.h"
 
 #include <QPen>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "gridprint/FontAlias.h"
+#include "output/FontAlias.h"
 
 #include <QFont>
 #include <mutex>

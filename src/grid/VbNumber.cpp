@@ -1,4 +1,4 @@
-#include "gridprint/VbNumber.h"
+#include "grid/VbNumber.h"
 
 #include <QString>
 #include <algorithm>

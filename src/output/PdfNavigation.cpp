@@ -1,6 +1,6 @@
-#include "gridprint/PdfNavigation.h"
+#include "output/PdfNavigation.h"
 
-#include "gridprint/PrinterError.h"
+#include "output/PrinterError.h"
 
 #include <QFile>
 #include <QHash>

@@ -1,6 +1,6 @@
-#include "gridprint/PrintObject.h"
+#include "output/PrintObject.h"
 
-#include "gridprint/FontAlias.h"
+#include "output/FontAlias.h"
 
 #include <QColor>
 #include <QFontMetricsF>
