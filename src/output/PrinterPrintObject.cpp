@@ -1,5 +1,7 @@
 #include "output/PrinterPrintObject.h"
 
+#include "output/CupsJob.h"
+#include "output/PdfCheck.h"
 #include "output/PrinterError.h"
 
 #include <QDeadlineTimer>
@@ -86,156 +88,6 @@ QString createSpoolFile(const QString &folder, const QString &stem)
     throw PrinterError(QStringLiteral("No free temporary name in %1").arg(folder));
 }
 
-// Reads a file forwards through a small buffer: the PDF of a long run is
-// hundreds of megabytes, and its check must not hold it in memory.
-class ForwardReader
-{
-public:
-    ForwardReader(int fd, qint64 from) : m_fd(fd), m_pos(from) {}
-    // The next byte, or -1 at the end (or on a read error).
-    int get()
-    {
-        if (m_at == m_len && !fill())
-            return -1;
-        return static_cast<unsigned char>(m_buf[m_at++]);
-    }
-    void restart(qint64 from)
-    {
-        m_pos = from;
-        m_len = m_at = 0;
-    }
-    // The offset of the byte get() returns next.
-    qint64 pos() const { return m_pos - m_len + m_at; }
-    int peek()
-    {
-        if (m_at == m_len && !fill())
-            return -1;
-        return static_cast<unsigned char>(m_buf[m_at]);
-    }
-
-private:
-    bool fill()
-    {
-        const ssize_t n = ::pread(m_fd, m_buf, sizeof m_buf, m_pos);
-        if (n <= 0)
-            return false;
-        m_pos += n;
-        m_len = int(n);
-        m_at = 0;
-        return true;
-    }
-    int m_fd;
-    qint64 m_pos;
-    char m_buf[64 * 1024];
-    int m_len = 0;
-    int m_at = 0;
-};
-
-QByteArray readAt(int fd, qint64 offset, qint64 length)
-{
-    QByteArray out(qsizetype(length), Qt::Uninitialized);
-    const ssize_t n = ::pread(fd, out.data(), size_t(length), offset);
-    out.truncate(n > 0 ? qsizetype(n) : 0);
-    return out;
-}
-
-// Why the file `fd` (of `size` bytes) is not a whole PDF as Qt writes it, or
-// empty when it is: the header, the %%EOF of the trailer, a startxref
-// pointing at the xref table, and every object that table lists at the
-// offset it gives; an update appended to it (the outline) is followed
-// through its /Prev back to Qt's own table. A write cut short or lost
-// anywhere breaks one of them.
-QString pdfDefect(int fd, qint64 size)
-{
-    if (readAt(fd, 0, 5) != "%PDF-")
-        return QStringLiteral("no PDF header");
-    // The trailer is a few hundred bytes; a tail this long holds it whole.
-    const qint64 tailStart = std::max<qint64>(0, size - 4096);
-    const QByteArray tail = readAt(fd, tailStart, size - tailStart);
-    if (!tail.trimmed().endsWith("%%EOF"))
-        return QStringLiteral("the end of the file is missing");
-    const qsizetype start = tail.lastIndexOf("startxref");
-    if (start < 0)
-        return QStringLiteral("no cross-reference pointer");
-    ForwardReader in(fd, tailStart + start + 9);
-    auto skipBlanks = [&] {
-        while (in.peek() >= 0 && std::isspace(in.peek()))
-            in.get();
-    };
-    auto number = [&]() -> qint64 {
-        skipBlanks();
-        qint64 n = -1;
-        while (in.peek() >= 0 && std::isdigit(in.peek())) {
-            n = (n < 0 ? 0 : n * 10) + (in.get() - '0');
-            if (n > std::numeric_limits<qint32>::max())
-                return -1;
-        }
-        return n;
-    };
-    qint64 xref = number();
-    if (xref <= 0 || xref >= size || readAt(fd, xref, 4) != "xref")
-        return QStringLiteral("the cross-reference table is not where the trailer says");
-    in.restart(xref + 4);
-    for (;;) {
-        skipBlanks();
-        if (in.peek() < 0)
-            break;
-        if (readAt(fd, in.pos(), 7) == "trailer") {
-            // The trailer dictionary ends before its startxref.
-            const QByteArray trailer = readAt(fd, in.pos(), 4096);
-            const QByteArray dictionary = trailer.left(trailer.indexOf("startxref"));
-            const qsizetype prev = dictionary.indexOf("/Prev");
-            if (prev < 0)
-                return QString();
-            in.restart(in.pos() + prev + 5);
-            const qint64 earlier = number();
-            // Each section points further back, so the walk ends.
-            if (earlier <= 0 || earlier >= xref || readAt(fd, earlier, 4) != "xref")
-                return QStringLiteral("an earlier cross-reference table is not where the update says");
-            xref = earlier;
-            in.restart(xref + 4);
-            continue;
-        }
-        const qint64 first = number();
-        const qint64 count = number();
-        if (first < 0 || count < 0)
-            return QStringLiteral("the cross-reference table is damaged");
-        for (qint64 i = 0; i < count; ++i) {
-            const qint64 offset = number();
-            const qint64 generation = number();
-            skipBlanks();
-            const int kind = in.get();
-            if (offset < 0 || offset >= size || generation < 0 || kind < 0)
-                return QStringLiteral("the cross-reference table is damaged");
-            if (kind != 'n')
-                continue;
-            const QByteArray object = QByteArray::number(first + i) + ' ' + QByteArray::number(generation) + " obj";
-            if (readAt(fd, offset, object.size()) != object)
-                return QStringLiteral("object %1 is not where the table says").arg(first + i);
-        }
-    }
-    return QStringLiteral("the trailer is missing");
-}
-
-// Reads the finished spool file back: the writer does not report failed
-// writes (a full disk, a file size limit), the file does. `shownAs` names the
-// output in messages.
-void checkCompletePdf(const QString &path, const QString &shownAs)
-{
-    QFile f(path);
-    if (!f.exists())
-        throw PrinterError(QStringLiteral("The PDF vanished while it was written (was its folder removed?)"), shownAs);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw PrinterError(QStringLiteral("The PDF just written cannot be read back: %1").arg(f.errorString()), shownAs);
-    // On disk before it replaces anything: a crash after the rename must not
-    // leave an empty file where the previous one was.
-    if (::fsync(f.handle()) != 0)
-        throw PrinterError(QStringLiteral("The PDF could not be written to disk: %1").arg(QString::fromLocal8Bit(std::strerror(errno))), shownAs);
-    const QString defect = pdfDefect(f.handle(), f.size());
-    if (!defect.isEmpty())
-        throw PrinterError(QStringLiteral("The PDF was not written completely (%1; is the disk full?)").arg(defect), shownAs);
-}
-
 void syncFolder(const QString &folder)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -243,58 +95,6 @@ void syncFolder(const QString &folder)
         ::fsync(fd);
         ::close(fd);
     }
-}
-
-#ifndef KORVADA_NO_CUPS
-QString cupsMessage()
-{
-    return QString::fromUtf8(cupsLastErrorString());
-}
-
-// The job's state as the scheduler reports it (IPP job-state), or 0 when it
-// cannot be asked.
-int jobState(const QByteArray &queue, int job)
-{
-    char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
-                     queue.constData());
-    ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-state");
-    ipp_t *response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
-    int state = 0;
-    if (response && ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING) {
-        if (ipp_attribute_t *a = ippFindAttribute(response, "job-state", IPP_TAG_ENUM))
-            state = ippGetInteger(a, 0);
-    }
-    ippDelete(response);
-    return state;
-}
-
-QString jobStateText(int state)
-{
-    switch (state) {
-    case IPP_JSTATE_CANCELED:
-        return QStringLiteral("cancelled");
-    case IPP_JSTATE_ABORTED:
-        return QStringLiteral("aborted");
-    case IPP_JSTATE_STOPPED:
-        return QStringLiteral("stopped");
-    default:
-        return QString::number(state);
-    }
-}
-#endif
-
-QString schedulerDown()
-{
-#ifdef KORVADA_NO_CUPS
-    return QStringLiteral("The CUPS scheduler is not running");
-#else
-    return QStringLiteral("The CUPS scheduler is not running (no answer at %1)").arg(QString::fromLocal8Bit(cupsServer()));
-#endif
 }
 
 } // namespace
@@ -321,7 +121,7 @@ void PrinterPrintObject::openQueue(const QString &queueName)
     const QPrinterInfo info = queueName.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(queueName);
     if (info.isNull()) {
         if (!schedulerRunning())
-            throw PrinterError(schedulerDown());
+            throw PrinterError(CupsJob::schedulerDown());
         throw PrinterError(queueName.isEmpty() ? QStringLiteral("No printer is installed.")
                                                : QStringLiteral("Printer \"%1\" is not installed.").arg(queueName));
     }
@@ -378,15 +178,7 @@ QString PrinterPrintObject::defaultPrinterName()
 
 bool PrinterPrintObject::schedulerRunning()
 {
-#ifdef KORVADA_NO_CUPS
-    return true; // the queues are whatever the platform lists
-#else
-    http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
-    if (!http)
-        return false;
-    httpClose(http);
-    return true;
-#endif
+    return CupsJob::schedulerRunning();
 }
 
 void PrinterPrintObject::requireQueue(const QString &queue)
@@ -395,7 +187,7 @@ void PrinterPrintObject::requireQueue(const QString &queue)
     if (names.contains(queue))
         return;
     if (!schedulerRunning())
-        throw PrinterError(schedulerDown());
+        throw PrinterError(CupsJob::schedulerDown());
     throw PrinterError(QStringLiteral("No printer queue '%1'").arg(queue), names.join(QStringLiteral(", ")));
 }
 
@@ -633,7 +425,7 @@ void PrinterPrintObject::EndDoc()
                     throw;
             }
         }
-        checkCompletePdf(m_spool, isPdf() ? outputFileName() : QStringLiteral("the job for %1").arg(DeviceName()));
+        PdfCheck::requireComplete(m_spool, isPdf() ? outputFileName() : QStringLiteral("the job for %1").arg(DeviceName()));
         // The last moment the document can be abandoned with nothing out.
         if (m_cancelled && m_cancelled())
             throw DocumentCancelled(QStringLiteral("cancelled before %1 received the document").arg(DeviceName()));
@@ -667,18 +459,11 @@ void PrinterPrintObject::submitJob()
 #ifdef KORVADA_NO_CUPS
     throw PrinterError(QStringLiteral("This build has no CUPS: nothing can be sent to %1.").arg(DeviceName()));
 #else
-    // The queue without an instance suffix, as the scheduler knows it.
-    const QByteArray queue = m_printer->printerName().section(u'/', 0, 0).toLocal8Bit();
-    const QString where = QStringLiteral("queue %1").arg(QString::fromLocal8Bit(queue));
-
     // The job options Qt's own CUPS engine sends, plus the extra ones set on
     // the printer (the page as laid out, the print dialog's choices).
     const QPageLayout layout = m_printer->pageLayout();
-    int count = 0;
-    cups_option_t *cupsOptions = nullptr;
-    auto add = [&](const QByteArray &name, const QByteArray &value) {
-        count = cupsAddOption(name.constData(), value.constData(), count, &cupsOptions);
-    };
+    CupsJob::Options options;
+    auto add = [&options](const QByteArray &name, const QByteArray &value) { options.append({name, value}); };
     add("media", layout.pageSize().key().toLocal8Bit());
     const int copies = m_printer->copyCount();
     if (copies > 1) {
@@ -708,65 +493,11 @@ void PrinterPrintObject::submitJob()
     for (qsizetype i = 0; i + 1 < extra.size(); i += 2)
         add(extra.at(i).toLocal8Bit(), extra.at(i + 1).toLocal8Bit());
     const QByteArray title = (m_printer->docName().isEmpty() ? QStringLiteral("korvada") : m_printer->docName()).toUtf8();
-    const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, queue.constData(), title.constData(), count, cupsOptions);
-    cupsFreeOptions(count, cupsOptions);
-    if (job <= 0)
-        throw PrinterError(QStringLiteral("The %1 did not accept the job: %2").arg(where, cupsMessage()));
 
-    auto fail = [&](const QString &what) {
-        const QString reason = cupsMessage();
-        cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.constData(), job, 0);
-        throw PrinterError(QStringLiteral("Job %1 on the %2 %3: %4").arg(job).arg(where, what, reason));
-    };
-    QFile spool(m_spool);
-    if (!spool.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("was not sent (the job file cannot be read)"));
-    if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue.constData(), job, title.constData(), CUPS_FORMAT_PDF, 1)
-        != HTTP_STATUS_CONTINUE)
-        fail(QStringLiteral("could not be sent"));
-    while (!spool.atEnd()) {
-        const QByteArray chunk = spool.read(64 * 1024);
-        if (chunk.isEmpty() && spool.error() != QFileDevice::NoError) {
-            cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.constData());
-            fail(QStringLiteral("was not sent (the job file cannot be read)"));
-        }
-        if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, chunk.constData(), size_t(chunk.size())) != HTTP_STATUS_CONTINUE) {
-            cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.constData());
-            fail(QStringLiteral("was cut off while it was sent"));
-        }
-    }
-    if (cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.constData()) > IPP_STATUS_OK_CONFLICTING)
-        fail(QStringLiteral("was refused"));
-    m_jobId = job;
-
-    // Accepted: now its fate. A scheduler that cancels or aborts it at once
-    // (a rejecting filter, a missing device) has printed nothing.
-    for (;;) {
-        const int state = jobState(queue, job);
-        if (state == 0) {
-            const QString reason = schedulerRunning() ? cupsMessage() : QStringLiteral("the CUPS scheduler is not running");
-            if (cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.constData(), job, 0) == IPP_STATUS_OK)
-                throw PrinterError(QStringLiteral("Job %1 on the %2 was sent, but its state cannot be read (%3); it was cancelled")
-                                       .arg(job)
-                                       .arg(where, reason));
-            throw JobStateUnknown(QStringLiteral("Job %1 on the %2 was accepted, but its state cannot be read (%3): it may still print")
-                                      .arg(job)
-                                      .arg(where, reason));
-        }
-        if (state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED)
-            throw PrinterError(QStringLiteral("Job %1 on the %2 was %3 by the scheduler").arg(job).arg(where, jobStateText(state)));
-        if (state == IPP_JSTATE_COMPLETED || !m_wait)
-            return;
-        // Stopped while we wait for it: it will not complete by itself (a
-        // device that cannot be opened), so it is not left to print later.
-        if (state == IPP_JSTATE_STOPPED)
-            fail(QStringLiteral("was stopped by the scheduler"));
-        if (m_cancelled && m_cancelled()) {
-            cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.constData(), job, 0);
-            throw DocumentCancelled(QStringLiteral("Job %1 on the %2 was cancelled while waiting for it").arg(job).arg(where));
-        }
-        QThread::msleep(200);
-    }
+    CupsJob job(m_printer->printerName());
+    job.send(m_spool, title, options);
+    m_jobId = job.id();
+    job.follow(m_wait, m_cancelled);
 #endif
 }
 

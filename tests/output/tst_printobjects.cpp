@@ -5,6 +5,7 @@
 #include "grid/PrtCls.h"
 #include "grid/TextFit.h"
 #include "output/FontAlias.h"
+#include "output/PdfCheck.h"
 #include "output/PicturePrintObject.h"
 #include "output/PrinterPrintObject.h"
 #include "output/RecordingPrintObject.h"
@@ -73,6 +74,8 @@ private slots:
     void killDocLeavesNoFile();
     void drawingThreadWritesTheSameFile();
     void pdfReplacesEarlierFileOnlyWhenFinished();
+    void pdfCheckFindsDamage_data();
+    void pdfCheckFindsDamage();
     void cupsQueuePrintsPdf();
     void cupsLandscapeDefaultNotTurnedTwice();
 
@@ -413,6 +416,54 @@ void TestPrintObjects::pdfReplacesEarlierFileOnlyWhenFinished()
     QVERIFY2(m.hasMatch(), qPrintable(info));
     QVERIFY2(qAbs(m.captured(1).toDouble() / 72 * 25.4 - 300) < 0.5, qPrintable(info));
     QVERIFY2(qAbs(m.captured(2).toDouble() / 72 * 25.4 - 139.7) < 0.5, qPrintable(info));
+}
+
+// A PDF cut short or changed on the way to the disk is caught before it
+// replaces anything or goes to a queue.
+void TestPrintObjects::pdfCheckFindsDamage_data()
+{
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    QTest::addColumn<int>("keptPercent");
+    QTest::addColumn<QString>("defect");
+    QTest::newRow("whole") << QByteArray() << QByteArray() << 100 << QString();
+    QTest::newRow("cut in half") << QByteArray() << QByteArray() << 50 << "the end of the file is missing";
+    QTest::newRow("no header") << QByteArray("%PDF-") << QByteArray("%PDX-") << 100 << "no PDF header";
+    QTest::newRow("no pointer") << QByteArray("startxref") << QByteArray("startxreX") << 100 << "no cross-reference pointer";
+    QTest::newRow("everything one byte later") << QByteArray("%PDF-") << QByteArray("%PDF- ") << 100
+                                               << "the cross-reference table is not where the trailer says";
+    QTest::newRow("an object overwritten") << QByteArray("\n2 0 obj") << QByteArray("\n2 0 obX") << 100
+                                           << "object 2 is not where the table says";
+    QTest::newRow("trailer lost") << QByteArray("trailer") << QByteArray("trailex") << 100
+                                  << "the cross-reference table is damaged";
+}
+
+void TestPrintObjects::pdfCheckFindsDamage()
+{
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QFETCH(int, keptPercent);
+    QFETCH(QString, defect);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("check.pdf"));
+    auto pdf = PrinterPrintObject::toPdf(file);
+    drawVoucherTable(*pdf);
+    pdf->EndDoc();
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QByteArray bytes = f.readAll();
+    f.close();
+    if (!from.isEmpty()) {
+        const qsizetype at = bytes.indexOf(from);
+        QVERIFY(at >= 0);
+        bytes.replace(at, from.size(), to);
+    }
+    bytes.truncate(bytes.size() * keptPercent / 100);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+    f.close();
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(PdfCheck::defect(f.handle(), f.size()), defect);
 }
 
 void TestPrintObjects::cupsQueuePrintsPdf()
