@@ -16,9 +16,9 @@
 #include "data/PzState.h"
 #include "db/Connection.h"
 #include "demo/DemoGenerator.h"
-#include "gridprint/PrinterPrintObject.h"
-#include "gridprint/RecordingPrintObject.h"
-#include "gridprint/TextFit.h"
+#include "grid/TextFit.h"
+#include "output/PrinterPrintObject.h"
+#include "output/RecordingPrintObject.h"
 #include "render/NormalRenderer.h"
 
 #include <QElapsedTimer>

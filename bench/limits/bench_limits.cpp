@@ -2,8 +2,8 @@
 // a cell text of many zero-width spaces. Prints the time per read and per fit.
 //   bench_limits [KEYS...]     (default 8000 20000)
 #include "common/SettingsStore.h"
-#include "gridprint/PicturePrintObject.h"
-#include "gridprint/TextFit.h"
+#include "grid/TextFit.h"
+#include "output/PicturePrintObject.h"
 
 #include <QElapsedTimer>
 #include <QFile>

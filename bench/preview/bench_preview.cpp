@@ -10,7 +10,7 @@
 #include "db/Connection.h"
 #include "demo/DemoGenerator.h"
 #include "facade/CPreview.h"
-#include "gridprint/FontAlias.h"
+#include "output/FontAlias.h"
 #include "preview/PreviewPicture.h"
 #include "preview/PreviewWindow.h"
 

@@ -9,7 +9,7 @@
 #include "data/PzState.h"
 #include "db/Connection.h"
 #include "demo/DemoGenerator.h"
-#include "gridprint/PrinterPrintObject.h"
+#include "output/PrinterPrintObject.h"
 #include "render/NormalRenderer.h"
 
 #include <QElapsedTimer>

@@ -15,7 +15,7 @@
 #include "db/Connection.h"
 #include "demo/DemoGenerator.h"
 #include "data/PzState.h"
-#include "gridprint/PrinterPrintObject.h"
+#include "output/PrinterPrintObject.h"
 #include "render/NormalQueries.h"
 #include "render/NormalRenderer.h"
 #include "data/LineAssembly.h"

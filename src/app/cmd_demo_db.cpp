@@ -3,7 +3,7 @@
 
 #include "db/Connection.h"
 #include "demo/DemoGenerator.h"
-#include "gridprint/TemporaryFiles.h"
+#include "output/TemporaryFiles.h"
 
 #include <QDate>
 

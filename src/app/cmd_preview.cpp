@@ -7,8 +7,8 @@
 #include "controller/PreviewSession.h"
 #include "controller/PrtPzcls.h"
 #include "data/PzState.h"
-#include "gridprint/FontAlias.h"
-#include "gridprint/PrinterPrintObject.h"
+#include "output/FontAlias.h"
+#include "output/PrinterPrintObject.h"
 #include "printer/PrinterSetup.h"
 
 #ifdef KORVADA_HAVE_WIDGETS

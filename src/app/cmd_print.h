@@ -3,7 +3,7 @@
 #include "Command.h"
 #include "OutputPath.h"
 
-#include "gridprint/TemporaryFiles.h"
+#include "output/TemporaryFiles.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

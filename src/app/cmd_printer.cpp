@@ -2,7 +2,7 @@
 
 #include "common/Error.h"
 #include "db/Connection.h"
-#include "gridprint/PrinterPrintObject.h"
+#include "output/PrinterPrintObject.h"
 #include "printer/PaperForms.h"
 #include "printer/PrinterSetup.h"
 

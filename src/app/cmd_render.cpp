@@ -5,7 +5,7 @@
 #include "controller/PreviewSession.h"
 #include "controller/PrtPzcls.h"
 #include "data/PzState.h"
-#include "gridprint/PicturePrintObject.h"
+#include "output/PicturePrintObject.h"
 #include "overlay/OverlayPanels.h"
 #include "overlay/OverlayStore.h"
 #include "render/NormalRenderer.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gridprint/PdfNavigation.h"
+#include "output/PdfNavigation.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "controller/PreviewSession.h"
 
 #include "controller/PreviewWindowHost.h"
-#include "gridprint/PrinterPrintObject.h"
+#include "output/PrinterPrintObject.h"
 #include "overlay/OverlayPanels.h"
 #include "printer/PrinterSetup.h"
 

@@ -7,8 +7,8 @@
 #include "data/LineAssembly.h"
 #include "data/VoucherQuery.h"
 #include "db/sqlite/TSqlFunctions.h"
-#include "gridprint/PrinterError.h"
-#include "gridprint/PrinterPrintObject.h"
+#include "output/PrinterError.h"
+#include "output/PrinterPrintObject.h"
 #include "render/NormalRenderer.h"
 
 namespace korvada {

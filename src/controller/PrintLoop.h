@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/Error.h"
-#include "gridprint/PdfNavigation.h"
+#include "output/PdfNavigation.h"
 
 #include <QDate>
 #include <QString>

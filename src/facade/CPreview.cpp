@@ -9,7 +9,7 @@
 #include "controller/PrtPzcls.h"
 #include "controller/ThreadPriorityGuard.h"
 #include "data/PzState.h"
-#include "gridprint/PrinterPrintObject.h"
+#include "output/PrinterPrintObject.h"
 #include "printer/PrinterSetup.h"
 #include "render/NormalRenderer.h"
 

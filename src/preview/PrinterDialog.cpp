@@ -1,7 +1,7 @@
 #include "preview/PrinterDialog.h"
 
 #include "controller/PrtPzcls.h"
-#include "gridprint/PrinterPrintObject.h"
+#include "output/PrinterPrintObject.h"
 #include "preview/PreviewWindow.h"
 #include "printer/PaperForms.h"
 #include "printer/PrinterSetup.h"

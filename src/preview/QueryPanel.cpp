@@ -6,7 +6,7 @@
 #include "controller/PrtPzcls.h"
 #include "controls/GradientPanel.h"
 #include "data/PzState.h"
-#include "gridprint/VbNumber.h"
+#include "grid/VbNumber.h"
 
 #include <QCheckBox>
 #include <QComboBox>

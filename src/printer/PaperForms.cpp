@@ -1,6 +1,6 @@
 #include "printer/PaperForms.h"
 
-#include "gridprint/PrinterPrintObject.h"
+#include "output/PrinterPrintObject.h"
 #include "printer/PrinterSnapshot.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #include "printer/PrinterSetup.h"
 
 #include "common/Prompt.h"
-#include "gridprint/PrinterPrintObject.h"
+#include "output/PrinterPrintObject.h"
 #include "printer/PaperForms.h"
 #include "printer/PrinterSnapshot.h"
 

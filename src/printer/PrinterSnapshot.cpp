@@ -1,6 +1,6 @@
 #include "printer/PrinterSnapshot.h"
 
-#include "gridprint/PrinterPrintObject.h"
+#include "output/PrinterPrintObject.h"
 
 #include <QPageSize>
 

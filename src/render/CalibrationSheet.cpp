@@ -1,6 +1,6 @@
 #include "render/CalibrationSheet.h"
 
-#include "gridprint/PrintObject.h"
+#include "output/PrintObject.h"
 #include "overlay/OverlayPanels.h"
 
 namespace korvada {

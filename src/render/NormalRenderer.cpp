@@ -4,10 +4,11 @@
 #include "db/Connection.h"
 #include "data/LineAssembly.h"
 #include "data/PzState.h"
+#include "data/RecordsetTable.h"
 #include "data/VoucherList.h"
-#include "gridprint/PicturePrintObject.h"
-#include "gridprint/PrinterError.h"
-#include "gridprint/PrtCls.h"
+#include "grid/PrtCls.h"
+#include "output/PicturePrintObject.h"
+#include "output/PrinterError.h"
 #include "render/LongVoucher.h"
 #include "render/NormalQueries.h"
 #include "render/PreviewSurface.h"
@@ -316,7 +317,8 @@ void NormalRenderer::drawSkeleton(Page &p)
         g.Colwidth(l.columnWidths);
         g.CellRowStartRowEndColStartColEndFontSizeColorAlignPosition({headingFormat});
         g.PrintWrapSetup(-1, 0, 15, zhs);
-        g.PrintData(&p.target, p.state.Topnum + 2000, left, p.rows, l.notWrapDistance, 150, kFont, 0);
+        RecordsetTable lineRows(p.rows);
+        g.PrintData(&p.target, p.state.Topnum + 2000, left, lineRows, l.notWrapDistance, 150, kFont, 0);
     });
 
     // English heading inside the same cells, 200 lower.
@@ -326,7 +328,8 @@ void NormalRenderer::drawSkeleton(Page &p)
             g.Colwidth(l.columnWidths);
             g.PrintSetup(1, 1, 0, l.lastColumn, 600, 1800, 30, 60, 30, rate, -1);
             g.CellRowStartRowEndColStartColEndFontSizeColorAlignPosition({headingFormat});
-            g.PrintData(&p.target, p.state.Topnum + 2000, left, english, 230, 150, kFont, 0);
+            RecordsetTable englishRows(english);
+            g.PrintData(&p.target, p.state.Topnum + 2000, left, englishRows, 230, 150, kFont, 0);
         });
 
     // Five ruled line rows, empty ones included.
@@ -341,7 +344,8 @@ void NormalRenderer::drawSkeleton(Page &p)
                  + QString::number(RenderText::AccountFontSize()) + QStringLiteral("COLOR0ALIGN0POSITION30"),
              QStringLiteral("ROWSTART0ROWEND4COLSTART2COLEND") + c + QStringLiteral("FONT宋体SIZE10COLOR0ALIGN1POSITION30")});
         g.PrintWrapSetup(-1, 0, 15, zhs);
-        g.PrintData(&p.target, p.state.Topnum + 2600, left, p.rows, 150, 150, kFont, 0);
+        RecordsetTable lineRows(p.rows);
+        g.PrintData(&p.target, p.state.Topnum + 2600, left, lineRows, 150, 150, kFont, 0);
         totalTop = g.Ly() / rate;
     });
 
@@ -369,7 +373,8 @@ void NormalRenderer::drawSkeleton(Page &p)
                      + QStringLiteral("ALIGN1POSITION30"),
                  QStringLiteral("ROWSTART0ROWEND0COLSTART1COLEND") + t + QStringLiteral("FONT宋体SIZE10COLOR0ALIGN1POSITION30")});
             g.PrintWrapSetup(0, 0, 15, zhs);
-            g.PrintData(&p.target, totalTop, left, totals, 10, 10, kFont, 0);
+            RecordsetTable totalRows(totals);
+            g.PrintData(&p.target, totalTop, left, totalRows, 10, 10, kFont, 0);
         });
 
     // Signature line: labels in the kind colour, values in black.

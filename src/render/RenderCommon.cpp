@@ -3,7 +3,7 @@
 #include "data/LineAssembly.h"
 #include "data/PzState.h"
 #include "data/VoucherList.h"
-#include "gridprint/PicturePrintObject.h"
+#include "output/PicturePrintObject.h"
 #include "render/PreviewSurface.h"
 #include "render/PrintedMarks.h"
 

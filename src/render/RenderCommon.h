@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/PzState.h"
-#include "gridprint/PrinterError.h"
+#include "output/PrinterError.h"
 
 #include <exception>
 #include <utility>

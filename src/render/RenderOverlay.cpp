@@ -4,10 +4,11 @@
 #include "db/Connection.h"
 #include "data/LineAssembly.h"
 #include "data/PzState.h"
+#include "data/RecordsetTable.h"
 #include "data/VoucherList.h"
-#include "gridprint/PicturePrintObject.h"
-#include "gridprint/PrinterError.h"
-#include "gridprint/PrtCls.h"
+#include "grid/PrtCls.h"
+#include "output/PicturePrintObject.h"
+#include "output/PrinterError.h"
 #include "overlay/OverlayPanels.h"
 #include "render/LongVoucher.h"
 #include "render/NormalRenderer.h"
@@ -300,7 +301,8 @@ void OverlayRenderer::drawTables(Page &p)
                  + QStringLiteral("COLOR0ALIGN0POSITION30"),
              QStringLiteral("ROWSTART0ROWEND4COLSTART3COLEND") + c + QStringLiteral("FONT宋体SIZE10COLOR0ALIGN1POSITION30")});
         g.PrintWrapSetup(PrtCls::True, PrtCls::False, 15, zhs);
-        g.PrintData(&p.target, T * R + P(21) + P(23) + 2600, L * R + P(20) + 500, p.rows, 150, 150, kFont,
+        RecordsetTable lineRows(p.rows);
+        g.PrintData(&p.target, T * R + P(21) + P(23) + 2600, L * R + P(20) + 500, lineRows, 150, 150, kFont,
                     PrtCls::False);
     });
     base = g.Ly() / R;
@@ -327,7 +329,8 @@ void OverlayRenderer::drawTables(Page &p)
                 {label, QStringLiteral("ROWSTART0ROWEND0COLSTART1COLEND") + c
                             + QStringLiteral("FONT宋体SIZE10COLOR0ALIGN1POSITION30")});
             g.PrintWrapSetup(PrtCls::False, PrtCls::False, 15, zhs);
-            g.PrintData(&p.target, P(17) + base, L * R + P(20) + P(16) + 500, totals, 10, 10, kFont, PrtCls::False);
+            RecordsetTable totalRows(totals);
+            g.PrintData(&p.target, P(17) + base, L * R + P(20) + P(16) + 500, totalRows, 10, 10, kFont, PrtCls::False);
         });
 
     // Signature names below the totals row.

@@ -10,7 +10,7 @@
 #include "controller/PrtPzcls.h"
 #include "db/Connection.h"
 #include "facade/CPreview.h"
-#include "gridprint/PrinterPrintObject.h"
+#include "output/PrinterPrintObject.h"
 #include "printer/PrinterSettingsStore.h"
 #include "printer/PrinterSetup.h"
 

@@ -8,7 +8,7 @@
 #include "controller/PrintLoop.h"
 #include "controller/PrtPzcls.h"
 #include "facade/CPreview.h"
-#include "gridprint/PrinterPrintObject.h"
+#include "output/PrinterPrintObject.h"
 #include "render/NormalRenderer.h"
 
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "controller/Companions.h"
 #include "controller/PreviewSession.h"
 #include "facade/CPreview.h"
-#include "gridprint/FontAlias.h"
+#include "output/FontAlias.h"
 #include "preview/PreviewWindow.h"
 
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
 // The printer dialog on the private scheduler's two PDF queues, offscreen.
-#include "gridprint/PrinterPrintObject.h"
+#include "output/PrinterPrintObject.h"
 #include "preview/PrinterDialog.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // end to end by the command-line tool.
 #include "common/Error.h"
 #include "db/Connection.h"
-#include "gridprint/PrinterPrintObject.h"
+#include "output/PrinterPrintObject.h"
 #include "printer/PaperForms.h"
 #include "printer/PrinterSettingsStore.h"
 #include "printer/PrinterSetup.h"

@@ -4,7 +4,7 @@
 #include "common/Prompt.h"
 #include "db/Connection.h"
 #include "db/SqlDialect.h"
-#include "gridprint/PrinterPrintObject.h"
+#include "output/PrinterPrintObject.h"
 #include "printer/PrinterSettingsStore.h"
 #include "printer/PrinterSetup.h"
 #include "printer/PrinterSql.h"
