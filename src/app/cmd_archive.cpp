@@ -9,8 +9,6 @@
 #include "data/PzState.h"
 #include "output/PrinterPrintObject.h"
 #include "output/TemporaryFiles.h"
-#include "overlay/OverlayPanels.h"
-#include "overlay/OverlayStore.h"
 #include "render/NormalRenderer.h"
 #include "render/RenderOverlay.h"
 
@@ -130,7 +128,6 @@ int runArchive(const QStringList &args)
     printer->setDocumentInfo(DocumentInfo::forRun(s, unit, s.DateStart(), s.DateEnd(), started, true));
 
     PrintLoop loop(run.session->normalRenderer(), *printer);
-    loop.setOverlay(overlayMode);
     // An archive copy is not the printout the marks record.
     loop.setMarkPrinted(false);
     QSet<QString> taken;
@@ -139,22 +136,7 @@ int runArchive(const QStringList &args)
             return PrintLoop::VoucherDocument{QDir(work).filePath(VoucherArchive::fileNameFor(v, taken)),
                                               DocumentInfo::forVoucher(s, unit, v, started, true)};
         });
-    TerminalProgress progress(QStringLiteral("archiving"));
-    loop.setProgress([&](int done, int total, int pages) {
-        progress.show(done, total, pages);
-        return !InterruptGuard::interrupted();
-    });
-    if (overlayMode) {
-        OverlayStore store(*run.connection, OverlayPanels::shared());
-        store.setPrintFormat(s.Dygs());
-        store.EnsureOverlayTable();
-    }
-    s.setRate(run.zoom * 1.12);
-    s.PrtObject = printer.get();
-    const PrintLoop::Outcome outcome =
-        InterruptGuard::interrupted() ? PrintLoop::Outcome::Cancelled : loop.printAll(*run.controller);
-    progress.finish();
-    s.PrtObject = nullptr;
+    const PrintLoop::Outcome outcome = printContinuously(run, loop, *printer, overlayMode, QStringLiteral("archiving"));
     switch (outcome) {
     case PrintLoop::Outcome::Empty:
         return 1;

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTextStream>
 
 #include <atomic>
@@ -242,6 +243,31 @@ InterruptGuard::~InterruptGuard()
     std::signal(SIGHUP, SIG_DFL);
 }
 
+PrintLoop::Outcome printContinuously(PrintRun &run, PrintLoop &loop, PrinterPrintObject &printer, bool overlayMode,
+                                     const QString &what)
+{
+    PzState &s = run.controller->state();
+    s.Pztd = overlayMode;
+    loop.setOverlay(overlayMode);
+    TerminalProgress progress(what);
+    loop.setProgress([&](int done, int total, int pages) {
+        progress.show(done, total, pages);
+        return !InterruptGuard::interrupted();
+    });
+    if (overlayMode) {
+        OverlayStore store(*run.connection, OverlayPanels::shared());
+        store.setPrintFormat(s.Dygs());
+        store.EnsureOverlayTable();
+    }
+    s.setRate(run.zoom * 1.12);
+    s.PrtObject = &printer;
+    const auto restore = qScopeGuard([&] { s.PrtObject = nullptr; });
+    const PrintLoop::Outcome outcome =
+        InterruptGuard::interrupted() ? PrintLoop::Outcome::Cancelled : loop.printAll(*run.controller);
+    progress.finish();
+    return outcome;
+}
+
 bool InterruptGuard::interrupted()
 {
     return g_interrupted.load();
@@ -297,30 +323,13 @@ int runPrint(const QStringList &args)
 
     PrintLoop loop(run.session->normalRenderer(), *printer);
     const bool overlayMode = cl.has(QStringLiteral("overlay"));
-    loop.setOverlay(overlayMode);
-    TerminalProgress progress(QStringLiteral("printing"));
-    loop.setProgress([&](int done, int total, int pages) {
-        progress.show(done, total, pages);
-        return !InterruptGuard::interrupted();
-    });
 
     PzState &s = run.controller->state();
-    s.Pztd = overlayMode;
+    s.Pztd = overlayMode; // the document's title names the mode
     if (printer->isPdf())
         printer->setDocumentInfo(DocumentInfo::forRun(s, DocumentInfo::unitName(s, run.connection.get()), s.DateStart(),
                                                       s.DateEnd(), QDateTime::currentDateTime(), false));
-    if (overlayMode) {
-        // The positions in use, as opening the vouchers loads them.
-        OverlayStore store(*run.connection, OverlayPanels::shared());
-        store.setPrintFormat(s.Dygs());
-        store.EnsureOverlayTable();
-    }
-    s.setRate(run.zoom * 1.12);
-    s.PrtObject = printer.get();
-    const PrintLoop::Outcome outcome =
-        InterruptGuard::interrupted() ? PrintLoop::Outcome::Cancelled : loop.printAll(*run.controller);
-    progress.finish();
-    s.PrtObject = nullptr;
+    const PrintLoop::Outcome outcome = printContinuously(run, loop, *printer, overlayMode, QStringLiteral("printing"));
 
     QTextStream out(stdout);
     switch (outcome) {

@@ -3,6 +3,8 @@
 #include "Command.h"
 #include "OutputPath.h"
 
+#include "controller/PrintLoop.h"
+
 #include "output/TemporaryFiles.h"
 
 #include <QStringList>
@@ -11,6 +13,7 @@
 
 namespace korvada {
 
+class PrinterPrintObject;
 class Connection;
 class PreviewSession;
 class PrtPzcls;
@@ -70,5 +73,10 @@ public:
     ~InterruptGuard();
     static bool interrupted();
 };
+
+// Prints every selected voucher of `run` through `loop` onto `printer` in the
+// mode asked for, showing progress on the terminal and stopping on Ctrl-C;
+// the overlay positions in use are loaded first, as opening the vouchers does.
+PrintLoop::Outcome printContinuously(PrintRun &run, PrintLoop &loop, PrinterPrintObject &printer, bool overlayMode, const QString &what);
 
 } // namespace korvada

@@ -67,6 +67,44 @@ QString runTool(const QString &program, const QStringList &args)
     return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
 }
 
+// A CUPS scheduler of one test's own, so the shared one keeps running while
+// the test stops this one; stopped again when it goes.
+class PrivateScheduler
+{
+public:
+    PrivateScheduler()
+        : m_script(qEnvironmentVariable("KORVADA_SOURCE_DIR") + QStringLiteral("/scripts/cups-test-server.sh"))
+    {
+    }
+    ~PrivateScheduler()
+    {
+        if (m_started)
+            QProcess::execute(QStringLiteral("bash"), {m_script, QStringLiteral("stop"), m_dir.path()});
+    }
+    bool available() const
+    {
+        return !QStandardPaths::findExecutable(QStringLiteral("cupsd")).isEmpty() && QFile::exists(m_script);
+    }
+    // Starts it and returns its process id (0 when it did not start).
+    pid_t start()
+    {
+        QProcess server;
+        server.start(QStringLiteral("bash"), {m_script, QStringLiteral("start"), m_dir.path()});
+        if (!server.waitForFinished(30000) || server.exitCode() != 0)
+            return 0;
+        m_started = true;
+        QFile pidFile(m_dir.filePath(QStringLiteral("run/cupsd.pid")));
+        return pidFile.open(QIODevice::ReadOnly) ? pid_t(pidFile.readAll().trimmed().toInt()) : 0;
+    }
+    QString socket() const { return m_dir.filePath(QStringLiteral("run/cups.sock")); }
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+private:
+    QString m_script;
+    QTemporaryDir m_dir;
+    bool m_started = false;
+};
+
 } // namespace
 
 class TstOutputFailures : public QObject
@@ -653,26 +691,17 @@ private slots:
     // own, so the shared one keeps running.
     void schedulerGoneBeforeSubmission()
     {
-        const QString script = qEnvironmentVariable("KORVADA_SOURCE_DIR") + QStringLiteral("/scripts/cups-test-server.sh");
-        if (QStandardPaths::findExecutable(QStringLiteral("cupsd")).isEmpty() || !QFile::exists(script))
+        PrivateScheduler cups;
+        if (!cups.available())
             QSKIP("needs cupsd and scripts/cups-test-server.sh");
-        QTemporaryDir cups;
-        QProcess server;
-        server.start(QStringLiteral("bash"), {script, QStringLiteral("start"), cups.path()});
-        QVERIFY(server.waitForFinished(30000) && server.exitCode() == 0);
-        auto stop = qScopeGuard([&] {
-            QProcess::execute(QStringLiteral("bash"), {script, QStringLiteral("stop"), cups.path()});
-        });
-        QFile pidFile(cups.filePath(QStringLiteral("run/cupsd.pid")));
-        QVERIFY(pidFile.open(QIODevice::ReadOnly));
-        const pid_t scheduler = pid_t(pidFile.readAll().trimmed().toInt());
+        const pid_t scheduler = cups.start();
         QVERIFY(scheduler > 0);
 
         const QString db = copyOf(m_large, QStringLiteral("scheduler.sqlite"));
         const int before = marked(db);
         QProcess p;
         QProcessEnvironment env = environment();
-        env.insert(QStringLiteral("CUPS_SERVER"), cups.filePath(QStringLiteral("run/cups.sock")));
+        env.insert(QStringLiteral("CUPS_SERVER"), cups.socket());
         p.setProcessEnvironment(env);
         p.start(m_tool, {QStringLiteral("print"), QStringLiteral("--db"), db, QStringLiteral("--from"),
                          QStringLiteral("2026-11-01"), QStringLiteral("--to"), QStringLiteral("2026-11-30"),
@@ -695,22 +724,13 @@ private slots:
     // the message says both, with the job and the queue.
     void schedulerStopsWhileWaiting()
     {
-        const QString script = qEnvironmentVariable("KORVADA_SOURCE_DIR") + QStringLiteral("/scripts/cups-test-server.sh");
-        if (QStandardPaths::findExecutable(QStringLiteral("cupsd")).isEmpty() || !QFile::exists(script))
+        PrivateScheduler cups;
+        if (!cups.available())
             QSKIP("needs cupsd and scripts/cups-test-server.sh");
-        QTemporaryDir cups;
-        QProcess server;
-        server.start(QStringLiteral("bash"), {script, QStringLiteral("start"), cups.path()});
-        QVERIFY(server.waitForFinished(30000) && server.exitCode() == 0);
-        auto stop = qScopeGuard([&] {
-            QProcess::execute(QStringLiteral("bash"), {script, QStringLiteral("stop"), cups.path()});
-        });
-        QFile pidFile(cups.filePath(QStringLiteral("run/cupsd.pid")));
-        QVERIFY(pidFile.open(QIODevice::ReadOnly));
-        const pid_t scheduler = pid_t(pidFile.readAll().trimmed().toInt());
+        const pid_t scheduler = cups.start();
         QVERIFY(scheduler > 0);
         QProcessEnvironment env = environment();
-        env.insert(QStringLiteral("CUPS_SERVER"), cups.filePath(QStringLiteral("run/cups.sock")));
+        env.insert(QStringLiteral("CUPS_SERVER"), cups.socket());
         // A stopped queue holds the job: it stays pending while the tool waits.
         QProcess disable;
         disable.setProcessEnvironment(env);
@@ -726,7 +746,7 @@ private slots:
                          QStringLiteral("--printer"), QStringLiteral("korvada-pdf"), QStringLiteral("--wait")});
         QVERIFY(p.waitForStarted());
         // The scheduler has answered a question about the job: it was accepted.
-        QFile log(cups.filePath(QStringLiteral("log/access_log")));
+        QFile log(cups.path(QStringLiteral("log/access_log")));
         bool asked = false;
         for (QDeadlineTimer t(60000); !t.hasExpired() && !asked && p.state() == QProcess::Running; QThread::msleep(5)) {
             if (log.isOpen() || log.open(QIODevice::ReadOnly))
