@@ -4,6 +4,7 @@
 #include "common/Prompt.h"
 #include "db/Connection.h"
 #include "data/PzState.h"
+#include "data/VoucherStatements.h"
 #include "db/SqlDialect.h"
 #include "db/SqlLexer.h"
 
@@ -137,7 +138,7 @@ QString VoucherList::dateRangeQuery(const SqlDialect &dialect, const QString &co
 
 Recordset VoucherList::readSetting(Connection &db, const QString &name)
 {
-    return db.Open(db.dialect().settingQuery(name));
+    return db.Open(settingQuery(db.dialect(), name));
 }
 
 void VoucherList::readSftd(Connection &db, PzState &state)
@@ -395,7 +396,7 @@ bool VoucherList::hasCurrent() const
 bool VoucherList::printRight(Connection &db)
 {
     try {
-        Recordset r = db.Open(db.dialect().printRightQuery());
+        Recordset r = db.Open(printRightQuery(db.dialect()));
         if (!r.isOpen() || r.RecordCount() <= 0 || r.FieldCount() < 1)
             return false;
         r.MoveFirst();

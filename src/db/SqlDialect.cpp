@@ -55,22 +55,4 @@ QString SqlDialect::function(const QString &tsqlName) const
     return tsqlName;
 }
 
-QString SqlDialect::settingQuery(const QString &name) const
-{
-    return QStringLiteral("selecT * FROM [10系统设置A] ") + nolock() + QStringLiteral(" where 系统设置名称=") + literal(name);
-}
-
-QString SqlDialect::markPrintedStatement(const QDate &day, qint64 serial) const
-{
-    return QStringLiteral("Update [05凭证相关内容A] set 是否打印=-1 where ") + dayOf(QStringLiteral("凭证录入日期"))
-        + u'=' + dayLiteral(day) + QStringLiteral(" and 凭证连续编号=") + QString::number(serial);
-}
-
-QString SqlDialect::xyzjlxQuery(const QDate &day, qint64 serial) const
-{
-    return selectTop1(QStringLiteral("现银转记类型"),
-                      QStringLiteral("FROM [04会计凭证A] where ") + dayOf(QStringLiteral("凭证录入日期")) + u'='
-                          + dayLiteral(day) + QStringLiteral(" and 凭证连续编号=") + QString::number(serial));
-}
-
 } // namespace korvada

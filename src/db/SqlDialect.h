@@ -70,17 +70,6 @@ public:
     virtual QString tableExistsQuery(const QString &table) const = 0;
     virtual QString columnExistsQuery(const QString &table, const QString &column) const = 0;
 
-    // ---- statements on the host's tables ----
-
-    // One row of [10系统设置A] by 系统设置名称.
-    QString settingQuery(const QString &name) const;
-    // Marks one voucher printed in the table behind the header view.
-    QString markPrintedStatement(const QDate &day, qint64 serial) const;
-    // 现银转记类型 of one voucher.
-    QString xyzjlxQuery(const QDate &day, qint64 serial) const;
-    // The host's print-settings right: a row whose first column is "-1" when allowed.
-    virtual QString printRightQuery() const = 0;
-
     // The text the engine receives for a statement written in the system's
     // spelling (bracketed names, T-SQL type names); unchanged where the
     // engine reads that spelling itself.

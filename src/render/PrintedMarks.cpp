@@ -1,5 +1,6 @@
 #include "render/PrintedMarks.h"
 
+#include "data/VoucherStatements.h"
 #include "db/Connection.h"
 #include "db/SqlDialect.h"
 
@@ -57,7 +58,7 @@ void PrintedMarks::commit(Connection &db)
     try {
         for (const Voucher &v : vouchers) {
             if (dialect.isTSql())
-                db.Execute(dialect.markPrintedStatement(v.day, v.serial));
+                db.Execute(markPrintedStatement(dialect, v.day, v.serial));
             else
                 db.Execute(bound, {v.day.toString(QStringLiteral("yyyy-MM-dd")), v.serial});
         }

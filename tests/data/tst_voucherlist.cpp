@@ -4,6 +4,7 @@
 #include "common/Prompt.h"
 #include "common/SettingsStore.h"
 #include "data/PzState.h"
+#include "data/VoucherStatements.h"
 #include "db/SqlDialect.h"
 #include "data/VoucherList.h"
 
@@ -139,7 +140,7 @@ private slots:
         KORVADA_TSQL_GATE((QStringList{list.RecordString(), list.listQuery(*tsql, novemberState()),
                                        VoucherList::dateRangeQuery(*tsql, VoucherList::fallbackColumnList(),
                                                                    QDate(2026, 11, 1), QDate(2026, 11, 30)),
-                                       tsql->settingQuery(QStringLiteral("折行数"))}));
+                                       settingQuery(*tsql, QStringLiteral("折行数"))}));
     }
 
     void keepAsIsSkipsThePrefixOnce()

@@ -4,6 +4,7 @@
 #include "support/TSqlGate.h"
 #include "support/TestDatabase.h"
 #include "common/Error.h"
+#include "data/VoucherStatements.h"
 #include "db/postgres/PostgresDialect.h"
 #include "db/SqlDialect.h"
 
@@ -41,19 +42,19 @@ private slots:
         QTest::addColumn<QString>("expected");
         const SqlDialect &t = *m_tsql;
         const QDate day(2026, 11, 3);
-        QTest::newRow("setting") << t.settingQuery(QStringLiteral("是否套打"))
+        QTest::newRow("setting") << settingQuery(t, QStringLiteral("是否套打"))
                                  << "selecT * FROM [10系统设置A]  with(nolock) where 系统设置名称='是否套打'";
         QTest::newRow("mark printed")
-            << t.markPrintedStatement(day, 1234)
+            << markPrintedStatement(t, day, 1234)
             << "Update [05凭证相关内容A] set 是否打印=-1 where CONVERT(CHAR(10),凭证录入日期,20)='2026-11-03' and 凭证连续编号=1234";
-        QTest::newRow("xyzjlx") << t.xyzjlxQuery(day, 7)
+        QTest::newRow("xyzjlx") << xyzjlxQuery(t, day, 7)
                                 << "select TOP 1 现银转记类型 FROM [04会计凭证A] where CONVERT(CHAR(10),凭证录入日期,20)='2026-11-03' and 凭证连续编号=7";
         QTest::newRow("table exists") << t.tableExistsQuery(QStringLiteral("100打印机设置"))
                                       << "selecT NAME FROM SYSOBJECTS  with(nolock) WHERE NAME ='100打印机设置'";
         QTest::newRow("column exists")
             << t.columnExistsQuery(QStringLiteral("100打印机设置"), QStringLiteral("驱动"))
             << "select B.NAME from sysobjects A  with(nolock) INNER JOIN syscolumns B  with(nolock) on A.ID=B.ID WHERE A.name='100打印机设置' and A.type='U' AND B.name='驱动'";
-        QTest::newRow("print right") << t.printRightQuery() << "Lz_fQxjc '凭证','打印设置'";
+        QTest::newRow("print right") << printRightQuery(t) << "Lz_fQxjc '凭证','打印设置'";
         QTest::newRow("money text")
             << t.moneyText(QStringLiteral("SUM(isnull(借方金额,0))"))
             << "CASE WHEN CONVERT(NVARCHAR(40),CAST(SUM(isnull(借方金额,0)) AS MONEY),1)='0.00' THEN '' ELSE CONVERT(NVARCHAR(40),CAST(SUM(isnull(借方金额,0)) AS MONEY),1) END";
@@ -73,12 +74,12 @@ private slots:
         const SqlDialect &t = *m_tsql;
         const QDate day(2026, 11, 3);
         KORVADA_TSQL_GATE((QStringList{
-            t.settingQuery(QStringLiteral("会计主管")),
-            t.markPrintedStatement(day, 1),
-            t.xyzjlxQuery(day, 1),
+            settingQuery(t, QStringLiteral("会计主管")),
+            markPrintedStatement(t, day, 1),
+            xyzjlxQuery(t, day, 1),
             t.tableExistsQuery(QStringLiteral("101凭证套打设置")),
             t.columnExistsQuery(QStringLiteral("100打印机设置"), QStringLiteral("工作站")),
-            t.printRightQuery(),
+            printRightQuery(t),
             QStringLiteral("select ") + t.moneyText(QStringLiteral("借方金额")) + QStringLiteral(" as [借 方] FROM [04会计凭证] as a ")
                 + t.nolock() + QStringLiteral(" where ") + t.compareDate(QStringLiteral("凭证录入日期"), QStringLiteral(">="), day),
         }));
@@ -107,12 +108,12 @@ private slots:
     {
         test::TestDatabase db(test::TestDatabase::Content::Demo);
         Connection &c = db.connection();
-        Recordset rs = open(c, c.dialect().settingQuery(QStringLiteral("会计主管")));
+        Recordset rs = open(c, settingQuery(c.dialect(), QStringLiteral("会计主管")));
         QCOMPARE(rs.RecordCount(), 1);
         QCOMPARE(rs.Text(QStringLiteral("系统设置内容")), QStringLiteral("王建国"));
         QCOMPARE(rs.Text(QStringLiteral("口令代号")), QStringLiteral("01"));
-        QCOMPARE(open(c, c.dialect().printRightQuery()).Text(0), QStringLiteral("-1"));
-        QCOMPARE(open(c, c.dialect().settingQuery(QStringLiteral("无此设置"))).RecordCount(), 0);
+        QCOMPARE(open(c, printRightQuery(c.dialect())).Text(0), QStringLiteral("-1"));
+        QCOMPARE(open(c, settingQuery(c.dialect(), QStringLiteral("无此设置"))).RecordCount(), 0);
     }
 
     void markPrintedIsReadThroughTheView()
@@ -122,9 +123,9 @@ private slots:
         // a voucher stored with a time of day and one stored as a bare date
         c.Execute(QStringLiteral("update [05凭证相关内容A] set 凭证录入日期='2026-11-03 14:25:00', 是否打印=0 where 凭证连续编号=1"));
         c.Execute(QStringLiteral("update [05凭证相关内容A] set 凭证录入日期='2026-11-03', 是否打印=0 where 凭证连续编号=2"));
-        c.Execute(c.dialect().markPrintedStatement(QDate(2026, 11, 3), 1));
-        c.Execute(c.dialect().markPrintedStatement(QDate(2026, 11, 3), 2));
-        c.Execute(c.dialect().markPrintedStatement(QDate(2026, 11, 4), 3)); // wrong day: no change
+        c.Execute(markPrintedStatement(c.dialect(), QDate(2026, 11, 3), 1));
+        c.Execute(markPrintedStatement(c.dialect(), QDate(2026, 11, 3), 2));
+        c.Execute(markPrintedStatement(c.dialect(), QDate(2026, 11, 4), 3)); // wrong day: no change
         const Recordset rs = open(c, QStringLiteral("select 凭证连续编号, 是否打印 from [05凭证相关内容] where 凭证连续编号<=3 order by 1"));
         QList<int> printed;
         for (Recordset r = rs; !r.Eof(); r.MoveNext())
@@ -139,7 +140,7 @@ private slots:
         test::TestDatabase db(test::TestDatabase::Content::Demo);
         Connection &c = db.connection();
         const Recordset v = open(c, QStringLiteral("select 凭证连续编号, substr(凭证录入日期,1,10) from [05凭证相关内容] where 收付转记类型=2 limit 1"));
-        const Recordset rs = open(c, c.dialect().xyzjlxQuery(QDate::fromString(v.Text(1), Qt::ISODate), v.Value(0).toLongLong()));
+        const Recordset rs = open(c, xyzjlxQuery(c.dialect(), QDate::fromString(v.Text(1), Qt::ISODate), v.Value(0).toLongLong()));
         QCOMPARE(rs.RecordCount(), 1);
         QCOMPARE(rs.Value(0).toInt(), 2);
     }

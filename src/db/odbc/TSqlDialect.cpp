@@ -45,9 +45,4 @@ QString TSqlDialect::columnExistsQuery(const QString &table, const QString &colu
         + QStringLiteral(" and A.type='U' AND B.name=") + literal(column);
 }
 
-QString TSqlDialect::printRightQuery() const
-{
-    return QStringLiteral("Lz_fQxjc '凭证','打印设置'");
-}
-
 } // namespace korvada

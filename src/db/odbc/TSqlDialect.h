@@ -17,7 +17,6 @@ public:
     QString selectTop1(const QString &columns, const QString &fromAndWhere) const override;
     QString tableExistsQuery(const QString &table) const override;
     QString columnExistsQuery(const QString &table, const QString &column) const override;
-    QString printRightQuery() const override;
 };
 
 } // namespace korvada

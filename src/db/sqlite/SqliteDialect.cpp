@@ -84,9 +84,4 @@ QString SqliteDialect::columnExistsQuery(const QString &table, const QString &co
         + literal(table) + QStringLiteral(" collate nocase)");
 }
 
-QString SqliteDialect::printRightQuery() const
-{
-    return QStringLiteral("select 结果 from Lz_fQxjc where 模块='凭证' and 功能='打印设置'");
-}
-
 } // namespace korvada

@@ -23,8 +23,6 @@ public:
     QString function(const QString &tsqlName) const override;
     QString tableExistsQuery(const QString &table) const override;
     QString columnExistsQuery(const QString &table, const QString &column) const override;
-    // Stands in for the host's stored procedure: the table Lz_fQxjc(模块, 功能, 结果).
-    QString printRightQuery() const override;
 };
 
 } // namespace korvada
