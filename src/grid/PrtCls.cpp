@@ -5,11 +5,14 @@
 #include "grid/ColumnLayout.h"
 #include "grid/TableSource.h"
 #include "grid/TextFit.h"
+#include "grid/TextWrap.h"
 #include "grid/VbNumber.h"
 #include "output/PrintObject.h"
 #include "output/PrinterError.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace korvada {
 
@@ -391,6 +394,7 @@ void PrtCls::drawCell(Draw &d, int row, int col)
     }
 
     const double y0 = d.addedHeight + d.top + m_defRowPosition + row * m_rowHeightDef;
+    const double rowBottom = d.addedHeight + d.top + (row + 1) * m_rowHeightDef;
     const auto drawAt = [this, &po](double px, double py, const QString &s) {
         po.setCurrentX(px);
         po.setCurrentY(py);
@@ -404,10 +408,10 @@ void PrtCls::drawCell(Draw &d, int row, int col)
     else if (!m_wordWrap)
         drawAt(x, y0 * rate, fit.fitted);
     else
-        drawWrapped(d, d.text, col, y0, dx, style != nullptr);
+        drawWrapped(d, d.text, col, y0, rowBottom, dx, style != nullptr);
 }
 
-void PrtCls::drawWrapped(Draw &d, const QString &text, int col, double y0, double dx, bool styled)
+void PrtCls::drawWrapped(Draw &d, const QString &text, int col, double y0, double rowBottom, double dx, bool styled)
 {
     PrintObject &po = *d.po;
     const double rate = m_rate;
@@ -417,24 +421,58 @@ void PrtCls::drawWrapped(Draw &d, const QString &text, int col, double y0, doubl
     // whose lines are nevertheless drawn without it.
     const double position = m_format.position;
     const double x = ((styled ? position : 0) + dx + d.left + m_defColPosition + colLeft) * rate;
+    const double fitWidth = colWidth * rate - (position + m_defColPosition);
+    const double top = y0 * rate;
 
-    QString rest = text;
-    double pitch = 0;
-    for (int n = 0;; ++n) {
-        const TextFit fit = TextFit::fit(rest, colWidth * rate - (position + m_defColPosition), po);
-        if (fit.fitted.isEmpty() || n >= m_wrapIncreaseRowCount)
-            break;
-        const double y = y0 * rate + n * pitch;
+    const auto wrap = [&] { return TextWrap::wrap(text, fitWidth, m_wrapIncreaseRowCount, po); };
+    const auto pitch = [&] { return m_wordWrapDistance * rate + po.TextHeight(QStringLiteral("中")); };
+    // Half a twip of slack absorbs rounding in the row's own arithmetic.
+    const auto inRow = [&](qsizetype lines) {
+        return top + double(lines - 1) * pitch() + po.TextHeight(QStringLiteral("中")) <= rowBottom * rate + 0.5;
+    };
+    const auto fits = [&](const TextWrap &w) { return w.complete && inRow(w.lines.size()); };
+
+    TextWrap lines = wrap();
+    // Lines below the bottom of a fixed row would run into the next row, and
+    // a number wider than a line would be split: the font is then reduced
+    // step by step until the whole text fits the row within the line limit,
+    // numbers whole where the floor size allows. Lines are cut only at the
+    // floor. A growing row holds its lines, and lines that already fit stay
+    // as they are.
+    if (!m_wrapAuto && m_wrapIncreaseRowCount > 0 && (!inRow(lines.lines.size()) || lines.numberCut)) {
+        const double floor = MinWrapPoints * rate;
+        const double step = WrapStepPoints * rate;
+        double size = po.Fontsize();
+        std::optional<std::pair<double, TextWrap>> numberCut; // the largest size holding the text
+        if (fits(lines))
+            numberCut.emplace(size, lines);
+        bool found = false;
+        while (!found && size > floor) {
+            size = std::max(floor, size - step);
+            po.setFontsize(size);
+            lines = wrap();
+            if (fits(lines) && !lines.numberCut)
+                found = true;
+            else if (fits(lines) && !numberCut)
+                numberCut.emplace(size, lines);
+        }
+        if (!found && numberCut) {
+            po.setFontsize(numberCut->first);
+            lines = numberCut->second;
+        }
+        while (lines.lines.size() > 1 && !inRow(lines.lines.size()))
+            lines.lines.removeLast();
+    }
+
+    const double p = pitch();
+    for (qsizetype n = 0; n < lines.lines.size(); ++n) {
+        const double y = top + double(n) * p;
         po.setCurrentX(x);
         po.setCurrentY(y);
         m_ftx = VbNumber::toIntClamped(x);
         m_fty = VbNumber::toIntClamped(y);
-        po.Print(fit.fitted);
-        pitch = m_wordWrapDistance * rate + po.TextHeight(QStringLiteral("中"));
-        d.rowOverflow = std::max(d.rowOverflow, n * pitch);
-        rest = rest.mid(fit.consumed);
-        if (!fit.more)
-            break;
+        po.Print(lines.lines.at(n));
+        d.rowOverflow = std::max(d.rowOverflow, double(n) * p);
     }
 }
 

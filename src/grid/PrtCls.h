@@ -31,6 +31,10 @@ public:
     static constexpr int False = 0;
     // The largest drawing rate kept (a larger one is stored as this).
     static constexpr double MaxRate = 100;
+    // A wrapped cell too tall for its row is drawn smaller in these steps,
+    // down to this size (points at rate 1).
+    static constexpr double MinWrapPoints = 6;
+    static constexpr double WrapStepPoints = 0.5;
 
     PrtCls();
     ~PrtCls();
@@ -114,7 +118,7 @@ private:
     struct Draw;
     void drawTable(Draw &d);
     void drawCell(Draw &d, int row, int col);
-    void drawWrapped(Draw &d, const QString &text, int col, double y0, double dx, bool styled);
+    void drawWrapped(Draw &d, const QString &text, int col, double y0, double rowBottom, double dx, bool styled);
     const CellFormat *styleFor(int row, int col);
     void resolveTableFormats();
     double nudgeFor(int col) const;

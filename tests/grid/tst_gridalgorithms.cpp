@@ -3,6 +3,7 @@
 #include "grid/CellFormat.h"
 #include "grid/ColumnLayout.h"
 #include "grid/TextFit.h"
+#include "grid/TextWrap.h"
 #include "grid/VbNumber.h"
 
 #include <QTest>
@@ -24,6 +25,10 @@ private slots:
     void parseCellFormat();
     void fit_data();
     void fit();
+    void numberStart_data();
+    void numberStart();
+    void wrap_data();
+    void wrap();
 };
 
 void TestGridAlgorithms::val_data()
@@ -239,6 +244,72 @@ void TestGridAlgorithms::fit()
     QCOMPARE(r.fitted, fitted);
     QCOMPARE(r.consumed, consumed);
     QCOMPARE(r.more, more);
+}
+
+void TestGridAlgorithms::numberStart_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("cut");
+    QTest::addColumn<int>("start");
+    QTest::newRow("inside the digits") << "单价:3785.64" << 4 << 3;
+    QTest::newRow("before the decimal point") << "单价:3785.64" << 7 << 3;
+    QTest::newRow("after the decimal point") << "单价:3785.64" << 8 << 3;
+    QTest::newRow("before the number") << "单价:3785.64" << 3 << 3;
+    QTest::newRow("after the number") << "3785.64元" << 7 << 7;
+    QTest::newRow("after the sign") << "差额:-12,345.67" << 4 << 3;
+    QTest::newRow("after a thousands separator") << "差额:-12,345.67" << 7 << 3;
+    QTest::newRow("full-width digits") << "金额１２３" << 3 << 2;
+    QTest::newRow("trailing point is not part") << "共12.件" << 4 << 4;
+    QTest::newRow("second number of a date") << "2026-11-05" << 6 << 5;
+    QTest::newRow("between the date's parts") << "2026-11-05" << 5 << 5;
+    QTest::newRow("hyphen after a code letter") << "A-12" << 2 << 2;
+    QTest::newRow("no number") << "应收账款" << 2 << 2;
+    QTest::newRow("at the end") << "123" << 3 << 3;
+}
+
+void TestGridAlgorithms::numberStart()
+{
+    QFETCH(QString, text);
+    QFETCH(int, cut);
+    QFETCH(int, start);
+    QCOMPARE(TextWrap::numberStart(text, cut), qsizetype(start));
+}
+
+void TestGridAlgorithms::wrap_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("fitWidth");
+    QTest::addColumn<int>("maxLines");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("complete");
+    QTest::addColumn<bool>("numberCut");
+    QTest::newRow("text only") << "一二三四五六七" << 350.0 << 5 << QStringList{"一二三", "四五六", "七"} << true << false;
+    QTest::newRow("line limit") << "一二三四五六七" << 350.0 << 2 << QStringList{"一二三", "四五六"} << false << false;
+    QTest::newRow("no lines") << "一二三四" << 350.0 << 0 << QStringList{} << false << false;
+    QTest::newRow("number moves whole") << "单价:3785.64" << 450.0 << 5 << QStringList{"单价:", "3785.64"} << true
+                                        << false;
+    QTest::newRow("number wider than a line") << "单价:3785.64" << 300.0 << 5
+                                              << QStringList{"单价:", "3785.", "64"} << true << true;
+    QTest::newRow("number starting the text") << "3785.64元" << 300.0 << 5 << QStringList{"3785.", "64元"} << true
+                                              << true;
+    QTest::newRow("break between numbers") << "编号:12 345678" << 380.0 << 5
+                                           << QStringList{"编号:12", " 345678"} << true << false;
+    QTest::newRow("nothing fits") << "一二" << 50.0 << 5 << QStringList{} << false << false;
+}
+
+void TestGridAlgorithms::wrap()
+{
+    QFETCH(QString, text);
+    QFETCH(double, fitWidth);
+    QFETCH(int, maxLines);
+    QFETCH(QStringList, lines);
+    QFETCH(bool, complete);
+    QFETCH(bool, numberCut);
+    const TextWrap r =
+        TextWrap::wrap(text, maxLines, [fitWidth](const QString &rest) { return TextFit::fit(rest, fitWidth, fakeWidth); });
+    QCOMPARE(r.lines, lines);
+    QCOMPARE(r.complete, complete);
+    QCOMPARE(r.numberCut, numberCut);
 }
 
 QTEST_APPLESS_MAIN(TestGridAlgorithms)

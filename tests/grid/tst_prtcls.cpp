@@ -61,6 +61,21 @@ QStringList describe(const QList<RecordingPrintObject::TextOp> &ops)
         out << QStringLiteral("%1@%2,%3").arg(t.text).arg(t.x).arg(t.y);
     return out;
 }
+
+// One row of a voucher's entry table: 600 high, text from 60 below its top,
+// three wrapped lines at most, left-aligned in the account's 9 points.
+void drawEntryCell(PrtCls &grid, RecordingPrintObject &po, const QString &text, double colWidth, double rate)
+{
+    grid.PrintSetup(1, 1, 0, 0, 600, ColWidth, DefCol, 60, RightPos, rate, F);
+    grid.PrintBorder(2, 0, 0, F, F, T, T);
+    grid.PrintWrapSetup(T, F, 15, 3);
+    grid.Colwidth({QStringLiteral("0-%1").arg(colWidth)});
+    grid.CellRowStartRowEndColStartColEndFontSizeColorAlignPosition(
+        {QStringLiteral("ROWSTART0ROWEND0COLSTART0COLEND0FONT宋体SIZE9COLOR0ALIGN0POSITION30")});
+    Recordset rs({"科目"}, {{text}});
+    RecordsetTable table(rs);
+    grid.PrintData(&po, Top, LeftMag, table, 150, 150, QStringLiteral("宋体"), F);
+}
 } // namespace
 
 class TestPrtCls : public QObject
@@ -79,6 +94,10 @@ private slots:
     void wrappedLines_data();
     void wrappedLines();
     void wrapAutoGrowsRows();
+    void wrappedCellStaysInItsRow_data();
+    void wrappedCellStaysInItsRow();
+    void textsThatFitKeepTheirPlace_data();
+    void textsThatFitKeepTheirPlace();
     void rightAlignedOverhang();
     void centredText();
     void unknownAlignPrintsNothing();
@@ -258,7 +277,10 @@ void TestPrtCls::wrappedLines()
     QFETCH(int, expectedLines);
 
     PrtCls grid;
-    setUp(grid, 1, 1, 0, 0);
+    // a row tall enough for five lines, so none is drawn smaller
+    const double rowHeight = 1300;
+    grid.PrintSetup(1, 1, 0, 0, rowHeight, ColWidth, DefCol, DefRow, RightPos, 1, F);
+    grid.PrintBorder(2, 255, 0x808080, T, T, T, T);
     grid.PrintWrapSetup(wordWrap, F, 15, maxLines);
     // four characters of 10 points (200 twips each) per line in 900 - 30
     grid.Colwidth({QStringLiteral("0-900")});
@@ -281,7 +303,7 @@ void TestPrtCls::wrappedLines()
     if (wordWrap == T && maxLines >= 5)
         QCOMPARE(printed.join(QString()), text);
     // the rows keep their height while WrapAuto is off
-    QCOMPARE(grid.Ly(), int(Top + RowHeight));
+    QCOMPARE(grid.Ly(), int(Top + rowHeight));
 }
 
 void TestPrtCls::wrapAutoGrowsRows()
@@ -299,6 +321,108 @@ void TestPrtCls::wrapAutoGrowsRows()
     QCOMPARE(po.texts().last().text, QStringLiteral("短"));
     QCOMPARE(po.texts().last().y, Top + RowHeight + 2 * pitch + DefRow + NotWrap);
     QCOMPARE(grid.Ly(), qRound(Top + 2 * RowHeight + 2 * pitch));
+}
+
+void TestPrtCls::wrappedCellStaysInItsRow_data()
+{
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<double>("colWidth");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("number"); // must not be split between lines
+    QTest::addColumn<bool>("whole");
+
+    const QString account = QStringLiteral("1122 应收账款—华北区—北京市朝阳区星河科技发展有限公司—货款往来");
+    QTest::newRow("three-line account name") << 1.0 << 2900.0 << account << QString() << true;
+    QTest::newRow("three-line account name at 1.5") << 1.5 << 2900.0 << account << QString() << true;
+    QTest::newRow("three-line account name at 0.5") << 0.5 << 2900.0 << account << QString() << true;
+    QTest::newRow("three lines even when smaller") << 1.0 << 2900.0
+                                                   << account + QStringLiteral("—其他应收款项明细及备注说明") << QString()
+                                                   << true;
+    // "单价:37" fits a line of 700, "单价:378" does not
+    QTest::newRow("number goes to the next line") << 1.0 << 760.0 << QStringLiteral("单价:3785.64") << "3785.64" << true;
+    QTest::newRow("number wider than a line") << 1.0 << 660.0 << QStringLiteral("单价:3785.64") << "3785.64" << true;
+    QTest::newRow("sign and thousands separators")
+        << 1.0 << 1000.0 << QStringLiteral("差额:-12,345.67元整") << "-12,345.67" << true;
+    QTest::newRow("number after text on a later line")
+        << 1.0 << 1200.0 << QStringLiteral("本月材料采购单价:3785.64元") << "3785.64" << true;
+    QTest::newRow("too long even at the floor") << 1.0 << 900.0 << account + account + account << QString() << false;
+}
+
+// Wrapped lines stay between the row's rules and keep a number whole;
+// the text is drawn smaller instead, down to a floor.
+void TestPrtCls::wrappedCellStaysInItsRow()
+{
+    QFETCH(double, rate);
+    QFETCH(double, colWidth);
+    QFETCH(QString, text);
+    QFETCH(QString, number);
+    QFETCH(bool, whole);
+
+    PrtCls grid;
+    RecordingPrintObject po;
+    drawEntryCell(grid, po, text, colWidth, rate);
+    const auto texts = po.texts();
+    QVERIFY(!texts.isEmpty());
+    QString drawn;
+    QList<qsizetype> breaks;
+    for (const auto &t : texts) {
+        po.setFontname(t.font);
+        po.setFontsize(t.size);
+        const QString where = QStringLiteral("%1@%2,%3 size %4").arg(t.text).arg(t.x).arg(t.y).arg(t.size);
+        QVERIFY2(t.y >= (Top + 60) * rate && t.y + po.TextHeight(t.text) <= (Top + 600) * rate + 0.5, qPrintable(where));
+        QVERIFY2(t.size >= PrtCls::MinWrapPoints * rate && t.size <= 9 * rate, qPrintable(where));
+        QCOMPARE(t.size, texts.first().size);
+        if (!drawn.isEmpty())
+            breaks << drawn.size();
+        drawn += t.text;
+    }
+    if (whole) {
+        QCOMPARE(drawn, text);
+    } else { // cut only at the floor size
+        QVERIFY2(text.startsWith(drawn) && drawn.size() < text.size(), qPrintable(drawn));
+        QCOMPARE(texts.first().size, PrtCls::MinWrapPoints * rate);
+    }
+    if (!number.isEmpty()) {
+        const qsizetype at = text.indexOf(number);
+        for (const qsizetype b : breaks)
+            QVERIFY2(b <= at || b >= at + number.size(), qPrintable(describe(texts).join(u'|')));
+    }
+}
+
+void TestPrtCls::textsThatFitKeepTheirPlace_data()
+{
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<double>("colWidth");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("ops");
+    QTest::newRow("one line") << 1.0 << 2900.0 << QStringLiteral("1002 银行存款")
+                              << QStringList{QStringLiteral("1002 银行存款@160,710/9")};
+    const QString twoLines = QStringLiteral("1122 应收账款—华北区—北京市朝阳区星河科技");
+    QTest::newRow("two lines") << 1.0 << 2900.0 << twoLines
+                               << QStringList{QStringLiteral("1122 应收账款—华北区—北京市朝@160,560/9"),
+                                              QStringLiteral("阳区星河科技@160,765/9")};
+    QTest::newRow("two lines at 1.5") << 1.5 << 2900.0 << twoLines
+                                      << QStringList{QStringLiteral("1122 应收账款—华北区—北京市朝@240,840/13.5"),
+                                                     QStringLiteral("阳区星河科技@240,1145.5/13.5")};
+    QTest::newRow("break between numbers") << 1.0 << 760.0 << QStringLiteral("编号:12 345678")
+                                           << QStringList{QStringLiteral("编号:12@160,560/9"),
+                                                          QStringLiteral(" 345678@160,765/9")};
+}
+
+// A wrapped text that already fits its row is drawn as before, at its own size.
+void TestPrtCls::textsThatFitKeepTheirPlace()
+{
+    QFETCH(double, rate);
+    QFETCH(double, colWidth);
+    QFETCH(QString, text);
+    QFETCH(QStringList, ops);
+    PrtCls grid;
+    RecordingPrintObject po;
+    drawEntryCell(grid, po, text, colWidth, rate);
+    QStringList got;
+    for (const auto &t : po.texts())
+        got << QStringLiteral("%1@%2,%3/%4").arg(t.text).arg(t.x).arg(t.y).arg(t.size);
+    QCOMPARE(got, ops);
 }
 
 void TestPrtCls::rightAlignedOverhang()
