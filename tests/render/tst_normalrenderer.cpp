@@ -13,6 +13,7 @@
 #include "PositionAndDraw.h"
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <optional>
 #include <QtTest>
 
@@ -362,6 +363,52 @@ private slots:
         f.draw(0, 4);
         QVERIFY2(f.has(title), qPrintable(f.target.printedTexts().join(u'|')));
         QCOMPARE(f.state.Xyzjlx, 1);
+    }
+
+    // A long account name wraps into three lines: they stay between the
+    // rules of the entry's row, drawn smaller, and hold the whole name.
+    void longAccountNameStaysInItsRow_data()
+    {
+        QTest::addColumn<int>("record");
+        QTest::addColumn<int>("dygs");
+        QTest::addColumn<double>("rate");
+        QTest::newRow("transfer local") << 1 << 0 << 1.0;
+        QTest::newRow("transfer foreign at 1.5") << 1 << 3 << 1.5;
+        QTest::newRow("receipt local at 0.5") << 2 << 0 << 0.5;
+    }
+    void longAccountNameStaysInItsRow()
+    {
+        QFETCH(int, record);
+        QFETCH(int, dygs);
+        QFETCH(double, rate);
+        const QString name = QStringLiteral("应收账款—华北区—北京市朝阳区星河科技发展有限公司—货款往来及其他应收款项明细");
+        Fixture f;
+        f.db.connection().Execute(
+            QStringLiteral("update [04会计凭证A] set 科目名称=? where 凭证连续编号=? and 分录顺序号=2"), {name, record});
+        f.state.setDygs(dygs);
+        f.state.setRate(rate);
+        f.open();
+        f.draw(0, record);
+
+        const auto texts = f.target.texts();
+        const auto first = std::find_if(texts.cbegin(), texts.cend(),
+                                        [](const auto &t) { return t.text.contains(QStringLiteral("应收账款—")); });
+        QVERIFY2(first != texts.cend(), qPrintable(f.target.printedTexts().join(u'|')));
+        const int row = int((first->y / rate - 2600) / 600);
+        const double rowTop = (2600 + row * 600) * rate;
+        const double rowBottom = rowTop + 600 * rate;
+        QString drawn;
+        for (const auto &t : texts) {
+            if (t.x != first->x || t.y < rowTop || t.y >= rowBottom)
+                continue;
+            f.target.setFontname(t.font);
+            f.target.setFontsize(t.size);
+            QVERIFY2(t.y + f.target.TextHeight(t.text) <= rowBottom + 0.5,
+                     qPrintable(QStringLiteral("%1@%2 size %3").arg(t.text).arg(t.y).arg(t.size)));
+            drawn += t.text;
+        }
+        QVERIFY2(drawn.endsWith(name), qPrintable(drawn));
+        QVERIFY(first->size < 9 * rate);
     }
 
     void cashierSignatureAtZoom()
