@@ -87,7 +87,6 @@ VoucherQuery::Resolved VoucherQuery::resolved() const
 VoucherQuery::Statement VoucherQuery::numberingList(const SqlDialect &dialect, const QString &month,
                                                     const QString &kindDigit, const QString &numberPrefix)
 {
-    // (Where the position of an empty text is 1, numberingBounds never asks with one.)
     SqlStatement s(dialect);
     s << QStringLiteral(" select * from [05凭证相关内容] ") << dialect.nolock() << QStringLiteral(" where 工作年月=")
       << s.value(month) << QStringLiteral(" and ");

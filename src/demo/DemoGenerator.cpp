@@ -510,7 +510,7 @@ QString kindPrefix(int kind)
     return prefixes.value(kind);
 }
 
-// A server database may hold a host's real vouchers: never replaced unasked.
+// A database may hold a host's real vouchers: never replaced unasked.
 void emptyTables(Connection &c, bool overwrite)
 {
     const QVariant vouchers = c.scalar(QStringLiteral("select count(*) from [05凭证相关内容A]"));

@@ -2,7 +2,6 @@
 
 #include "data/VoucherStatements.h"
 #include "db/Connection.h"
-#include "db/SqlDialect.h"
 
 #include <algorithm>
 #include <numeric>
