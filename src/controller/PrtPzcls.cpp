@@ -102,7 +102,7 @@ void PrtPzcls::setRecordString(const QString &text)
         ignoringErrors([&] { VoucherList::readPrintSettings(*db, m_state); });
         ignoringErrors([&] { buildLineExpressions(); });
     }
-    m_list.setRecordString(text, db ? db->dialect() : *SqlDialect::create(SqlDialect::Kind::TSql), m_state);
+    m_list.setRecordString(text, db ? db->dialect() : SqlDialect::server(), m_state);
 }
 
 void PrtPzcls::setListQuery(const QString &text, const QVariantList &params)
@@ -112,7 +112,7 @@ void PrtPzcls::setListQuery(const QString &text, const QVariantList &params)
         ignoringErrors([&] { VoucherList::readPrintSettings(*db, m_state); });
         ignoringErrors([&] { buildLineExpressions(); });
     }
-    m_list.setPreparedQuery(text, params, db ? db->dialect() : *SqlDialect::create(SqlDialect::Kind::TSql));
+    m_list.setPreparedQuery(text, params, db ? db->dialect() : SqlDialect::server());
 }
 
 void PrtPzcls::setQuery(const VoucherQuery &query)
@@ -149,7 +149,7 @@ QString PrtPzcls::listQuery() const
     Connection *db = connection();
     if (db)
         return m_list.listQuery(db->dialect(), m_state);
-    return m_list.listQuery(*SqlDialect::create(SqlDialect::Kind::TSql), m_state);
+    return m_list.listQuery(SqlDialect::server(), m_state);
 }
 
 bool PrtPzcls::OpenList(bool hidePrinted)

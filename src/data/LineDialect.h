@@ -11,15 +11,13 @@ namespace korvada {
 class SqlDialect;
 
 // The expression and table primitives the voucher line texts are made of, on
-// top of a connection's SqlDialect. The baseline renders the T-SQL texts the
-// bookkeeping server receives; the SQLite one overrides what differs there
-// (temporary tables, row numbering, bound values). Functions keep their T-SQL
-// semantics on both: the SQLite connection registers them.
+// top of a connection's SqlDialect, which decides what differs between
+// engines (temporary tables, row numbering, bound values). Functions keep
+// their T-SQL semantics everywhere: the other engines provide them.
 class LineDialect
 {
 public:
     explicit LineDialect(const SqlDialect &sql) : m_sql(sql) {}
-    virtual ~LineDialect() = default;
     LineDialect(const LineDialect &) = delete;
     LineDialect &operator=(const LineDialect &) = delete;
 
@@ -46,26 +44,26 @@ public:
     // Rounds of the summary level cut that are rendered in the server's nested
     // form; deeper cuts use the flat form (T-SQL nests CASE ten deep, SQLite's
     // parser stack holds about three rounds).
-    virtual int nestedCutLevels() const { return 5; }
+    int nestedCutLevels() const;
     // Rounds the flat form renders at most; account names run far shallower.
-    virtual int maxCutLevels() const { return 32; }
+    int maxCutLevels() const;
 
     // A GROUP BY key under which trailing blanks do not count, as the
     // server compares texts ("应收账款 " and "应收账款" are one account).
-    virtual QString groupKey(const QString &expr) const { return expr; }
+    QString groupKey(const QString &expr) const;
     // The per-workstation table "dbo.[##<name>]" (']' in the name doubled).
-    virtual QString globalTempTable(const QString &name) const;
+    QString globalTempTable(const QString &name) const;
     // The last column of that table, numbering rows in insertion order from `seed`.
-    virtual QString identityColumn(const QString &column, int seed) const;
+    QString identityColumn(const QString &column, int seed) const;
     // The value an INSERT ... SELECT gives that column where the server does
     // not number rows itself; empty when it does.
-    virtual QString insertedRowNumber(const QString &orderBy, int seed) const;
+    QString insertedRowNumber(const QString &orderBy, int seed) const;
     // A value inside a statement: spliced as a literal (T-SQL keeps whole
     // statement texts), or bound as '?' and appended to `params`.
-    virtual QString argument(const QVariant &value, QVariantList &params) const;
+    QString argument(const QVariant &value, QVariantList &params) const;
     // Statements that go to the server together: one batch where it takes
     // batches, one by one elsewhere.
-    virtual QStringList batch(const QStringList &statements) const;
+    QStringList batch(const QStringList &statements) const;
 
 private:
     const SqlDialect &m_sql;

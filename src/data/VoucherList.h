@@ -75,7 +75,7 @@ public:
     // label, no common table expression after the select and no ODBC escape
     // ({…}) either. The first line of defence only: the engines that can
     // enforce reading do so when the query runs (Connection::openReadOnly).
-    static bool isSingleSelect(const QString &sql, SqlDialect::Kind dialect = SqlDialect::Kind::TSql);
+    static bool isSingleSelect(const QString &sql, const SqlDialect &dialect = SqlDialect::server());
 
     // ---- opening
     // Reads 编号类型 and opens the list query. Returns false when it selects

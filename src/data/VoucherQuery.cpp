@@ -3,6 +3,8 @@
 #include "data/VoucherList.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
+#include "db/SqlDialect.h"
+#include "db/SqlStatement.h"
 
 #include <tuple>
 
@@ -31,27 +33,11 @@ std::pair<double, double> resolve(const VoucherQuery::Range &r, double bothZeroL
     return {r.low.value, r.high.value};
 }
 
-// Builds one statement: the server's text gets literals, every other engine bound values.
-class Builder
+// "like '<text>%'": the user's wildcards keep their meaning.
+QString like(SqlStatement &s, const QString &text)
 {
-public:
-    explicit Builder(const SqlDialect &dialect) : m_dialect(dialect) {}
-    // A text value as a literal or a placeholder.
-    QString value(const QString &text)
-    {
-        if (m_dialect.isTSql())
-            return m_dialect.literal(text);
-        m_params.append(text);
-        return QStringLiteral("?");
-    }
-    // "like '<text>%'": the user's wildcards keep their meaning.
-    QString like(const QString &text) { return QStringLiteral(" like ") + value(text + u'%'); }
-    QVariantList params() const { return m_params; }
-
-private:
-    const SqlDialect &m_dialect;
-    QVariantList m_params;
-};
+    return QStringLiteral(" like ") + s.value(text + u'%');
+}
 
 } // namespace
 
@@ -101,25 +87,15 @@ VoucherQuery::Resolved VoucherQuery::resolved() const
 VoucherQuery::Statement VoucherQuery::numberingList(const SqlDialect &dialect, const QString &month,
                                                     const QString &kindDigit, const QString &numberPrefix)
 {
-    Builder b(dialect);
-    Statement s;
-    const QString monthValue = b.value(month);
-    const QString kind = b.value(kindDigit);
-    const QString prefixLength = b.value(numberPrefix);
-    const QString prefix = b.value(numberPrefix);
-    if (dialect.isTSql()) {
-        s.text = QStringLiteral(" select * from [05凭证相关内容]  with(nolock) where 工作年月=") + monthValue
-            + QStringLiteral(" and charindex(") + kind + QStringLiteral(",cast(收付转记类型 as nvarchar(1)))>0 and LEFT(凭证编号,LEN(")
-            + prefixLength + QStringLiteral("))=") + prefix + QStringLiteral(" order by 凭证连续编号");
-    } else {
-        // (instr finds an empty text everywhere: numberingBounds never asks with one.)
-        s.text = QStringLiteral("select * from [05凭证相关内容] where 工作年月=") + monthValue
-            + (dialect.kind() == SqlDialect::Kind::Postgres ? QStringLiteral(" and strpos(") : QStringLiteral(" and instr("))
-            + QStringLiteral("cast(收付转记类型 as varchar(1)),") + kind + QStringLiteral(")>0 and substr(凭证编号,1,length(")
-            + prefixLength + QStringLiteral("))=") + prefix + QStringLiteral(" order by 凭证连续编号");
-    }
-    s.params = b.params();
-    return s;
+    SqlStatement s(dialect);
+    s << QStringLiteral(" select * from [05凭证相关内容] ") << dialect.nolock() << QStringLiteral(" where 工作年月=")
+      << s.value(month) << QStringLiteral(" and ");
+    s << dialect.position(s.value(kindDigit), QStringLiteral("cast(收付转记类型 as nvarchar(1))"))
+      << QStringLiteral(">0 and ");
+    const QString length = dialect.lengthOf(s.value(numberPrefix));
+    s << dialect.leftOf(QStringLiteral("凭证编号"), length) << QStringLiteral("=") << s.value(numberPrefix)
+      << QStringLiteral(" order by 凭证连续编号");
+    return Statement{s.text(), s.params()};
 }
 
 std::pair<qint64, qint64> VoucherQuery::numberingBounds(Connection &db, const QString &month,
@@ -147,9 +123,7 @@ std::pair<qint64, qint64> VoucherQuery::numberingBounds(Connection &db, const QS
 VoucherQuery::Statement VoucherQuery::listQuery(const SqlDialect &dialect, int bhlx, qint64 numberingLow,
                                                 qint64 numberingHigh) const
 {
-    const bool tsql = dialect.isTSql();
     const Resolved r = resolved();
-    Builder b(dialect);
     QString columns = VoucherList::columnList();
     QString order = QStringLiteral(" order by 工作年月,凭证连续编号");
     if (!defaultNumbering) {
@@ -157,37 +131,35 @@ VoucherQuery::Statement VoucherQuery::listQuery(const SqlDialect &dialect, int b
         order = QStringLiteral(" order by 工作年月,cast(连续编号 as int),凭证连续编号");
     }
     const QString kindColumn = bhlx == 8 ? QStringLiteral("现银转记类型") : QStringLiteral("收付转记类型");
-    const QString isNull = tsql ? QStringLiteral("isnull(制单,'')") : dialect.isNull(QStringLiteral("制单"), QStringLiteral("''"));
-    const QString lineSum = tsql ? QStringLiteral("(isnull(借方金额,0)+isnull(贷方金额,0))")
-                                 : u'(' + dialect.isNull(QStringLiteral("借方金额"), QStringLiteral("0")) + u'+'
-            + dialect.isNull(QStringLiteral("贷方金额"), QStringLiteral("0")) + u')';
+    const QString isNull = dialect.function(QStringLiteral("isnull"));
+    const QString lineSum = u'(' + isNull + QStringLiteral("(借方金额,0)+") + isNull + QStringLiteral("(贷方金额,0))");
     const QString day = QStringLiteral("凭证录入日期");
     const QString dates = u'(' + dialect.compareDate(day, QStringLiteral(">="), from) + QStringLiteral(" and ")
         + dialect.compareDate(day, QStringLiteral("<="), to) + u')';
 
-    // One placeholder after the other: the values are bound in the order of the text.
+    // One value after the other: they are bound in the order of the text.
+    SqlStatement b(dialect);
     QString sql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM [05凭证相关内容] ") + dialect.nolock()
         + QStringLiteral(" where 凭证编号");
-    sql += b.like(numberPrefix);
+    sql += like(b, numberPrefix);
     if (unprintedOnly)
         sql += QStringLiteral(" and 是否打印=0");
     sql += QStringLiteral(" and  (凭证合计数>=") + plain(r.totalLow) + QStringLiteral(" and 凭证合计数<=")
-        + plain(r.totalHigh) + QStringLiteral(") and  ") + isNull;
-    sql += b.like(preparer.trimmed());
+        + plain(r.totalHigh) + QStringLiteral(") and  ") + isNull + QStringLiteral("(制单,'')");
+    sql += like(b, preparer.trimmed());
     sql += QStringLiteral(" and ") + dates;
-    sql += tsql ? QStringLiteral(" AND (凭证连续编号= any (select ") : QStringLiteral(" AND (凭证连续编号 in (select ");
+    sql += QStringLiteral(" AND (凭证连续编号") + dialect.inSubquery() + QStringLiteral("(select ");
     // The server's text reads the lines without the hint when only unprinted vouchers are asked for.
     sql += QStringLiteral("凭证连续编号 from [04会计凭证] ") + (unprintedOnly ? QString() : dialect.nolock())
         + QStringLiteral(" where (") + lineSum + QStringLiteral(">=") + plain(r.lineLow) + QStringLiteral(" and ")
         + lineSum + QStringLiteral("<=") + plain(r.lineHigh) + QStringLiteral(") and 科目名称");
-    sql += b.like(accountName.trimmed());
-    sql += QStringLiteral(" and ") + dates + QStringLiteral(" and cast(") + kindColumn
-        + (tsql ? QStringLiteral(" as nvarchar(1))") : QStringLiteral(" as varchar(1))"));
-    sql += b.like(kindDigit.trimmed());
+    sql += like(b, accountName.trimmed());
+    sql += QStringLiteral(" and ") + dates + QStringLiteral(" and cast(") + kindColumn + QStringLiteral(" as nvarchar(1))");
+    sql += like(b, kindDigit.trimmed());
     sql += QStringLiteral(" and 科目代码");
-    sql += b.like(accountCode.trimmed());
+    sql += like(b, accountCode.trimmed());
     sql += QStringLiteral(" and 摘要");
-    sql += b.like(summary.trimmed());
+    sql += like(b, summary.trimmed());
     sql += QStringLiteral(")) and (凭证连续编号>=") + QString::number(r.serialLow) + QStringLiteral(" and 凭证连续编号<=")
         + QString::number(r.serialHigh) + QStringLiteral(") and (凭证连续编号>=") + QString::number(numberingLow)
         + QStringLiteral(" and 凭证连续编号<=") + QString::number(numberingHigh) + u')' + order;

@@ -10,10 +10,28 @@ QString settingQuery(const SqlDialect &dialect, const QString &name)
         + dialect.literal(name);
 }
 
-QString markPrintedStatement(const SqlDialect &dialect, const QDate &day, qint64 serial)
+namespace {
+
+QString markPrintedText(const SqlDialect &dialect, const QString &day, const QString &serial)
 {
     return QStringLiteral("Update [05凭证相关内容A] set 是否打印=-1 where ") + dialect.dayOf(QStringLiteral("凭证录入日期"))
-        + u'=' + dialect.dayLiteral(day) + QStringLiteral(" and 凭证连续编号=") + QString::number(serial);
+        + u'=' + day + QStringLiteral(" and 凭证连续编号=") + serial;
+}
+
+} // namespace
+
+QString markPrintedStatement(const SqlDialect &dialect, const QDate &day, qint64 serial)
+{
+    return markPrintedText(dialect, dialect.dayLiteral(day), QString::number(serial));
+}
+
+SqlStatement markPrinted(const SqlDialect &dialect, const QDate &day, qint64 serial)
+{
+    SqlStatement s(dialect);
+    const QString dayValue = s.value(day);
+    const QString serialValue = s.value(serial);
+    s << markPrintedText(dialect, dayValue, serialValue);
+    return s;
 }
 
 QString xyzjlxQuery(const SqlDialect &dialect, const QDate &day, qint64 serial)
@@ -26,9 +44,8 @@ QString xyzjlxQuery(const SqlDialect &dialect, const QDate &day, qint64 serial)
 
 QString printRightQuery(const SqlDialect &dialect)
 {
-    if (dialect.isTSql())
-        return QStringLiteral("Lz_fQxjc '凭证','打印设置'");
-    return QStringLiteral("select 结果 from Lz_fQxjc where 模块='凭证' and 功能='打印设置'");
+    return dialect.procedureResult(QStringLiteral("Lz_fQxjc"), {QStringLiteral("凭证"), QStringLiteral("打印设置")},
+                                   QStringLiteral("结果"), {QStringLiteral("模块"), QStringLiteral("功能")});
 }
 
 } // namespace korvada

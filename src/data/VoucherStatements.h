@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/SqlStatement.h"
+
 #include <QDate>
 #include <QString>
 
@@ -13,6 +15,8 @@ class SqlDialect;
 QString settingQuery(const SqlDialect &dialect, const QString &name);
 // Marks one voucher printed in the table behind the header view.
 QString markPrintedStatement(const SqlDialect &dialect, const QDate &day, qint64 serial);
+// The same with its values as the dialect writes them (bound, one text for every voucher).
+SqlStatement markPrinted(const SqlDialect &dialect, const QDate &day, qint64 serial);
 // 现银转记类型 of one voucher.
 QString xyzjlxQuery(const SqlDialect &dialect, const QDate &day, qint64 serial);
 // The host's print-settings right: a row whose first column is "-1" when

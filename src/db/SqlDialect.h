@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+#include <QVariantList>
 #include <memory>
 
 namespace korvada {
@@ -17,6 +19,8 @@ namespace korvada {
 // feature never hand-writes a dialect-specific text. Values that come from
 // outside go in as bound parameters; the few values spliced into a text are
 // typed (a date, a number) or pass through literal()/quoteIdentifier().
+// Whether a value is written into the text or bound is the dialect's choice
+// (value(), SqlStatement): a statement is composed once for every engine.
 class SqlDialect
 {
 public:
@@ -24,9 +28,17 @@ public:
 
     virtual ~SqlDialect() = default;
     virtual Kind kind() const = 0;
-    bool isTSql() const { return kind() == Kind::TSql; }
 
     static std::unique_ptr<SqlDialect> create(Kind kind);
+    // The server's dialect, for a text composed without a connection.
+    static const SqlDialect &server();
+
+    // ---- values ----
+
+    // A value's place in a statement: '?' with the value appended to `params`
+    // (a date as 'yyyy-MM-dd' text), or on T-SQL, whose statements carry
+    // their values, its literal (a text quoted, a date as dayLiteral(), NULL).
+    virtual QString value(const QVariant &value, QVariantList &params) const;
 
     // ---- primitives ----
 
@@ -55,16 +67,61 @@ public:
     virtual QString isNull(const QString &expr, const QString &fallback) const = 0;
     // The money text: two decimals, thousands separators, '' for zero.
     virtual QString moneyText(const QString &amount) const = 0;
-    // "select TOP 1 cols FROM ..." vs "select cols FROM ... LIMIT 1".
-    virtual QString selectTop1(const QString &columns, const QString &fromAndWhere) const = 0;
+    // "select TOP 1 cols FROM ..." vs "select cols FROM ... LIMIT 1"; the
+    // server's texts spell its head in several cases (`serverHead`).
+    virtual QString selectTop1(const QString &columns, const QString &fromAndWhere,
+                               const QString &serverHead = QStringLiteral("select TOP 1")) const = 0;
     // A money text ("1,234.50", '' for zero) read back as a number to sum
     // (not used on T-SQL, which casts to MONEY).
     virtual QString numberFromText(const QString &text) const;
     // A condition that holds when `on`: "cast(1 as bit)=1" as the server's texts write it.
     virtual QString flagIsOn(bool on) const;
     // The name to call a T-SQL built-in by (LEFT and RIGHT are join keywords
-    // in SQLite and must be quoted there); other names pass unchanged.
+    // in SQLite and must be quoted there; isnull is ifnull or coalesce
+    // elsewhere); other names pass unchanged, in the caller's case.
     virtual QString function(const QString &tsqlName) const;
+    // "charindex(needle,haystack)": where a text first occurs, 0 when it does not.
+    virtual QString position(const QString &needle, const QString &haystack) const;
+    // "LEFT(text,length)".
+    virtual QString leftOf(const QString &text, const QString &length) const;
+    // "LEN(text)".
+    virtual QString lengthOf(const QString &text) const;
+    // What stands between a value and a subquery it must be among ("= any ").
+    virtual QString inSubquery() const;
+    // The sum of a column of money texts, as a money text ("0.00" for zero).
+    // `serverSpelling` is the server's text for it, %1 standing for the
+    // column: its texts spell the same conversion in several cases.
+    virtual QString sumOfMoneyTexts(const QString &column, const QString &serverSpelling) const;
+    // A table named in a schema ("dbo.[t]"), where the engine has that schema.
+    virtual QString qualified(const QString &schema, const QString &table) const;
+    // A text under which trailing blanks do not count, as the server compares texts.
+    virtual QString blankPadded(const QString &expr) const { return expr; }
+
+    // ---- work tables and batches ----
+
+    // A table for one session's working rows: "dbo.[name]" on the server
+    // (a ## name is its global temporary table), a temporary table elsewhere.
+    virtual QString workTable(const QString &name) const;
+    // A column numbering rows in insertion order from `seed`.
+    virtual QString identityColumn(const QString &column, int seed) const;
+    // The value an INSERT ... SELECT gives that column where the engine does
+    // not number rows itself; empty when it does.
+    virtual QString insertedRowNumber(const QString &orderBy, int seed) const;
+    // Statements that go to the server together: one batch where it takes
+    // batches, one by one elsewhere.
+    virtual QStringList batch(const QStringList &statements) const;
+    // Whether the parser holds only a shallow nesting of expressions
+    // (SQLite's fixed parser stack).
+    virtual bool hasShallowParser() const { return false; }
+    // A query answering a stored procedure's result for these argument values:
+    // a call on the server; a select from a view of that name elsewhere,
+    // whose columns are `resultColumn` and `argumentColumns`.
+    virtual QString procedureResult(const QString &procedure, const QStringList &arguments,
+                                    const QString &resultColumn, const QStringList &argumentColumns) const;
+
+    // Whether `sql` is one plain SELECT as this engine reads it; refused where
+    // the reading is uncertain.
+    bool isSingleSelect(const QString &sql) const;
 
     // ---- catalogue checks: a query returning a row when the object exists ----
     virtual QString tableExistsQuery(const QString &table) const = 0;

@@ -2,7 +2,6 @@
 
 #include "common/Error.h"
 #include "db/Connection.h"
-#include "db/SqlDialect.h"
 #include "demo/DemoSchema.h"
 
 #include <QCoreApplication>
@@ -511,8 +510,8 @@ QString kindPrefix(int kind)
     return prefixes.value(kind);
 }
 
-// A server database may hold a host's real vouchers: never replaced unasked.
-void emptyServerTables(Connection &c, bool overwrite)
+// A database may hold a host's real vouchers: never replaced unasked.
+void emptyTables(Connection &c, bool overwrite)
 {
     const QVariant vouchers = c.scalar(QStringLiteral("select count(*) from [05凭证相关内容A]"));
     if (vouchers.toLongLong() > 0 && !overwrite)
@@ -600,8 +599,7 @@ void DemoGenerator::fill(Connection &c, bool overwrite) const
     c.begin();
     try {
         createDemoSchema(c);
-        if (c.dialect().kind() != SqlDialect::Kind::Sqlite)
-            emptyServerTables(c, overwrite);
+        emptyTables(c, overwrite);
         insertReferenceRows(c);
         const QString header = QStringLiteral(
             "insert into [05凭证相关内容A] (工作年月,凭证连续编号,凭证编号,连续编号,主管,复核,制单,附件,操作员代码,"

@@ -11,11 +11,10 @@ namespace {
 
 const QString kTable = QStringLiteral("[101凭证套打设置]");
 
-// The server's scripts create and fill the table schema-qualified; SQLite has
-// no schema of that name.
+// The server's scripts create and fill the table schema-qualified.
 QString qualifiedTable(const SqlDialect &dialect, const QString &schema)
 {
-    return dialect.isTSql() ? schema + QStringLiteral(".") + kTable : kTable;
+    return dialect.qualified(schema, kTable);
 }
 
 } // namespace
@@ -58,12 +57,10 @@ QString OverlaySql::addColumn(int n)
 
 QString OverlaySql::selectRow(const SqlDialect &dialect, const QString &condition)
 {
-    if (dialect.isTSql())
-        return QStringLiteral("selecT top 1 套打类型,") + columnNames() + QStringLiteral(" FROM ") + kTable
-            + QStringLiteral(" ") + dialect.nolock() + QStringLiteral(" WHERE ") + condition;
     return dialect.selectTop1(QStringLiteral("套打类型,") + columnNames(),
                               QStringLiteral("FROM ") + kTable + QStringLiteral(" ") + dialect.nolock()
-                                  + QStringLiteral(" WHERE ") + condition);
+                                  + QStringLiteral(" WHERE ") + condition,
+                              QStringLiteral("selecT top 1"));
 }
 
 QString OverlaySql::selectNamedRow(const SqlDialect &dialect)

@@ -1,6 +1,7 @@
 #include "printer/PrinterSql.h"
 
 #include "db/SqlDialect.h"
+#include "db/SqlStatement.h"
 
 namespace korvada {
 
@@ -10,54 +11,45 @@ const QString kTable = QStringLiteral("[100打印机设置]");
 const QString kAllColumns = QStringLiteral("(打印类型,打印纸类型,高度,宽度,方向,精度,驱动,工作站)");
 const QString kSharedColumns = QStringLiteral("(打印类型,打印纸类型,高度,宽度,方向,精度)");
 
-// The server's scripts name the table schema-qualified right after creating
-// it; SQLite has no schema of that name.
+// The server's scripts name the table schema-qualified right after creating it.
 QString table(const SqlDialect &dialect, bool qualified)
 {
-    return qualified && dialect.isTSql() ? QStringLiteral("dbo.") + kTable : kTable;
+    return qualified ? dialect.qualified(QStringLiteral("dbo"), kTable) : kTable;
 }
 
-QString number(int v)
+QString valueList(SqlStatement &s, int t, const PrinterValues &v)
 {
-    return QString::number(v);
+    QString text = s.value(t);
+    for (const int n : {v.paper, v.height, v.width, v.orientation, v.quality})
+        text += u',' + s.value(n);
+    return text;
 }
 
-QString valueList(int t, const PrinterValues &v)
+QString assignments(SqlStatement &s, const PrinterValues &v)
 {
-    return number(t) + u',' + number(v.paper) + u',' + number(v.height) + u',' + number(v.width) + u','
-        + number(v.orientation) + u',' + number(v.quality);
+    QString text = QStringLiteral("打印纸类型=") + s.value(v.paper);
+    text += QStringLiteral(",高度=") + s.value(v.height);
+    text += QStringLiteral(",宽度=") + s.value(v.width);
+    text += QStringLiteral(",方向=") + s.value(v.orientation);
+    text += QStringLiteral(",精度=") + s.value(v.quality);
+    return text;
 }
 
-QVariantList valueParams(int t, const PrinterValues &v)
-{
-    return {t, v.paper, v.height, v.width, v.orientation, v.quality};
-}
-
-QString assignments(const PrinterValues &v)
-{
-    return QStringLiteral("打印纸类型=") + number(v.paper) + QStringLiteral(",高度=") + number(v.height)
-        + QStringLiteral(",宽度=") + number(v.width) + QStringLiteral(",方向=") + number(v.orientation)
-        + QStringLiteral(",精度=") + number(v.quality);
-}
-
-const QString kBoundAssignments = QStringLiteral("打印纸类型=?,高度=?,宽度=?,方向=?,精度=?");
-
-QVariantList assignmentParams(const PrinterValues &v)
-{
-    return {v.paper, v.height, v.width, v.orientation, v.quality};
-}
-
-// "isnull(工作站,'')" on the server, its SQLite spelling otherwise.
 QString workstationColumn(const SqlDialect &dialect)
 {
-    return dialect.isTSql() ? QStringLiteral("isnull(工作站,'')") : dialect.isNull(QStringLiteral("工作站"), QStringLiteral("''"));
+    return dialect.function(QStringLiteral("isnull")) + QStringLiteral("(工作站,'')");
+}
+
+BoundStatement bound(const SqlStatement &s)
+{
+    return {s.text(), s.params()};
 }
 
 } // namespace
 
 QString PrinterSql::createTable(const SqlDialect &dialect)
 {
-    return QStringLiteral("CREATE TABLE ") + (dialect.isTSql() ? QStringLiteral("DBO.") : QString()) + kTable
+    return QStringLiteral("CREATE TABLE ") + dialect.qualified(QStringLiteral("DBO"), kTable)
         + QStringLiteral(" (打印类型 SMALLINT,打印纸类型 SMALLINT,高度 INT,宽度 INT,方向 SMALLINT,精度 SMALLINT)");
 }
 
@@ -74,89 +66,77 @@ QString PrinterSql::addWorkstationColumn(const SqlDialect &dialect)
 
 BoundStatement PrinterSql::selectScopeRow(const SqlDialect &dialect, int t, bool workstation)
 {
+    SqlStatement s(dialect);
     const QString scope = workstation ? QStringLiteral("=host_name()") : QStringLiteral("=''");
-    if (dialect.isTSql())
-        return {QStringLiteral("select top 1 * from ") + kTable + QStringLiteral(" ") + dialect.nolock()
-                    + QStringLiteral(" where 打印类型=") + number(t) + QStringLiteral(" and ")
-                    + workstationColumn(dialect) + scope,
-                {}};
-    return {dialect.selectTop1(QStringLiteral("*"), QStringLiteral("from ") + kTable + QStringLiteral(" where 打印类型=? and ")
-                                                         + workstationColumn(dialect) + scope),
-            {t}};
+    const QString where = QStringLiteral("from ") + kTable + u' ' + dialect.nolock() + QStringLiteral(" where 打印类型=")
+        + s.value(t) + QStringLiteral(" and ") + workstationColumn(dialect) + scope;
+    s << dialect.selectTop1(QStringLiteral("*"), where, QStringLiteral("select top 1"));
+    return bound(s);
 }
 
 BoundStatement PrinterSql::insertWorkstationRow(const SqlDialect &dialect, int t, const PrinterValues &v, bool qualified)
 {
-    const QString head = QStringLiteral("insert into ") + table(dialect, qualified) + u' ' + kAllColumns
-        + QStringLiteral(" VALUES (");
-    if (dialect.isTSql())
-        return {head + valueList(t, v) + u',' + dialect.literal(v.device) + QStringLiteral(",host_name())"), {}};
-    return {head + QStringLiteral("?,?,?,?,?,?,?,host_name())"), valueParams(t, v) << v.device};
+    SqlStatement s(dialect);
+    s << QStringLiteral("insert into ") << table(dialect, qualified) << QStringLiteral(" ") << kAllColumns
+      << QStringLiteral(" VALUES (") << valueList(s, t, v) << QStringLiteral(",") << s.value(v.device)
+      << QStringLiteral(",host_name())");
+    return bound(s);
 }
 
 BoundStatement PrinterSql::insertSharedRow(const SqlDialect &dialect, int t, const PrinterValues &v, bool qualified)
 {
-    const QString head = QStringLiteral("insert into ") + table(dialect, qualified) + u' ' + kSharedColumns
-        + QStringLiteral(" VALUES (");
-    if (dialect.isTSql())
-        return {head + valueList(t, v) + u')', {}};
-    return {head + QStringLiteral("?,?,?,?,?,?)"), valueParams(t, v)};
+    SqlStatement s(dialect);
+    s << QStringLiteral("insert into ") << table(dialect, qualified) << QStringLiteral(" ") << kSharedColumns
+      << QStringLiteral(" VALUES (") << valueList(s, t, v) << QStringLiteral(")");
+    return bound(s);
 }
 
 BoundStatement PrinterSql::updateWorkstationRow(const SqlDialect &dialect, int t, const PrinterValues &v)
 {
-    const QString where = QStringLiteral(" and ") + workstationColumn(dialect) + QStringLiteral("=host_name()");
-    if (dialect.isTSql())
-        return {QStringLiteral("update ") + kTable + QStringLiteral(" set 驱动=") + dialect.literal(v.device)
-                    + QStringLiteral(", ") + assignments(v) + QStringLiteral(" where 打印类型=") + number(t) + where,
-                {}};
-    return {QStringLiteral("update ") + kTable + QStringLiteral(" set 驱动=?, ") + kBoundAssignments
-                + QStringLiteral(" where 打印类型=?") + where,
-            QVariantList{v.device} + assignmentParams(v) + QVariantList{t}};
+    SqlStatement s(dialect);
+    s << QStringLiteral("update ") << kTable << QStringLiteral(" set 驱动=") << s.value(v.device) << QStringLiteral(", ")
+      << assignments(s, v) << QStringLiteral(" where 打印类型=") << s.value(t) << QStringLiteral(" and ")
+      << workstationColumn(dialect) << QStringLiteral("=host_name()");
+    return bound(s);
 }
 
 BoundStatement PrinterSql::updateSharedRow(const SqlDialect &dialect, int t, const PrinterValues &v)
 {
-    const QString where = QStringLiteral(" and ") + workstationColumn(dialect) + QStringLiteral("=''");
-    if (dialect.isTSql())
-        return {QStringLiteral("update ") + kTable + QStringLiteral(" set ") + assignments(v)
-                    + QStringLiteral(" where 打印类型=") + number(t) + where,
-                {}};
-    return {QStringLiteral("update ") + kTable + QStringLiteral(" set ") + kBoundAssignments
-                + QStringLiteral(" where 打印类型=?") + where,
-            assignmentParams(v) << t};
+    SqlStatement s(dialect);
+    s << QStringLiteral("update ") << kTable << QStringLiteral(" set ") << assignments(s, v)
+      << QStringLiteral(" where 打印类型=") << s.value(t) << QStringLiteral(" and ") << workstationColumn(dialect)
+      << QStringLiteral("=''");
+    return bound(s);
 }
 
 BoundStatement PrinterSql::deleteWorkstationRow(const SqlDialect &dialect, int t)
 {
-    const QString where = QStringLiteral(" and ") + workstationColumn(dialect) + QStringLiteral("=host_name()");
-    if (dialect.isTSql())
-        return {QStringLiteral("DELETE FROM ") + kTable + QStringLiteral(" WHERE 打印类型=") + number(t) + where, {}};
-    return {QStringLiteral("DELETE FROM ") + kTable + QStringLiteral(" WHERE 打印类型=?") + where, {t}};
+    SqlStatement s(dialect);
+    s << QStringLiteral("DELETE FROM ") << kTable << QStringLiteral(" WHERE 打印类型=") << s.value(t)
+      << QStringLiteral(" and ") << workstationColumn(dialect) << QStringLiteral("=host_name()");
+    return bound(s);
 }
 
 BoundStatement PrinterSql::selectForWorkstation(const SqlDialect &dialect, int t, const QString &workstation)
 {
-    const QString name = workstation.toUpper();
-    if (dialect.isTSql())
-        return {QStringLiteral("select * from ") + kTable + QStringLiteral(" ") + dialect.nolock()
-                    + QStringLiteral(" WHERE 打印类型=") + number(t) + QStringLiteral(" and charindex(','+")
-                    + dialect.literal(name) + QStringLiteral("+',',','+upper(isnull(工作站,''))+',')>0"),
-                {}};
-    return {QStringLiteral("select * from ") + kTable + QStringLiteral(" WHERE 打印类型=? and charindex(") + dialect.concat({QStringLiteral("','"), QStringLiteral("?"), QStringLiteral("','")})
-                + u',' + dialect.concat({QStringLiteral("','"), QStringLiteral("upper(") + workstationColumn(dialect) + u')', QStringLiteral("','")})
-                + QStringLiteral(")>0"),
-            {t, name}};
+    SqlStatement s(dialect);
+    s << QStringLiteral("select * from ") << kTable << QStringLiteral(" ") << dialect.nolock()
+      << QStringLiteral(" WHERE 打印类型=") << s.value(t) << QStringLiteral(" and charindex(")
+      << dialect.concat({QStringLiteral("','"), s.value(workstation.toUpper()), QStringLiteral("','")})
+      << QStringLiteral(",")
+      << dialect.concat({QStringLiteral("','"), QStringLiteral("upper(") + workstationColumn(dialect) + u')',
+                         QStringLiteral("','")})
+      << QStringLiteral(")>0");
+    return bound(s);
 }
 
 BoundStatement PrinterSql::selectShared(const SqlDialect &dialect, int t)
 {
-    const QString where = QStringLiteral(" and ") + workstationColumn(dialect) + QStringLiteral("=''");
-    if (dialect.isTSql())
-        return {QStringLiteral("select * from ") + kTable + QStringLiteral(" ") + dialect.nolock()
-                    + QStringLiteral(" WHERE 打印类型=") + number(t) + where,
-                {}};
-    return {QStringLiteral("select * from ") + kTable + QStringLiteral(" WHERE 打印类型=?") + where, {t}};
+    SqlStatement s(dialect);
+    s << QStringLiteral("select * from ") << kTable << QStringLiteral(" ") << dialect.nolock()
+      << QStringLiteral(" WHERE 打印类型=") << s.value(t) << QStringLiteral(" and ") << workstationColumn(dialect)
+      << QStringLiteral("=''");
+    return bound(s);
 }
 
 } // namespace korvada

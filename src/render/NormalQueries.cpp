@@ -26,12 +26,11 @@ QString NormalQueries::concat(const QString &a, const QString &b) const
 
 QString NormalQueries::sumOfMoneyTexts(const QString &column, bool upperCaseCast) const
 {
-    // TempTable holds formatted money texts ("1,234.50", '' for zero): read
-    // them back as numbers; a sum of zero prints 0.00, as the server does.
-    if (m_lines.dialect().sql().isTSql())
-        return QStringLiteral("convert(nvarchar(50),sum(cast(") + column
-            + (upperCaseCast ? QStringLiteral(" AS MONEY)),1)") : QStringLiteral(" as money)),1)"));
-    return QStringLiteral("money1(sum(") + m_lines.dialect().sql().numberFromText(column) + QStringLiteral("))");
+    // TempTable holds formatted money texts ("1,234.50", '' for zero); the
+    // server's texts spell the cast in either case.
+    return m_lines.dialect().sql().sumOfMoneyTexts(
+        column, upperCaseCast ? QStringLiteral("convert(nvarchar(50),sum(cast(%1 AS MONEY)),1)")
+                              : QStringLiteral("convert(nvarchar(50),sum(cast(%1 as money)),1)"));
 }
 
 QString NormalQueries::rangeFilter(int layoutKind, bool running, int page, int lineCount, const VoucherKey &voucher,

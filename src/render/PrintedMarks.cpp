@@ -2,7 +2,6 @@
 
 #include "data/VoucherStatements.h"
 #include "db/Connection.h"
-#include "db/SqlDialect.h"
 
 #include <algorithm>
 #include <numeric>
@@ -48,19 +47,14 @@ void PrintedMarks::commit(Connection &db)
 {
     if (m_list.empty())
         return;
-    const SqlDialect &dialect = db.dialect();
-    // SQL Server receives the bookkeeping application's own statement; SQLite
-    // one bound statement, prepared once for the whole document.
-    const QString bound = QStringLiteral("Update [05凭证相关内容A] set 是否打印=-1 where ")
-        + dialect.dayOf(QStringLiteral("凭证录入日期")) + QStringLiteral("=? and 凭证连续编号=?");
+    // SQL Server receives the bookkeeping application's own statement; the
+    // other engines one bound text, prepared once for the whole document.
     const QList<Voucher> vouchers = pending();
     db.begin();
     try {
         for (const Voucher &v : vouchers) {
-            if (dialect.isTSql())
-                db.Execute(markPrintedStatement(dialect, v.day, v.serial));
-            else
-                db.Execute(bound, {v.day.toString(QStringLiteral("yyyy-MM-dd")), v.serial});
+            const SqlStatement s = markPrinted(db.dialect(), v.day, v.serial);
+            db.Execute(s.text(), s.params());
         }
         db.commit();
     } catch (...) {

@@ -14,11 +14,9 @@ QString RenderOverlayQueries::entryTable(bool aliasA) const
 
 QString RenderOverlayQueries::sumOfMoneyTexts(const QString &column) const
 {
-    // The summarised table holds formatted money texts; read them back as
-    // numbers (a sum of zero prints 0.00, as the server gives it).
-    if (m_lines.dialect().sql().isTSql())
-        return QStringLiteral("CONVERT(NVARCHAR(50),SUM(CAST(") + column + QStringLiteral(" AS MONEY)),1)");
-    return QStringLiteral("money1(sum(") + m_lines.dialect().sql().numberFromText(column) + QStringLiteral("))");
+    // The summarised table holds formatted money texts.
+    return m_lines.dialect().sql().sumOfMoneyTexts(column,
+                                                   QStringLiteral("CONVERT(NVARCHAR(50),SUM(CAST(%1 AS MONEY)),1)"));
 }
 
 QString RenderOverlayQueries::pageFilter(int kind, bool running, int page, int lineCount, const VoucherKey &voucher,

@@ -298,7 +298,7 @@ private slots:
             : dialect == u"pg"                 ? SqlDialect::Kind::Postgres
                                                : SqlDialect::Kind::TSql;
         const auto d = SqlDialect::create(kind);
-        QCOMPARE(VoucherList::isSingleSelect(sql, kind), accepted);
+        QCOMPARE(VoucherList::isSingleSelect(sql, *d), accepted);
         VoucherList list;
         if (accepted)
             list.setRecordString(sql, *d, novemberState());
@@ -309,10 +309,10 @@ private slots:
     // PostgreSQL, a server too, is read with the server quotes and keywords.
     void postgresListQueryIsHeldLikeSqlServers()
     {
-        const auto pg = SqlDialect::Kind::Postgres;
-        QVERIFY(VoucherList::isSingleSelect(QStringLiteral("select 'delete; into' as a, [update] from t"), pg));
-        QVERIFY(!VoucherList::isSingleSelect(QStringLiteral("select * into 备份 from t"), pg));
-        QVERIFY(!VoucherList::isSingleSelect(QStringLiteral("select `a;b` from t"), pg));
+        const auto pg = SqlDialect::create(SqlDialect::Kind::Postgres);
+        QVERIFY(VoucherList::isSingleSelect(QStringLiteral("select 'delete; into' as a, [update] from t"), *pg));
+        QVERIFY(!VoucherList::isSingleSelect(QStringLiteral("select * into 备份 from t"), *pg));
+        QVERIFY(!VoucherList::isSingleSelect(QStringLiteral("select `a;b` from t"), *pg));
     }
 
     // SQLite itself says whether a statement only reads.

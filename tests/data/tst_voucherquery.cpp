@@ -198,11 +198,11 @@ private slots:
             QVERIFY(selected(db, q, 0).isEmpty());
             const QString server = q.listQuery(*tsql, 0, 1, VoucherQuery::NumberCeiling).text;
             // The value stays one literal: nothing of it stands outside quotes.
-            QVERIFY2(VoucherList::isSingleSelect(server, SqlDialect::Kind::TSql), qPrintable(server));
+            QVERIFY2(VoucherList::isSingleSelect(server, *tsql), qPrintable(server));
             serverTexts << server;
         }
         serverTexts << VoucherQuery::numberingList(*tsql, QStringLiteral("2026-11"), text, text).text;
-        QVERIFY(VoucherList::isSingleSelect(serverTexts.last(), SqlDialect::Kind::TSql));
+        QVERIFY(VoucherList::isSingleSelect(serverTexts.last(), *tsql));
         VoucherQuery q = november();
         q.kindDigit = text;
         q.numberPrefix = text;

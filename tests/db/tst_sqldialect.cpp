@@ -7,6 +7,7 @@
 #include "data/VoucherStatements.h"
 #include "db/postgres/PostgresDialect.h"
 #include "db/SqlDialect.h"
+#include "db/SqlStatement.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -299,6 +300,64 @@ private slots:
         QFETCH(QString, statement);
         QFETCH(bool, several);
         QCOMPARE(PostgresDialect::hasSeveralStatements(statement), several);
+    }
+
+    // A value is the server's literal (nothing bound) or '?' with the value
+    // bound; a date binds as the text SQLite compares.
+    void valueForm_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QVariantList>("params");
+        const int tsql = int(SqlDialect::Kind::TSql);
+        const int sqlite = int(SqlDialect::Kind::Sqlite);
+        const int pg = int(SqlDialect::Kind::Postgres);
+        const QDate day(2026, 11, 3);
+        QTest::newRow("tsql quote doubled") << tsql << QVariant(QStringLiteral("PC'2")) << "'PC''2'" << QVariantList();
+        QTest::newRow("tsql no N prefix") << tsql << QVariant(QStringLiteral("凭证")) << "'凭证'" << QVariantList();
+        QTest::newRow("tsql empty text") << tsql << QVariant(QString()) << "''" << QVariantList();
+        QTest::newRow("tsql number") << tsql << QVariant(qint64(-1234)) << "-1234" << QVariantList();
+        QTest::newRow("tsql date") << tsql << QVariant(day) << "'2026-11-03'" << QVariantList();
+        QTest::newRow("tsql null") << tsql << QVariant() << "NULL" << QVariantList();
+        QTest::newRow("sqlite text") << sqlite << QVariant(QStringLiteral("PC'2")) << "?" << QVariantList{QStringLiteral("PC'2")};
+        QTest::newRow("sqlite date as text") << sqlite << QVariant(day) << "?" << QVariantList{QStringLiteral("2026-11-03")};
+        QTest::newRow("sqlite null") << sqlite << QVariant() << "?" << QVariantList{QVariant()};
+        QTest::newRow("postgres number") << pg << QVariant(42) << "?" << QVariantList{42};
+        QTest::newRow("postgres date as text") << pg << QVariant(day) << "?" << QVariantList{QStringLiteral("2026-11-03")};
+    }
+    void valueForm()
+    {
+        QFETCH(int, kind);
+        QFETCH(QVariant, value);
+        QFETCH(QString, text);
+        QFETCH(QVariantList, params);
+        const auto dialect = SqlDialect::create(SqlDialect::Kind(kind));
+        QVariantList bound{QStringLiteral("before")};
+        QCOMPARE(dialect->value(value, bound), text);
+        QCOMPARE(bound, QVariantList{QStringLiteral("before")} + params);
+    }
+
+    // Values bind in the order the text names them.
+    void statementComposedOnce_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QVariantList>("params");
+        QTest::newRow("tsql") << int(SqlDialect::Kind::TSql) << "where a=7 and b='x''y'" << QVariantList();
+        QTest::newRow("sqlite") << int(SqlDialect::Kind::Sqlite) << "where a=? and b=?"
+                                << QVariantList{7, QStringLiteral("x'y")};
+    }
+    void statementComposedOnce()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        QFETCH(QVariantList, params);
+        const auto dialect = SqlDialect::create(SqlDialect::Kind(kind));
+        SqlStatement s(*dialect);
+        s << QStringLiteral("where a=") << s.value(7) << QStringLiteral(" and b=") << s.value(QStringLiteral("x'y"));
+        QCOMPARE(s.text(), text);
+        QCOMPARE(s.params(), params);
     }
 
     // A column named by a setting ("English") matches the server's folded

@@ -2,6 +2,20 @@
 
 namespace korvada {
 
+QString TSqlDialect::value(const QVariant &value, QVariantList &) const
+{
+    if (!value.isValid() || value.isNull())
+        return QStringLiteral("NULL");
+    switch (value.metaType().id()) {
+    case QMetaType::QDate:
+        return dayLiteral(value.toDate());
+    case QMetaType::QString:
+        return literal(value.toString());
+    default:
+        return value.toString();
+    }
+}
+
 QString TSqlDialect::nolock() const
 {
     return QStringLiteral(" with(nolock)");
@@ -28,9 +42,9 @@ QString TSqlDialect::moneyText(const QString &amount) const
     return QStringLiteral("CASE WHEN ") + text + QStringLiteral("='0.00' THEN '' ELSE ") + text + QStringLiteral(" END");
 }
 
-QString TSqlDialect::selectTop1(const QString &columns, const QString &fromAndWhere) const
+QString TSqlDialect::selectTop1(const QString &columns, const QString &fromAndWhere, const QString &serverHead) const
 {
-    return QStringLiteral("select TOP 1 ") + columns + u' ' + fromAndWhere;
+    return serverHead + u' ' + columns + u' ' + fromAndWhere;
 }
 
 QString TSqlDialect::tableExistsQuery(const QString &table) const

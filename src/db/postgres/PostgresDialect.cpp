@@ -16,7 +16,19 @@ QString PostgresDialect::compareDate(const QString &column, const QString &op, c
 
 QString PostgresDialect::function(const QString &tsqlName) const
 {
+    if (tsqlName.compare(QLatin1String("isnull"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("coalesce");
     return SqlDialect::function(tsqlName);
+}
+
+QString PostgresDialect::position(const QString &needle, const QString &haystack) const
+{
+    return QStringLiteral("strpos(") + haystack + u',' + needle + u')';
+}
+
+QString PostgresDialect::workTable(const QString &name) const
+{
+    return QStringLiteral("pg_temp.") + quoteIdentifier(name);
 }
 
 QString PostgresDialect::quoteColumn(const QString &name) const

@@ -22,6 +22,12 @@ public:
     QString isNull(const QString &expr, const QString &fallback) const override;
     // LEFT and RIGHT are plain functions here.
     QString function(const QString &tsqlName) const override;
+    QString position(const QString &needle, const QString &haystack) const override;
+    // The host's texts are bpchar here: trailing blanks already do not count.
+    QString blankPadded(const QString &expr) const override { return expr; }
+    // A temporary table of the session.
+    QString workTable(const QString &name) const override;
+    bool hasShallowParser() const override { return false; }
     // bit has no comparison with an integer here.
     QString flagIsOn(bool on) const override { return on ? QStringLiteral("1=1") : QStringLiteral("1=0"); }
     QString numberFromText(const QString &text) const override;

@@ -56,7 +56,7 @@ QString SqliteDialect::moneyText(const QString &amount) const
     return QStringLiteral("moneytext(") + amount + u')';
 }
 
-QString SqliteDialect::selectTop1(const QString &columns, const QString &fromAndWhere) const
+QString SqliteDialect::selectTop1(const QString &columns, const QString &fromAndWhere, const QString &) const
 {
     return QStringLiteral("select ") + columns + u' ' + fromAndWhere + QStringLiteral(" LIMIT 1");
 }
@@ -66,7 +66,56 @@ QString SqliteDialect::function(const QString &tsqlName) const
     if (tsqlName.compare(QLatin1String("left"), Qt::CaseInsensitive) == 0
         || tsqlName.compare(QLatin1String("right"), Qt::CaseInsensitive) == 0)
         return u'[' + tsqlName.toLower() + u']';
+    if (tsqlName.compare(QLatin1String("isnull"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("ifnull");
     return tsqlName;
+}
+
+QString SqliteDialect::position(const QString &needle, const QString &haystack) const
+{
+    // (instr finds an empty text everywhere, where charindex finds none.)
+    return QStringLiteral("instr(") + haystack + u',' + needle + u')';
+}
+
+QString SqliteDialect::leftOf(const QString &text, const QString &length) const
+{
+    return QStringLiteral("substr(") + text + QStringLiteral(",1,") + length + u')';
+}
+
+QString SqliteDialect::lengthOf(const QString &text) const
+{
+    return QStringLiteral("length(") + text + u')';
+}
+
+QString SqliteDialect::sumOfMoneyTexts(const QString &column, const QString &) const
+{
+    // The texts ("1,234.50", '' for zero) read back as numbers; a sum of zero prints 0.00.
+    return QStringLiteral("money1(sum(") + numberFromText(column) + QStringLiteral("))");
+}
+
+QString SqliteDialect::workTable(const QString &name) const
+{
+    return QStringLiteral("temp.") + quoteIdentifier(name);
+}
+
+QString SqliteDialect::identityColumn(const QString &column, int) const
+{
+    return column + QStringLiteral(" INT");
+}
+
+QString SqliteDialect::insertedRowNumber(const QString &orderBy, int seed) const
+{
+    return QStringLiteral("row_number() over (order by ") + orderBy + QStringLiteral(")+") + QString::number(seed - 1);
+}
+
+QString SqliteDialect::procedureResult(const QString &procedure, const QStringList &arguments,
+                                       const QString &resultColumn, const QStringList &argumentColumns) const
+{
+    QStringList conditions;
+    for (qsizetype i = 0; i < arguments.size() && i < argumentColumns.size(); ++i)
+        conditions << argumentColumns.at(i) + u'=' + literal(arguments.at(i));
+    return QStringLiteral("select ") + resultColumn + QStringLiteral(" from ") + procedure + QStringLiteral(" where ")
+        + conditions.join(QStringLiteral(" and "));
 }
 
 QString SqliteDialect::tableExistsQuery(const QString &table) const
