@@ -1,7 +1,8 @@
 #include "demo/DemoGenerator.h"
 
-#include "common/Error.h"
-#include "db/Connection.h"
+#include <korvada/Connection.h>
+#include <korvada/Error.h>
+#include "db/ConnectionAccess.h"
 #include "db/SqlDialect.h"
 #include "demo/DemoSchema.h"
 
@@ -600,7 +601,7 @@ void DemoGenerator::fill(Connection &c, bool overwrite) const
     c.begin();
     try {
         createDemoSchema(c);
-        if (c.dialect().kind() != SqlDialect::Kind::Sqlite)
+        if (dialectOf(c).kind() != SqlDialect::Kind::Sqlite)
             emptyServerTables(c, overwrite);
         insertReferenceRows(c);
         const QString header = QStringLiteral(

@@ -1,7 +1,8 @@
 #include "render/PrintedMarks.h"
 
+#include <korvada/Connection.h>
 #include "data/VoucherStatements.h"
-#include "db/Connection.h"
+#include "db/ConnectionAccess.h"
 #include "db/SqlDialect.h"
 
 #include <algorithm>
@@ -48,7 +49,7 @@ void PrintedMarks::commit(Connection &db)
 {
     if (m_list.empty())
         return;
-    const SqlDialect &dialect = db.dialect();
+    const SqlDialect &dialect = dialectOf(db);
     // SQL Server receives the bookkeeping application's own statement; SQLite
     // one bound statement, prepared once for the whole document.
     const QString bound = QStringLiteral("Update [05凭证相关内容A] set 是否打印=-1 where ")
