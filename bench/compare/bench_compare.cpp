@@ -9,12 +9,12 @@
 // Also the table's text cut over every text the month draws, cluster
 // estimates against measuring each prefix.
 //   bench_compare [VOUCHERS] [ROUNDS]      default: 2000 3
+#include <korvada/Connection.h>
 #include "common/Prompt.h"
 #include "common/SettingsStore.h"
 #include "controller/PrintLoop.h"
 #include "controller/PrtPzcls.h"
 #include "data/PzState.h"
-#include "db/Connection.h"
 #include "demo/DemoGenerator.h"
 #include "grid/TextFit.h"
 #include "output/PrinterPrintObject.h"

@@ -2,11 +2,12 @@
 // the per-voucher lines query that every page draw runs, and opening the list
 // of all vouchers of the month.
 //   bench_data [DEMO.sqlite]   (without a path a default demo month is generated)
-#include "common/Error.h"
-#include "db/Connection.h"
-#include "demo/DemoGenerator.h"
-#include "db/SqlDialect.h"
+#include <korvada/Connection.h>
+#include <korvada/Error.h>
 #include "data/VoucherList.h"
+#include "db/ConnectionAccess.h"
+#include "db/SqlDialect.h"
+#include "demo/DemoGenerator.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -42,7 +43,7 @@ int main(int argc, char **argv)
             std::printf("demo month generated (2000 vouchers): %.0f ms\n", t.nsecsElapsed() / 1e6);
         }
         auto c = Connection::openSqlite(path, Connection::SqliteMode::MustExist, QStringLiteral("BENCH"));
-        const SqlDialect &d = c->dialect();
+        const SqlDialect &d = dialectOf(*c);
 
         // the month's vouchers, as the list query selects them
         const QDate from(2026, 11, 1);

@@ -1,8 +1,8 @@
 // Tables per second for a voucher-like table into a PDF and into the preview
 // image; `--png FILE` writes one such table as a picture instead.
+#include <korvada/Recordset.h>
 #include "common/Prompt.h"
 #include "data/RecordsetTable.h"
-#include "db/Recordset.h"
 #include "grid/PrtCls.h"
 #include "output/PicturePrintObject.h"
 #include "output/PrinterPrintObject.h"

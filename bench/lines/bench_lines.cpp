@@ -2,10 +2,10 @@
 // building the expression sets, the summary step every page runs, a page's
 // plain lines query, and rebuilding the summarised line table per voucher.
 //   bench_lines
-#include "common/Error.h"
-#include "db/Connection.h"
-#include "demo/DemoGenerator.h"
+#include <korvada/Connection.h>
+#include <korvada/Error.h>
 #include "data/LineAssembly.h"
+#include "demo/DemoGenerator.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,13 +3,13 @@
 // on an ordinary screen and at 150% on a screen of pixel ratio 2.
 //   bench_preview [DEMO.sqlite] [--vouchers N]
 // Without a database a demo month of 2000 vouchers is generated first.
+#include <korvada/Connection.h>
 #include "common/SettingsStore.h"
 #include "controller/PreviewSession.h"
 #include "controller/PrtPzcls.h"
 #include "data/PzState.h"
-#include "db/Connection.h"
 #include "demo/DemoGenerator.h"
-#include "facade/CPreview.h"
+#include "facade/CPreviewAccess.h"
 #include "output/FontAlias.h"
 #include "preview/PreviewPicture.h"
 #include "preview/PreviewWindow.h"
@@ -78,7 +78,7 @@ int runPass(const Options &o)
     installFontAliases();
     QApplication::setFont(QFont(songFontFamilies().value(0), 10));
     static PreviewWindowOpener opener;
-    CPreview::setWindowOpener(&opener);
+    CPreviewAccess::setWindowOpener(&opener);
 
     std::vector<double> ms;
     std::vector<double> keyMs; // the key's handling alone: the draw
@@ -92,7 +92,7 @@ int runPass(const Options &o)
         preview.setRate(float(o.zoom / 100.0));
         preview.Opendata();
         preview.ShowMe();
-        auto *window = dynamic_cast<PreviewWindow *>(CPreview::session()->window());
+        auto *window = dynamic_cast<PreviewWindow *>(CPreviewAccess::session()->window());
         if (!window) {
             std::fprintf(stderr, "bench_preview: no preview window\n");
             return 1;
@@ -103,7 +103,7 @@ int runPass(const Options &o)
             return 1;
         }
         QCoreApplication::processEvents();
-        PzState &s = CPreview::controller()->state();
+        PzState &s = CPreviewAccess::controller()->state();
         PreviewPicture *picture = window->picture();
         int last = s.CurrentRecord;
         while (vouchers < o.vouchers && (s.MorePages || s.CurrentRecord < s.TotalRecord)) {

@@ -3,11 +3,11 @@
 // and statements per page (no pass/fail).
 //   bench_postgres "host=SOCKDIR dbname=DB user=postgres" [COUNT]   (default 2000)
 // The PostgreSQL database is filled with the demo month (its vouchers replaced).
+#include <korvada/Connection.h>
 #include "common/SettingsStore.h"
 #include "controller/PrintLoop.h"
 #include "controller/PrtPzcls.h"
 #include "data/PzState.h"
-#include "db/Connection.h"
 #include "demo/DemoGenerator.h"
 #include "output/PrinterPrintObject.h"
 #include "render/NormalRenderer.h"

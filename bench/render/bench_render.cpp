@@ -8,18 +8,19 @@
 // the resident size of the whole process during the print run, code and
 // fonts included; it is also shown as it stood at the last page, before the
 // document was finished.
+#include <korvada/Connection.h>
 #include "common/Prompt.h"
 #include "common/SettingsStore.h"
 #include "controller/PrintLoop.h"
 #include "controller/PrtPzcls.h"
-#include "db/Connection.h"
-#include "demo/DemoGenerator.h"
+#include "data/LineAssembly.h"
 #include "data/PzState.h"
+#include "data/VoucherList.h"
+#include "db/ConnectionAccess.h"
+#include "demo/DemoGenerator.h"
 #include "output/PrinterPrintObject.h"
 #include "render/NormalQueries.h"
 #include "render/NormalRenderer.h"
-#include "data/LineAssembly.h"
-#include "data/VoucherList.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -111,7 +112,7 @@ void run(int count, const QString &dir)
 
     // The list of selected vouchers alone, as the print run holds it.
     {
-        const QString query = VoucherList::dateRangeQuery(db->dialect(), VoucherList::columnList(),
+        const QString query = VoucherList::dateRangeQuery(dialectOf(*db), VoucherList::columnList(),
                                                           QDate(2026, 11, 1), QDate(2026, 11, 30));
         db->Open(query); // prepares the statement and fills SQLite's page cache
         resetPeak();

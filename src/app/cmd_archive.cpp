@@ -1,9 +1,9 @@
 #include "cmd_print.h"
 
-#include "common/Error.h"
+#include <korvada/Error.h>
 #include "controller/DocumentInfo.h"
-#include "controller/PrintLoop.h"
 #include "controller/PreviewSession.h"
+#include "controller/PrintLoop.h"
 #include "controller/PrtPzcls.h"
 #include "controller/VoucherArchive.h"
 #include "data/PzState.h"

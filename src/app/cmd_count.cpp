@@ -1,6 +1,6 @@
 #include "Command.h"
 
-#include "db/Connection.h"
+#include <korvada/Connection.h>
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 #include "Command.h"
 #include "OptionValues.h"
 
-#include "db/Connection.h"
+#include <korvada/Connection.h>
 #include "demo/DemoGenerator.h"
 #include "output/TemporaryFiles.h"
 

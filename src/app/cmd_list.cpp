@@ -4,13 +4,13 @@
 #include "TerminalText.h"
 #include "ToolPrompt.h"
 
-#include "common/Error.h"
+#include <korvada/Connection.h>
+#include <korvada/Error.h>
 #include "controller/Companions.h"
 #include "controller/DefaultCompanions.h"
 #include "controller/PrtPzcls.h"
-#include "db/Connection.h"
 #include "data/PzState.h"
-#include "facade/CPreview.h"
+#include "facade/CPreviewAccess.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -65,7 +65,7 @@ int runList(const QStringList &args)
         preview.setDateStart(cl.value(QStringLiteral("from")));
     if (cl.has(QStringLiteral("to")))
         preview.setDateEnd(cl.value(QStringLiteral("to")));
-    std::shared_ptr<PrtPzcls> controller = CPreview::controller();
+    std::shared_ptr<PrtPzcls> controller = CPreviewAccess::controller();
     const PzState &state = controller->state();
     const QDate from = dates[0].isValid() ? dates[0] : state.DateStart();
     const QDate to = dates[1].isValid() ? dates[1] : state.DateEnd();
@@ -82,7 +82,7 @@ int runList(const QStringList &args)
         if (!cl.has(QStringLiteral("query")))
             preview.setRecordString(QString());
         preview.Opendata(cl.value(QStringLiteral("query")));
-        controller = CPreview::controller();
+        controller = CPreviewAccess::controller();
         if (!controller || !controller->state().DataOpen)
             return 1; // the empty-selection message has been shown
     }

@@ -4,13 +4,13 @@
 #include "ToolPrompt.h"
 #include "cmd_print.h"
 
-#include "common/Error.h"
+#include <korvada/Connection.h>
+#include <korvada/Error.h>
 #include "common/Prompt.h"
 #include "common/SettingsStore.h"
 #include "common/ValueParse.h"
 #include "controller/PreviewSession.h"
 #include "controller/PrtPzcls.h"
-#include "db/Connection.h"
 #include "data/LineAssembly.h"
 #include "data/PzState.h"
 #include "output/PicturePrintObject.h"

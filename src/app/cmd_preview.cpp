@@ -1,10 +1,10 @@
 #include "cmd_print.h"
 
-#include "common/Error.h"
+#include <korvada/Error.h>
 #include "common/Prompt.h"
 #include "common/SettingsStore.h"
-#include "controller/PrintLoop.h"
 #include "controller/PreviewSession.h"
+#include "controller/PrintLoop.h"
 #include "controller/PrtPzcls.h"
 #include "data/PzState.h"
 #include "output/FontAlias.h"

@@ -4,13 +4,13 @@
 #include "QueryOptions.h"
 #include "ToolPrompt.h"
 
-#include "common/Error.h"
+#include <korvada/Connection.h>
+#include <korvada/Error.h>
 #include "common/SettingsStore.h"
 #include "controller/DocumentInfo.h"
-#include "controller/PrintLoop.h"
 #include "controller/PreviewSession.h"
+#include "controller/PrintLoop.h"
 #include "controller/PrtPzcls.h"
-#include "db/Connection.h"
 #include "data/PzState.h"
 #include "output/PrinterPrintObject.h"
 #include "output/TemporaryFiles.h"

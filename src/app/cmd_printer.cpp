@@ -1,7 +1,7 @@
 #include "Command.h"
 
-#include "common/Error.h"
-#include "db/Connection.h"
+#include <korvada/Connection.h>
+#include <korvada/Error.h>
 #include "output/PrinterPrintObject.h"
 #include "printer/PaperForms.h"
 #include "printer/PrinterSetup.h"

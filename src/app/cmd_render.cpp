@@ -1,8 +1,8 @@
 #include "cmd_print.h"
 
-#include "common/Error.h"
-#include "controller/PrintLoop.h"
+#include <korvada/Error.h>
 #include "controller/PreviewSession.h"
+#include "controller/PrintLoop.h"
 #include "controller/PrtPzcls.h"
 #include "data/PzState.h"
 #include "output/PicturePrintObject.h"

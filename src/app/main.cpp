@@ -1,7 +1,7 @@
 #include "Command.h"
 #include "ToolPrompt.h"
 
-#include "common/Error.h"
+#include <korvada/Error.h>
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "controller/DefaultCompanions.h"
 
-#include "common/Error.h"
-#include "db/Connection.h"
-#include "db/Recordset.h"
+#include <korvada/Connection.h>
+#include <korvada/Error.h>
+#include <korvada/Recordset.h>
 
 #include <QMetaProperty>
 #include <QObject>

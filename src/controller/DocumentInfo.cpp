@@ -1,10 +1,10 @@
 #include "controller/DocumentInfo.h"
 
-#include "common/Error.h"
+#include <korvada/Connection.h>
+#include <korvada/Error.h>
 #include "controller/PrintLoop.h"
 #include "data/PzState.h"
 #include "data/VoucherList.h"
-#include "db/Connection.h"
 
 #include <QCoreApplication>
 

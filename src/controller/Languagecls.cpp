@@ -1,9 +1,10 @@
 #include "controller/Languagecls.h"
 
+#include <korvada/Connection.h>
 #include "common/SettingsStore.h"
 #include "controller/Companions.h"
-#include "db/Connection.h"
 #include "data/PzState.h"
+#include "db/ConnectionAccess.h"
 #include "db/SqlDialect.h"
 
 #include <exception>
@@ -44,7 +45,7 @@ void Languagecls::load(std::shared_ptr<Connection> &connection, SettingsStore &s
     try {
         // The language name comes from the settings store and names a column:
         // quoted, it can only ever be a column.
-        const SqlDialect &dialect = connection->dialect();
+        const SqlDialect &dialect = dialectOf(*connection);
         const QString query = QStringLiteral("SELECT Chinese,") + dialect.quoteColumn(m_language)
             + QStringLiteral(" from Language ") + dialect.nolock() + QStringLiteral(" ");
         if (m_component->Sqlcx(connection, query, QStringLiteral("Chinese")) <= 0)

@@ -1,9 +1,9 @@
 #include "controller/PrintLoop.h"
 
-#include "common/Error.h"
+#include <korvada/Connection.h>
+#include <korvada/Error.h>
 #include "controller/PrtPzcls.h"
 #include "controller/ThreadPriorityGuard.h"
-#include "db/Connection.h"
 #include "data/LineAssembly.h"
 #include "data/VoucherQuery.h"
 #include "db/sqlite/TSqlFunctions.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/Error.h"
+#include <korvada/Error.h>
 #include "output/PdfNavigation.h"
 
 #include <QDate>

@@ -1,13 +1,14 @@
 #include "controller/PrtPzcls.h"
 
-#include "common/Error.h"
+#include <korvada/Connection.h>
+#include <korvada/Error.h>
 #include "controller/Companions.h"
 #include "controller/Environment.h"
 #include "controller/Languagecls.h"
 #include "controller/PreviewSession.h"
 #include "controller/PreviewWindowHost.h"
-#include "db/Connection.h"
 #include "data/LineAssembly.h"
+#include "db/ConnectionAccess.h"
 #include "db/SqlDialect.h"
 #include "grid/PrtCls.h"
 #include "output/PrinterPrintObject.h"
@@ -102,7 +103,7 @@ void PrtPzcls::setRecordString(const QString &text)
         ignoringErrors([&] { VoucherList::readPrintSettings(*db, m_state); });
         ignoringErrors([&] { buildLineExpressions(); });
     }
-    m_list.setRecordString(text, db ? db->dialect() : SqlDialect::server(), m_state);
+    m_list.setRecordString(text, db ? dialectOf(*db) : SqlDialect::server(), m_state);
 }
 
 void PrtPzcls::setListQuery(const QString &text, const QVariantList &params)
@@ -112,7 +113,7 @@ void PrtPzcls::setListQuery(const QString &text, const QVariantList &params)
         ignoringErrors([&] { VoucherList::readPrintSettings(*db, m_state); });
         ignoringErrors([&] { buildLineExpressions(); });
     }
-    m_list.setPreparedQuery(text, params, db ? db->dialect() : SqlDialect::server());
+    m_list.setPreparedQuery(text, params, db ? dialectOf(*db) : SqlDialect::server());
 }
 
 void PrtPzcls::setQuery(const VoucherQuery &query)
@@ -130,7 +131,7 @@ void PrtPzcls::setQuery(const VoucherQuery &query)
     const auto [low, high] = VoucherQuery::numberingBounds(
         *db, m_state.DateStart().toString(QStringLiteral("yyyy-MM")), m_state.Cxlx, m_state.Cxbh, m_state.Qsbh,
         m_state.Jsbh);
-    const VoucherQuery::Statement sql = query.listQuery(db->dialect(), m_state.Bhlx, low, high);
+    const VoucherQuery::Statement sql = query.listQuery(dialectOf(*db), m_state.Bhlx, low, high);
     setListQuery(sql.text, sql.params);
 }
 
@@ -148,7 +149,7 @@ QString PrtPzcls::listQuery() const
 {
     Connection *db = connection();
     if (db)
-        return m_list.listQuery(db->dialect(), m_state);
+        return m_list.listQuery(dialectOf(*db), m_state);
     return m_list.listQuery(SqlDialect::server(), m_state);
 }
 
@@ -247,7 +248,7 @@ void PrtPzcls::AddWorkstationColumn(const QString &table)
 {
     if (Connection *db = connection())
         ignoringErrors([&] {
-            db->Execute(QStringLiteral("ALTER TABLE ") + db->dialect().quoteIdentifier(table)
+            db->Execute(QStringLiteral("ALTER TABLE ") + dialectOf(*db).quoteIdentifier(table)
                         + QStringLiteral(" ADD 工作站 NVARCHAR(255) default  ''"));
         });
 }

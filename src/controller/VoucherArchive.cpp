@@ -1,6 +1,6 @@
 #include "controller/VoucherArchive.h"
 
-#include "common/Error.h"
+#include <korvada/Error.h>
 #include "controller/PrintLoop.h"
 
 #include <QCryptographicHash>

@@ -1,11 +1,12 @@
 #include "data/LineAssembly.h"
 
-#include "common/Error.h"
+#include <korvada/Connection.h>
+#include <korvada/Error.h>
+#include <korvada/Recordset.h>
 #include "common/Prompt.h"
 #include "common/SettingsStore.h"
-#include "db/Connection.h"
 #include "data/LineDialect.h"
-#include "db/Recordset.h"
+#include "db/ConnectionAccess.h"
 #include "db/SqlDialect.h"
 
 #include <QDateTime>
@@ -70,7 +71,7 @@ VoucherKey VoucherKey::fromRecord(const Recordset &voucher)
 }
 
 LineAssembly::LineAssembly(Connection &connection, const LineOptions &options)
-    : m_connection(&connection), m_dialect(LineDialect::create(connection.dialect())), m_options(options)
+    : m_connection(&connection), m_dialect(LineDialect::create(dialectOf(connection))), m_options(options)
 {
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/Recordset.h"
+#include <korvada/Recordset.h>
 #include "grid/TableSource.h"
 
 namespace korvada {

@@ -1,10 +1,11 @@
 #include "data/VoucherList.h"
 
-#include "common/Error.h"
+#include <korvada/Connection.h>
+#include <korvada/Error.h>
 #include "common/Prompt.h"
-#include "db/Connection.h"
 #include "data/PzState.h"
 #include "data/VoucherStatements.h"
+#include "db/ConnectionAccess.h"
 #include "db/SqlDialect.h"
 
 namespace korvada {
@@ -70,7 +71,7 @@ QString VoucherList::dateRangeQuery(const SqlDialect &dialect, const QString &co
 
 Recordset VoucherList::readSetting(Connection &db, const QString &name)
 {
-    return db.Open(settingQuery(db.dialect(), name));
+    return db.Open(settingQuery(dialectOf(db), name));
 }
 
 void VoucherList::readSftd(Connection &db, PzState &state)
@@ -157,7 +158,7 @@ QString VoucherList::listQuery(const SqlDialect &dialect, const PzState &state) 
 bool VoucherList::open(Connection &db, PzState &state)
 {
     readBhlx(db, state);
-    const QString query = listQuery(db.dialect(), state);
+    const QString query = listQuery(dialectOf(db), state);
     // Where the engine can, it holds the query to reading.
     Recordset list = db.openReadOnly(query, m_recordString.isEmpty() ? QVariantList() : m_params);
     m_records = list;
@@ -264,7 +265,7 @@ bool VoucherList::hasCurrent() const
 bool VoucherList::printRight(Connection &db)
 {
     try {
-        Recordset r = db.Open(printRightQuery(db.dialect()));
+        Recordset r = db.Open(printRightQuery(dialectOf(db)));
         if (!r.isOpen() || r.RecordCount() <= 0 || r.FieldCount() < 1)
             return false;
         r.MoveFirst();

@@ -1,8 +1,9 @@
 #include "data/VoucherQuery.h"
 
+#include <korvada/Connection.h>
+#include <korvada/Recordset.h>
 #include "data/VoucherList.h"
-#include "db/Connection.h"
-#include "db/Recordset.h"
+#include "db/ConnectionAccess.h"
 #include "db/SqlDialect.h"
 #include "db/SqlStatement.h"
 
@@ -105,7 +106,7 @@ std::pair<qint64, qint64> VoucherQuery::numberingBounds(Connection &db, const QS
     std::pair<qint64, qint64> bounds{1, NumberCeiling};
     if (kindDigit.isEmpty())
         return bounds; // no voucher has an empty kind
-    const Statement s = numberingList(db.dialect(), month, kindDigit, numberPrefix);
+    const Statement s = numberingList(dialectOf(db), month, kindDigit, numberPrefix);
     Recordset list = db.Open(s.text, s.params);
     const qint64 count = list.RecordCount();
     auto serialAt = [&](qint64 position) {

@@ -1,4 +1,4 @@
-#include "db/Connection.h"
+#include "db/ConnectionAccess.h"
 
 #include "common/SettingsStore.h"
 #include "db/ConnectionBackend.h"
@@ -56,9 +56,9 @@ std::unique_ptr<Connection> Connection::openPostgres(const QString &connectionTe
         new Connection(PostgresBackend::connect(connectionText, workstation, connectTimeoutSeconds)));
 }
 
-const SqlDialect &Connection::dialect() const
+const SqlDialect &ConnectionAccess::dialect(const Connection &connection)
 {
-    return *d->dialect;
+    return *connection.d->dialect;
 }
 
 QString Connection::workstation() const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/Connection.h"
+#include <korvada/Connection.h>
 #include "db/SqlDialect.h"
 
 #include <QSqlDatabase>

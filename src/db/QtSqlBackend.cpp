@@ -1,6 +1,7 @@
 #include "db/QtSqlBackend.h"
 
-#include "common/Error.h"
+#include <korvada/Error.h>
+#include "db/RecordsetBuilder.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,6 +1,6 @@
-#include "db/Recordset.h"
+#include "db/RecordsetBuilder.h"
 
-#include "common/Error.h"
+#include <korvada/Error.h>
 
 #include <QDataStream>
 #include <QDate>

@@ -1,9 +1,9 @@
 #include "db/SqlDialect.h"
 
-#include "common/Error.h"
+#include <korvada/Error.h>
+#include "db/odbc/TSqlDialect.h"
 #include "db/postgres/PostgresDialect.h"
 #include "db/sqlite/SqliteDialect.h"
-#include "db/odbc/TSqlDialect.h"
 #include "db/SqlLexer.h"
 
 namespace korvada {

@@ -1,7 +1,7 @@
 #include "demo/DemoGenerator.h"
 
-#include "common/Error.h"
-#include "db/Connection.h"
+#include <korvada/Connection.h>
+#include <korvada/Error.h>
 #include "demo/DemoSchema.h"
 
 #include <QCoreApplication>

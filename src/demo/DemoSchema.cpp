@@ -1,7 +1,8 @@
 #include "demo/DemoSchema.h"
 
-#include "common/Error.h"
-#include "db/Connection.h"
+#include <korvada/Connection.h>
+#include <korvada/Error.h>
+#include "db/ConnectionAccess.h"
 #include "db/SqlDialect.h"
 #include "demo/PostgresSchemaText.h"
 
@@ -115,7 +116,7 @@ QString DemoSchema::postgresScript()
 
 void DemoSchema::create(Connection &connection)
 {
-    const SqlDialect::Kind kind = connection.dialect().kind();
+    const SqlDialect::Kind kind = dialectOf(connection).kind();
     if (kind == SqlDialect::Kind::TSql)
         throw Error(QStringLiteral("The demo schema is not created on SQL Server; use sql/host-schema.sql there"),
                     connection.describe());

@@ -1,15 +1,16 @@
-#include "facade/CPreview.h"
+#include "facade/CPreviewAccess.h"
 
-#include "common/Error.h"
+#include <korvada/Error.h>
 #include "controller/Companions.h"
 #include "controller/Languagecls.h"
-#include "controller/PreviewWindowHost.h"
 #include "controller/PreviewSession.h"
+#include "controller/PreviewWindowHost.h"
 #include "controller/PrintLoop.h"
 #include "controller/PrtPzcls.h"
 #include "controller/ThreadPriorityGuard.h"
 #include "data/PzState.h"
 #include "output/PrinterPrintObject.h"
+#include "preview/PreviewWindow.h"
 #include "printer/PrinterSetup.h"
 #include "render/NormalRenderer.h"
 
@@ -72,6 +73,15 @@ void requireGuiApplication(const char *member)
                     QStringLiteral("CPreview::") + QString::fromLatin1(member));
 }
 
+PrtPzcls &require(const char *member)
+{
+    PrtPzcls *c = process().session ? &process().session->controller() : nullptr;
+    if (!c)
+        throw Error(QStringLiteral("凭证打印对象已释放，请重新创建 CPreview"),
+                    QStringLiteral("CPreview::") + QString::fromLatin1(member));
+    return *c;
+}
+
 } // namespace
 
 CPreview::CPreview(QObject *parent) : QObject(parent)
@@ -102,34 +112,25 @@ CPreview::~CPreview()
         p.connection.reset();
 }
 
-std::shared_ptr<PrtPzcls> CPreview::controller()
+std::shared_ptr<PrtPzcls> CPreviewAccess::controller()
 {
     const std::shared_ptr<PreviewSession> session = process().session;
     return session ? std::shared_ptr<PrtPzcls>(session, &session->controller()) : nullptr;
 }
 
-std::shared_ptr<PreviewSession> CPreview::session()
+std::shared_ptr<PreviewSession> CPreviewAccess::session()
 {
     return process().session;
 }
 
-void CPreview::setWindowOpener(WindowOpener *opener)
+void CPreviewAccess::setWindowOpener(WindowOpener *opener)
 {
     process().opener = opener;
 }
 
-WindowOpener *CPreview::windowOpener()
+WindowOpener *CPreviewAccess::windowOpener()
 {
     return process().opener;
-}
-
-PrtPzcls &CPreview::require(const char *member) const
-{
-    PrtPzcls *c = process().session ? &process().session->controller() : nullptr;
-    if (!c)
-        throw Error(QStringLiteral("凭证打印对象已释放，请重新创建 CPreview"),
-                    QStringLiteral("CPreview::") + QString::fromLatin1(member));
-    return *c;
 }
 
 void CPreview::setSfxzdy(bool selectAndPrint)
@@ -329,6 +330,18 @@ void CPreview::ShowMe(bool l)
 {
     (void)l;
     require("ShowMe").Show(true);
+}
+
+void CPreview::setShowWindow(bool value)
+{
+    require("ShowWindow");
+    WindowOpener *opener = nullptr;
+    if (value) {
+        // Made on the first request only: it also makes Qt's print dialog the printer dialog.
+        static PreviewWindowOpener windows;
+        opener = &windows;
+    }
+    process().session->setWindowOpener(opener);
 }
 
 void CPreview::Closeme()

@@ -1,6 +1,6 @@
 #include "grid/PrtCls.h"
 
-#include "common/Error.h"
+#include <korvada/Error.h>
 #include "common/Prompt.h"
 #include "grid/ColumnLayout.h"
 #include "grid/TableSource.h"

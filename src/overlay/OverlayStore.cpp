@@ -1,9 +1,10 @@
 #include "overlay/OverlayStore.h"
 
-#include "common/Error.h"
+#include <korvada/Connection.h>
+#include <korvada/Error.h>
 #include "common/Prompt.h"
-#include "db/Connection.h"
 #include "data/PzState.h"
+#include "db/ConnectionAccess.h"
 #include "db/SqlDialect.h"
 #include "overlay/OverlaySql.h"
 #include "overlay/OverlayUnits.h"
@@ -88,7 +89,7 @@ bool OverlayStore::nameFits(const QString &fullName, bool transferGeneral, bool 
 
 void OverlayStore::EnsureOverlayTable()
 {
-    const SqlDialect &dialect = m_connection.dialect();
+    const SqlDialect &dialect = dialectOf(m_connection);
     bool tableExists = false;
     try {
         tableExists = m_connection.Open(dialect.tableExistsQuery(TableName)).RecordCount() > 0;
@@ -126,7 +127,7 @@ void OverlayStore::LoadInUseFormats()
 
 void OverlayStore::CreateOverlayRows(bool foreignOnly, const QString &name, bool transferGeneral)
 {
-    const SqlDialect &dialect = m_connection.dialect();
+    const SqlDialect &dialect = dialectOf(m_connection);
     const QString rp = valueList(OverlayPanels::ReceiptPayment);
     const QString tg = valueList(OverlayPanels::TransferGeneral);
     auto insertFixed = [&](const char *rowName, const QString &values) {
@@ -169,9 +170,9 @@ bool OverlayStore::readRowInto(OverlayPanels::Panel p, const QString &rowName, b
         condition = QStringLiteral("套打类型=?");
         params << rowName;
     } else {
-        condition = OverlaySql::fixedRowCondition(m_connection.dialect(), rowName);
+        condition = OverlaySql::fixedRowCondition(dialectOf(m_connection), rowName);
     }
-    const QString statement = OverlaySql::selectRow(m_connection.dialect(), condition);
+    const QString statement = OverlaySql::selectRow(dialectOf(m_connection), condition);
     Recordset rs = m_connection.Open(statement, params);
     if (rs.RecordCount() <= 0)
         return false;
@@ -190,7 +191,7 @@ bool OverlayStore::LoadOverlayFormat(bool transferGeneral, const QString &name)
     try {
         // A table made before the foreign rows existed gets them now, from
         // whatever the panels hold at this moment.
-        const SqlDialect &dialect = m_connection.dialect();
+        const SqlDialect &dialect = dialectOf(m_connection);
         const QString probe =
             OverlaySql::selectRow(dialect, OverlaySql::fixedRowCondition(dialect, QStringLiteral("外币收付在用")));
         if (m_connection.Open(probe).RecordCount() <= 0)
@@ -229,7 +230,7 @@ bool OverlayStore::LoadOverlayDefaults(bool transferGeneral)
 
 bool OverlayStore::SaveOverlayFormat(bool transferGeneral, const QString &name)
 {
-    const SqlDialect &dialect = m_connection.dialect();
+    const SqlDialect &dialect = dialectOf(m_connection);
     const QString assignments = assignmentList(panel(transferGeneral));
     const QString trimmed = name.trimmed();
     try {
@@ -262,7 +263,7 @@ bool OverlayStore::SaveOverlayFormat(bool transferGeneral, const QString &name)
 void OverlayStore::ListOverlayFormats(QStringList &list, bool receiptPayment)
 {
     const QString statement =
-        OverlaySql::listNames(m_connection.dialect(), defaultRowName(!receiptPayment, m_foreign));
+        OverlaySql::listNames(dialectOf(m_connection), defaultRowName(!receiptPayment, m_foreign));
     Recordset rs;
     try {
         rs = m_connection.Open(statement);

@@ -1,6 +1,6 @@
 #include "preview/OverlayPanel.h"
 
-#include "common/Error.h"
+#include <korvada/Error.h>
 #include "common/Prompt.h"
 #include "common/SettingsStore.h"
 #include "controller/PrtPzcls.h"
@@ -10,9 +10,9 @@
 #include "overlay/OverlayPanels.h"
 #include "overlay/OverlayStore.h"
 #include "overlay/OverlayUnits.h"
+#include "preview/PreviewPicture.h"
 #include "preview/PreviewWindow.h"
 #include "printer/PrinterSetup.h"
-#include "preview/PreviewPicture.h"
 #include "render/CalibrationSheet.h"
 #include "render/NormalRenderer.h"
 

@@ -1,7 +1,7 @@
 #include "preview/PreviewWindow.h"
 #include "preview/PrinterDialog.h"
 
-#include "common/Error.h"
+#include <korvada/Error.h>
 #include "common/Prompt.h"
 #include "common/SettingsStore.h"
 #include "controller/Environment.h"
@@ -11,12 +11,12 @@
 #include "data/PzState.h"
 #include "output/PicturePrintObject.h"
 #include "output/PrinterPrintObject.h"
-#include "printer/PrinterSetup.h"
 #include "preview/OverlayPanel.h"
 #include "preview/PreviewPicture.h"
-#include "preview/PrinterDialog.h"
 #include "preview/PrintProgressWindow.h"
+#include "preview/PrinterDialog.h"
 #include "preview/QueryPanel.h"
+#include "printer/PrinterSetup.h"
 #include "render/NormalRenderer.h"
 #include "render/RenderOverlay.h"
 

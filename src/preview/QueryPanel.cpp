@@ -1,6 +1,6 @@
 #include "preview/QueryPanel.h"
 
-#include "common/Error.h"
+#include <korvada/Error.h>
 #include "common/Prompt.h"
 #include "controller/Companions.h"
 #include "controller/PrtPzcls.h"

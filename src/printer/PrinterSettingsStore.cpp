@@ -1,6 +1,7 @@
 #include "printer/PrinterSettingsStore.h"
 
-#include "db/Connection.h"
+#include <korvada/Connection.h>
+#include "db/ConnectionAccess.h"
 #include "db/SqlDialect.h"
 
 #include <algorithm>
@@ -51,7 +52,7 @@ std::optional<StoredPrinterSetting> PrinterSettingsStore::first(const BoundState
 bool PrinterSettingsStore::hasTable()
 {
     try {
-        return !m_db.Open(m_db.dialect().tableExistsQuery(PrinterSql::tableName())).Eof();
+        return !m_db.Open(dialectOf(m_db).tableExistsQuery(PrinterSql::tableName())).Eof();
     } catch (const std::exception &) {
         return false;
     }
@@ -62,7 +63,7 @@ bool PrinterSettingsStore::tableExists()
     if (!hasTable())
         return false;
     try {
-        m_db.Execute(PrinterSql::addWorkstationColumn(m_db.dialect()));
+        m_db.Execute(PrinterSql::addWorkstationColumn(dialectOf(m_db)));
     } catch (const std::exception &) {
         // the column is there already
     }
@@ -82,7 +83,7 @@ void PrinterSettingsStore::addDriverColumn()
 
 void PrinterSettingsStore::save(int t, Scope scope, const PrinterValues &values, bool keepExisting)
 {
-    const SqlDialect &dialect = m_db.dialect();
+    const SqlDialect &dialect = dialectOf(m_db);
     const bool workstation = scope == Scope::Workstation;
     if (tableExists()) {
         const bool exists = first(PrinterSql::selectScopeRow(dialect, t, workstation)).has_value();
@@ -113,7 +114,7 @@ void PrinterSettingsStore::save(int t, Scope scope, const PrinterValues &values,
 
 std::optional<StoredPrinterSetting> PrinterSettingsStore::read(int t)
 {
-    const SqlDialect &dialect = m_db.dialect();
+    const SqlDialect &dialect = dialectOf(m_db);
     if (auto own = first(PrinterSql::selectForWorkstation(dialect, t, m_workstation)))
         return own;
     return first(PrinterSql::selectShared(dialect, t));
@@ -124,7 +125,7 @@ QList<StoredPrinterSetting> PrinterSettingsStore::rows()
     QList<StoredPrinterSetting> out;
     if (!hasTable())
         return out;
-    Recordset rs = m_db.Open(QStringLiteral("select * from [100打印机设置] ") + m_db.dialect().nolock()
+    Recordset rs = m_db.Open(QStringLiteral("select * from [100打印机设置] ") + dialectOf(m_db).nolock()
                              + QStringLiteral(" order by 打印类型"));
     for (; !rs.Eof(); rs.MoveNext())
         out << settingOf(rs);

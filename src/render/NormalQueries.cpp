@@ -1,6 +1,6 @@
 #include "render/NormalQueries.h"
 
-#include "db/Connection.h"
+#include <korvada/Connection.h>
 #include "data/LineDialect.h"
 #include "db/SqlDialect.h"
 #include "render/LongVoucher.h"

@@ -1,7 +1,7 @@
 #include "render/NormalRenderer.h"
 
-#include "common/Error.h"
-#include "db/Connection.h"
+#include <korvada/Connection.h>
+#include <korvada/Error.h>
 #include "data/LineAssembly.h"
 #include "data/PzState.h"
 #include "data/RecordsetTable.h"

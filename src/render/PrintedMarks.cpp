@@ -1,7 +1,9 @@
 #include "render/PrintedMarks.h"
 
+#include <korvada/Connection.h>
 #include "data/VoucherStatements.h"
-#include "db/Connection.h"
+#include "db/ConnectionAccess.h"
+#include "db/SqlDialect.h"
 
 #include <algorithm>
 #include <numeric>
@@ -53,7 +55,7 @@ void PrintedMarks::commit(Connection &db)
     db.begin();
     try {
         for (const Voucher &v : vouchers) {
-            const SqlStatement s = markPrinted(db.dialect(), v.day, v.serial);
+            const SqlStatement s = markPrinted(dialectOf(db), v.day, v.serial);
             db.Execute(s.text(), s.params());
         }
         db.commit();

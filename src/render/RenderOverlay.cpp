@@ -1,7 +1,7 @@
 #include "render/RenderOverlay.h"
 
+#include <korvada/Connection.h>
 #include "common/Prompt.h"
-#include "db/Connection.h"
 #include "data/LineAssembly.h"
 #include "data/PzState.h"
 #include "data/RecordsetTable.h"

@@ -1,6 +1,6 @@
 // The korvada tool on bad input: one line naming what failed, a failing exit
 // status, no password shown and no file created or changed.
-#include "db/Connection.h"
+#include <korvada/Connection.h>
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -5,10 +5,11 @@
 // server that stops in the middle of a run.
 #include "PdfText.h"
 
-#include "db/Connection.h"
+#include <korvada/Connection.h>
+#include <korvada/Error.h>
+#include "db/ConnectionAccess.h"
 #include "db/SqlDialect.h"
 #include "db/sqlite/TSqlFunctions.h"
-#include "common/Error.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -371,16 +372,16 @@ private slots:
     {
         auto a = open(QStringLiteral("PC'[1]"));
         auto b = open(QStringLiteral("PC'[1]"));
-        const QString table = QStringLiteral("pg_temp.") + a->dialect().quoteIdentifier(QStringLiteral("##PC'[1]_Pz"));
+        const QString table = QStringLiteral("pg_temp.") + dialectOf(*a).quoteIdentifier(QStringLiteral("##PC'[1]_Pz"));
         a->Execute(QStringLiteral("create table ") + table + QStringLiteral(" (x int)"));
         b->Execute(QStringLiteral("create table ") + table + QStringLiteral(" (x int)"));
         a->Execute(QStringLiteral("insert into ") + table + QStringLiteral(" values (1)"));
         b->Execute(QStringLiteral("insert into ") + table + QStringLiteral(" values (1),(2)"));
         QCOMPARE(a->scalar(QStringLiteral("select count(*) from ") + table).toInt(), 1);
         QCOMPARE(b->scalar(QStringLiteral("select count(*) from ") + table).toInt(), 2);
-        QVERIFY(a->Open(a->dialect().tableExistsQuery(QStringLiteral("##PC'[1]_Pz"))).RecordCount() == 1);
+        QVERIFY(a->Open(dialectOf(*a).tableExistsQuery(QStringLiteral("##PC'[1]_Pz"))).RecordCount() == 1);
         auto other = open(QStringLiteral("PC'[1]"));
-        QCOMPARE(other->Open(other->dialect().tableExistsQuery(QStringLiteral("##PC'[1]_Pz"))).RecordCount(), 0);
+        QCOMPARE(other->Open(dialectOf(*other).tableExistsQuery(QStringLiteral("##PC'[1]_Pz"))).RecordCount(), 0);
     }
 
     // Two workstations print overlapping selections at the same time: every

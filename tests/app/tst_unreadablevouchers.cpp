@@ -2,7 +2,7 @@
 // make no sense: the run stops with one line naming the voucher and the
 // reason and exits 1; print writes no PDF and marks nothing printed, render
 // keeps the images of the vouchers before it.
-#include "db/Connection.h"
+#include <korvada/Connection.h>
 #include "support/ToolRun.h"
 
 #include <QDir>

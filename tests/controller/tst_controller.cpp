@@ -1,5 +1,5 @@
+#include <korvada/Error.h>
 #include "TestDatabase.h"
-#include "common/Error.h"
 #include "common/SettingsStore.h"
 #include "controller/Companions.h"
 #include "controller/DefaultCompanions.h"
@@ -8,6 +8,7 @@
 #include "controller/PrtPzcls.h"
 #include "controller/ThreadPriorityGuard.h"
 #include "data/LineAssembly.h"
+#include "db/ConnectionAccess.h"
 #include "db/SqlDialect.h"
 
 #include <QAction>
@@ -298,7 +299,7 @@ private slots:
         PrtPzcls c;
         c.setConnection(connection);
         const auto hasColumn = [&](const QString &table, const QString &column) {
-            return connection->Open(connection->dialect().columnExistsQuery(table, column)).RecordCount() > 0;
+            return connection->Open(dialectOf(*connection).columnExistsQuery(table, column)).RecordCount() > 0;
         };
         for (int round = 0; round < 2; ++round) {
             c.AddDriverColumn();

@@ -1,8 +1,8 @@
+#include <korvada/Connection.h>
 #include "common/Prompt.h"
 #include "common/SettingsStore.h"
 #include "controller/PrintLoop.h"
 #include "controller/PrtPzcls.h"
-#include "db/Connection.h"
 #include "data/PzState.h"
 #include "output/PrinterError.h"
 #include "output/PrinterPrintObject.h"

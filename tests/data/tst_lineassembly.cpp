@@ -1,9 +1,10 @@
-#include "common/Error.h"
+#include <korvada/Connection.h>
+#include <korvada/Error.h>
 #include "common/Prompt.h"
-#include "db/Connection.h"
 #include "data/LineAssembly.h"
 #include "data/LineDialect.h"
 #include "data/LineExpressions.h"
+#include "db/ConnectionAccess.h"
 #include "db/SqlDialect.h"
 #include "support/TSqlGate.h"
 #include "support/TestDatabase.h"
@@ -504,7 +505,7 @@ void tst_LineAssembly::cutLevels()
 
     LineOptions o = baseOptions();
     o.Hzjs = levels;
-    const auto dialect = LineDialect::create(m_db->connection().dialect());
+    const auto dialect = LineDialect::create(dialectOf(m_db->connection()));
     const QString x = name.isNull() ? QStringLiteral("NULL") : dialect->literal(name);
     const LineExpressions expressions(*dialect, o);
     // Both renderings: the server's nested text (where it can nest) and the flat one.
@@ -536,7 +537,7 @@ void tst_LineAssembly::shortName()
 
     LineOptions o = baseOptions();
     o.Dyhsjc = true;
-    const auto dialect = LineDialect::create(m_db->connection().dialect());
+    const auto dialect = LineDialect::create(dialectOf(m_db->connection()));
     QCOMPARE(m_db->connection().scalar(QStringLiteral("select ") + LineExpressions(*dialect, o).ShortName(dialect->literal(name))).toString(),
              expected);
     o.Dyhsjc = false;

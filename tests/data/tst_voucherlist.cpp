@@ -1,12 +1,13 @@
+#include <korvada/Error.h>
 #include "TSqlGate.h"
 #include "TestDatabase.h"
-#include "common/Error.h"
 #include "common/Prompt.h"
 #include "common/SettingsStore.h"
 #include "data/PzState.h"
-#include "data/VoucherStatements.h"
-#include "db/SqlDialect.h"
 #include "data/VoucherList.h"
+#include "data/VoucherStatements.h"
+#include "db/ConnectionAccess.h"
+#include "db/SqlDialect.h"
 
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -363,7 +364,7 @@ private slots:
         VoucherList list;
         QString refusal;
         try {
-            list.setRecordString(sql, db.dialect(), s);
+            list.setRecordString(sql, dialectOf(db), s);
             list.open(db, s);
         } catch (const Error &e) {
             refusal = e.description();
@@ -404,7 +405,7 @@ private slots:
         });
         PzState s = novemberState();
         VoucherList list;
-        list.setRecordString(sql, db.dialect(), s); // the text check lets it through
+        list.setRecordString(sql, dialectOf(db), s); // the text check lets it through
         QString refusal;
         try {
             list.open(db, s);
@@ -431,7 +432,7 @@ private slots:
         PzState s = novemberState();
         VoucherList list;
         list.setRecordString(QStringLiteral("select *, set_config('korvada.workstation', '另一台', false) from [05凭证相关内容]"),
-                             db.dialect(), s);
+                             dialectOf(db), s);
         QVERIFY(list.open(db, s));
         QCOMPARE(db.scalar(QStringLiteral("select host_name()")).toString(), workstation);
     }
@@ -448,12 +449,12 @@ private slots:
         db.begin();
         db.Execute(QStringLiteral("insert into korvada_canary values (2)"));
         QVERIFY(list.open(db, s));
-        list.setRecordString(QStringLiteral("from no_such_table"), db.dialect(), s);
+        list.setRecordString(QStringLiteral("from no_such_table"), dialectOf(db), s);
         QVERIFY_THROWS_EXCEPTION(Error, list.open(db, s));
         if (TestDatabase::onPostgres()) {
             db.Execute(QStringLiteral("create or replace function korvada_write() returns int language sql as "
                                       "$$ delete from korvada_canary; select 1 $$"));
-            list.setRecordString(QStringLiteral("select *, korvada_write() from [05凭证相关内容]"), db.dialect(), s);
+            list.setRecordString(QStringLiteral("select *, korvada_write() from [05凭证相关内容]"), dialectOf(db), s);
             QVERIFY_THROWS_EXCEPTION(Error, list.open(db, s));
         }
         db.Execute(QStringLiteral("insert into korvada_canary values (3)"));
@@ -566,7 +567,7 @@ private slots:
         PzState s = novemberState();
         VoucherList list;
         QVERIFY(list.open(db.connection(), s));
-        list.setRecordString(QStringLiteral("from [05凭证相关内容] where 凭证连续编号=999"), db->dialect(), s);
+        list.setRecordString(QStringLiteral("from [05凭证相关内容] where 凭证连续编号=999"), dialectOf(*db), s);
         QVERIFY(!list.open(db.connection(), s));
         QVERIFY(!s.DataOpen);
         QCOMPARE(s.TotalRecord, 5);
@@ -585,7 +586,7 @@ private slots:
         TestDatabase &db = *m_db;
         PzState s = novemberState();
         VoucherList list;
-        list.setRecordString(QStringLiteral("from no_such_table"), db->dialect(), s);
+        list.setRecordString(QStringLiteral("from no_such_table"), dialectOf(*db), s);
         try {
             list.open(db.connection(), s);
             QFAIL("opened");

@@ -3,6 +3,7 @@
 #include "common/SettingsStore.h"
 #include "data/VoucherList.h"
 #include "data/VoucherQuery.h"
+#include "db/ConnectionAccess.h"
 #include "db/SqlDialect.h"
 
 #include <QRegularExpression>
@@ -84,7 +85,7 @@ QList<int> selected(Connection &db, const VoucherQuery &q, int bhlx)
     const auto [low, high] = VoucherQuery::numberingBounds(db, q.from.toString(QStringLiteral("yyyy-MM")), q.kindDigit,
                                                            q.numberPrefix, q.resolved().positionFrom == 0 ? 1 : q.resolved().positionFrom,
                                                            q.resolved().positionTo == 0 ? 1 : q.resolved().positionTo);
-    const VoucherQuery::Statement s = q.listQuery(db.dialect(), bhlx, low, high);
+    const VoucherQuery::Statement s = q.listQuery(dialectOf(db), bhlx, low, high);
     Recordset rs = db.Open(s.text, s.params);
     QList<int> serials;
     for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())

@@ -1,9 +1,10 @@
 // The connection: opening (and refusing bad input), statements with bound
 // parameters, the statement cache across schema changes, transactions, ODBC failures.
-#include "support/TestDatabase.h"
-#include "common/Error.h"
-#include "db/Connection.h"
+#include <korvada/Connection.h>
+#include <korvada/Error.h>
+#include "db/ConnectionAccess.h"
 #include "db/SqlDialect.h"
+#include "support/TestDatabase.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -202,7 +203,7 @@ private slots:
         db->Execute(QStringLiteral("insert into t1 values (1),(2)"));
         QCOMPARE(db->scalar(QStringLiteral("select a from t1 order by a")).toInt(), 1);
         db->Execute(QStringLiteral("drop table t1"));
-        QVERIFY(db->scalar(db->dialect().tableExistsQuery(QStringLiteral("t2"))).isNull()); // the tail never ran
+        QVERIFY(db->scalar(dialectOf(*db).tableExistsQuery(QStringLiteral("t2"))).isNull()); // the tail never ran
     }
 
     // The server's own quote forms, read as it reads them: a command never
@@ -232,7 +233,7 @@ private slots:
         test::TestDatabase db;
         if (value.isEmpty()) {
             QVERIFY_THROWS_EXCEPTION(Error, db->Open(statement));
-            QVERIFY(db->scalar(db->dialect().tableExistsQuery(QStringLiteral("t2"))).isNull());
+            QVERIFY(db->scalar(dialectOf(*db).tableExistsQuery(QStringLiteral("t2"))).isNull());
         } else {
             QCOMPARE(db->scalar(statement).toString(), value);
         }
@@ -245,7 +246,7 @@ private slots:
         if (!test::TestDatabase::onPostgres())
             QSKIP("a PostgreSQL setting");
         test::TestDatabase db;
-        const QString name = db->dialect().quoteIdentifier(db->scalar(QStringLiteral("select current_database()")).toString());
+        const QString name = dialectOf(*db).quoteIdentifier(db->scalar(QStringLiteral("select current_database()")).toString());
         db->executeScript(QStringLiteral("alter database ") + name + QStringLiteral(" set standard_conforming_strings = off"));
         const auto reset = qScopeGuard([&] {
             db->executeScript(QStringLiteral("alter database ") + name + QStringLiteral(" reset standard_conforming_strings"));
@@ -280,7 +281,7 @@ private slots:
             QCOMPARE(rs.FieldName(0), QStringLiteral("列 0"));
             QCOMPARE(rs.Value(0).toInt(), round);
         }
-        QVERIFY(!c.Open(c.dialect().tableExistsQuery(QStringLiteral("temp_pz"))).Eof());
+        QVERIFY(!c.Open(dialectOf(c).tableExistsQuery(QStringLiteral("temp_pz"))).Eof());
     }
 
     void transactions()

@@ -1,7 +1,7 @@
 // A SQL Server that answers a byte at a time: the driver's timeouts hold for
 // each wait only, so the login must still end at its deadline.
-#include "common/Error.h"
-#include "db/Connection.h"
+#include <korvada/Connection.h>
+#include <korvada/Error.h>
 #include "db/odbc/OdbcWatchdog.h"
 
 #include <QElapsedTimer>

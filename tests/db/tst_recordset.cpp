@@ -1,8 +1,8 @@
 // The client-side recordset: cursor semantics callers rely on, on rows read from SQLite.
+#include <korvada/Error.h>
 #include "support/TestDatabase.h"
-#include "common/Error.h"
-#include "db/Recordset.h"
 
+#include "db/RecordsetBuilder.h"
 #include <QDateTime>
 #include <QTest>
 #include <QTimeZone>

@@ -1,12 +1,13 @@
 // Statements as each dialect renders them: the server's texts exactly (and
 // through the offline T-SQL parser), and SQLite's equivalents giving the same
 // answers on the host schema.
+#include <korvada/Error.h>
+#include "data/VoucherStatements.h"
+#include "db/ConnectionAccess.h"
+#include "db/SqlDialect.h"
+#include "db/postgres/PostgresDialect.h"
 #include "support/TSqlGate.h"
 #include "support/TestDatabase.h"
-#include "common/Error.h"
-#include "data/VoucherStatements.h"
-#include "db/postgres/PostgresDialect.h"
-#include "db/SqlDialect.h"
 #include "db/SqlStatement.h"
 
 #include <QFile>
@@ -109,12 +110,12 @@ private slots:
     {
         test::TestDatabase db(test::TestDatabase::Content::Demo);
         Connection &c = db.connection();
-        Recordset rs = open(c, settingQuery(c.dialect(), QStringLiteral("会计主管")));
+        Recordset rs = open(c, settingQuery(dialectOf(c), QStringLiteral("会计主管")));
         QCOMPARE(rs.RecordCount(), 1);
         QCOMPARE(rs.Text(QStringLiteral("系统设置内容")), QStringLiteral("王建国"));
         QCOMPARE(rs.Text(QStringLiteral("口令代号")), QStringLiteral("01"));
-        QCOMPARE(open(c, printRightQuery(c.dialect())).Text(0), QStringLiteral("-1"));
-        QCOMPARE(open(c, settingQuery(c.dialect(), QStringLiteral("无此设置"))).RecordCount(), 0);
+        QCOMPARE(open(c, printRightQuery(dialectOf(c))).Text(0), QStringLiteral("-1"));
+        QCOMPARE(open(c, settingQuery(dialectOf(c), QStringLiteral("无此设置"))).RecordCount(), 0);
     }
 
     void markPrintedIsReadThroughTheView()
@@ -124,9 +125,9 @@ private slots:
         // a voucher stored with a time of day and one stored as a bare date
         c.Execute(QStringLiteral("update [05凭证相关内容A] set 凭证录入日期='2026-11-03 14:25:00', 是否打印=0 where 凭证连续编号=1"));
         c.Execute(QStringLiteral("update [05凭证相关内容A] set 凭证录入日期='2026-11-03', 是否打印=0 where 凭证连续编号=2"));
-        c.Execute(markPrintedStatement(c.dialect(), QDate(2026, 11, 3), 1));
-        c.Execute(markPrintedStatement(c.dialect(), QDate(2026, 11, 3), 2));
-        c.Execute(markPrintedStatement(c.dialect(), QDate(2026, 11, 4), 3)); // wrong day: no change
+        c.Execute(markPrintedStatement(dialectOf(c), QDate(2026, 11, 3), 1));
+        c.Execute(markPrintedStatement(dialectOf(c), QDate(2026, 11, 3), 2));
+        c.Execute(markPrintedStatement(dialectOf(c), QDate(2026, 11, 4), 3)); // wrong day: no change
         const Recordset rs = open(c, QStringLiteral("select 凭证连续编号, 是否打印 from [05凭证相关内容] where 凭证连续编号<=3 order by 1"));
         QList<int> printed;
         for (Recordset r = rs; !r.Eof(); r.MoveNext())
@@ -141,7 +142,7 @@ private slots:
         test::TestDatabase db(test::TestDatabase::Content::Demo);
         Connection &c = db.connection();
         const Recordset v = open(c, QStringLiteral("select 凭证连续编号, substr(凭证录入日期,1,10) from [05凭证相关内容] where 收付转记类型=2 limit 1"));
-        const Recordset rs = open(c, xyzjlxQuery(c.dialect(), QDate::fromString(v.Text(1), Qt::ISODate), v.Value(0).toLongLong()));
+        const Recordset rs = open(c, xyzjlxQuery(dialectOf(c), QDate::fromString(v.Text(1), Qt::ISODate), v.Value(0).toLongLong()));
         QCOMPARE(rs.RecordCount(), 1);
         QCOMPARE(rs.Value(0).toInt(), 2);
     }
@@ -194,7 +195,7 @@ private slots:
     {
         test::TestDatabase db;
         Connection &c = db.connection();
-        const SqlDialect &d = c.dialect();
+        const SqlDialect &d = dialectOf(c);
         QVERIFY(!open(c, d.tableExistsQuery(QStringLiteral("10系统设置A"))).Eof());
         QVERIFY(!open(c, d.tableExistsQuery(QStringLiteral("language"))).Eof()); // without regard to case
         QVERIFY(open(c, d.tableExistsQuery(QStringLiteral("100打印机设置"))).Eof());
@@ -210,7 +211,7 @@ private slots:
     {
         test::TestDatabase db;
         Connection &c = db.connection();
-        const SqlDialect &d = c.dialect();
+        const SqlDialect &d = dialectOf(c);
         for (const QString &name : {QStringLiteral("PC]1_Pz"), QStringLiteral("PC\"2_Pz"), QStringLiteral("PC[3]_Pz")}) {
             c.Execute(QStringLiteral("create temp table ") + d.quoteIdentifier(name) + QStringLiteral(" (a int)"));
             c.Execute(QStringLiteral("insert into ") + d.quoteIdentifier(name) + QStringLiteral(" values (1)"));
@@ -223,7 +224,7 @@ private slots:
     {
         test::TestDatabase db;
         Connection &c = db.connection();
-        const SqlDialect &d = c.dialect();
+        const SqlDialect &d = dialectOf(c);
         const QString expr = d.concat({d.function(QStringLiteral("LEFT")) + QStringLiteral("('100201',4)"), QStringLiteral("' '"),
                                        d.isNull(QStringLiteral("null"), QStringLiteral("'x'")), QStringLiteral("' '"),
                                        d.moneyText(QStringLiteral("1234.5"))});

@@ -1,6 +1,6 @@
 // The T-SQL helper functions as SQLite runs them, against the server's results.
+#include <korvada/Error.h>
 #include "support/TestDatabase.h"
-#include "common/Error.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 // The demo month: what the later work relies on finding in it.
-#include "support/TestDatabase.h"
-#include "common/Error.h"
-#include "db/Connection.h"
+#include <korvada/Connection.h>
+#include <korvada/Error.h>
 #include "demo/DemoGenerator.h"
+#include "support/TestDatabase.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,10 +1,10 @@
+#include <korvada/Error.h>
 #include "TestDatabase.h"
-#include "common/Error.h"
 #include "common/Prompt.h"
 #include "common/SettingsStore.h"
 #include "controller/Companions.h"
 #include "controller/PrtPzcls.h"
-#include "facade/CPreview.h"
+#include "facade/CPreviewAccess.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -59,7 +59,7 @@ private slots:
         preview.setGetDb(m_connection);
         preview.setFgf(QStringLiteral("/"));
         preview.Closeme();
-        QVERIFY(!CPreview::controller());
+        QVERIFY(!CPreviewAccess::controller());
         QVERIFY_THROWS_EXCEPTION(Error, preview.ShowMe());
         QVERIFY_THROWS_EXCEPTION(Error, preview.setPztd(true));
         QVERIFY_THROWS_EXCEPTION(Error, preview.Opendata());
@@ -86,11 +86,11 @@ private slots:
     void newConstructionReplacesTheController()
     {
         CPreview first;
-        auto before = CPreview::controller();
+        auto before = CPreviewAccess::controller();
         CPreview second;
-        QVERIFY(CPreview::controller() != before);
+        QVERIFY(CPreviewAccess::controller() != before);
         first.setZzws(4); // the first facade talks to the new controller
-        QCOMPARE(CPreview::controller()->state().Zzws(), 4);
+        QCOMPARE(CPreviewAccess::controller()->state().Zzws(), 4);
         QCOMPARE(first.Zzws(), 4);
         QCOMPARE(second.Zzws(), 0);
     }
@@ -106,7 +106,7 @@ private slots:
             preview.setDateStart(QStringLiteral("2026-01-01"));
             preview.setDateEnd(QStringLiteral("2026-01-31"));
             preview.Opendata();
-            QVERIFY(!CPreview::controller());
+            QVERIFY(!CPreviewAccess::controller());
             QCOMPARE(m_prompt->log.size(), 1);
             QCOMPARE(m_prompt->log.first().text, QStringLiteral("没有找到匹配的记录,请检查!"));
             QCOMPARE(gauge->states, QList<bool>{false});
@@ -124,13 +124,13 @@ private slots:
         preview.setDateStart(QStringLiteral("2026-11-01"));
         preview.setDateEnd(QStringLiteral("2026-11-30"));
         preview.Opendata();
-        QVERIFY(CPreview::controller());
-        QCOMPARE(CPreview::controller()->state().TotalRecord, 6);
+        QVERIFY(CPreviewAccess::controller());
+        QCOMPARE(CPreviewAccess::controller()->state().TotalRecord, 6);
         preview.setDateStart(QStringLiteral("2026-01-01"));
         preview.setDateEnd(QStringLiteral("2026-01-31"));
         preview.setRecordString(QString()); // the default query over the new dates
         preview.Opendata();
-        QVERIFY(!CPreview::controller());
+        QVERIFY(!CPreviewAccess::controller());
         QCOMPARE(m_prompt->log.size(), 1);
         QVERIFY_THROWS_EXCEPTION(Error, preview.ShowMe());
     }
@@ -156,7 +156,7 @@ private slots:
         preview.setDateEnd(QStringLiteral("2026-11-30"));
         preview.setFindLxbh(findLxbh);
         preview.Opendata(QString(), pzlxbh);
-        auto c = CPreview::controller();
+        auto c = CPreviewAccess::controller();
         QVERIFY(c);
         QCOMPARE(c->state().TotalRecord, 6);
         QCOMPARE(c->state().CurrentRecord, current);
@@ -173,9 +173,9 @@ private slots:
         preview.setGetDb(m_connection);
         preview.setRecordString(QStringLiteral("FROM [05凭证相关内容] where 凭证连续编号>=24 order by 凭证连续编号"));
         preview.Opendata();
-        QCOMPARE(CPreview::controller()->state().TotalRecord, 3);
+        QCOMPARE(CPreviewAccess::controller()->state().TotalRecord, 3);
         preview.Opendata(QString(), 1);
-        QCOMPARE(CPreview::controller()->state().TotalRecord, 3);
+        QCOMPARE(CPreviewAccess::controller()->state().TotalRecord, 3);
         QVERIFY(preview.RecordString().startsWith(QStringLiteral("FROM")));
         QVERIFY_THROWS_EXCEPTION(Error, preview.setRecordString(QStringLiteral("select 1; delete from Language")));
     }
@@ -194,7 +194,7 @@ private slots:
     void printFormatMembers()
     {
         CPreview preview;
-        auto c = CPreview::controller();
+        auto c = CPreviewAccess::controller();
         const QString app = c->state().optionApp();
         preview.WBGS(0);
         QCOMPARE(c->state().Dygs(), 0);
@@ -211,7 +211,7 @@ private slots:
         CPreview preview;
         preview.setDateStart(QStringLiteral("2026-11-03"));
         QVERIFY_THROWS_EXCEPTION(Error, preview.setDateStart(QStringLiteral("not a date")));
-        QCOMPARE(CPreview::controller()->state().DateStart(), QDate(2026, 11, 3));
+        QCOMPARE(CPreviewAccess::controller()->state().DateStart(), QDate(2026, 11, 3));
     }
 
 private:

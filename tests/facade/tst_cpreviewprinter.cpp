@@ -1,6 +1,8 @@
 // The host's printer setup through CPreview: the check when the vouchers are
 // opened, PrintZcdyset/PrintTdset with the dialog, and the stored setting
 // applied by PrintDq. Needs the private CUPS scheduler with its two queues.
+#include <korvada/CPreview.h>
+#include <korvada/Connection.h>
 #include "TestDatabase.h"
 #include "TransferFixture.h"
 #include "common/Prompt.h"
@@ -8,8 +10,6 @@
 #include "controller/Companions.h"
 #include "controller/PrintLoop.h"
 #include "controller/PrtPzcls.h"
-#include "db/Connection.h"
-#include "facade/CPreview.h"
 #include "output/PrinterPrintObject.h"
 #include "printer/PrinterSettingsStore.h"
 #include "printer/PrinterSetup.h"

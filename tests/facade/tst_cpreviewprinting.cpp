@@ -7,7 +7,7 @@
 #include "controller/PreviewSession.h"
 #include "controller/PrintLoop.h"
 #include "controller/PrtPzcls.h"
-#include "facade/CPreview.h"
+#include "facade/CPreviewAccess.h"
 #include "output/PrinterPrintObject.h"
 #include "render/NormalRenderer.h"
 
@@ -70,7 +70,7 @@ private slots:
         addTransfers(db.connection(), {2, 7, 1});
         const QString pdf = m_dir.filePath(member + QString::number(current) + QStringLiteral(".pdf"));
         CPreview preview;
-        CPreview::session()->setPrinter([pdf] {
+        CPreviewAccess::session()->setPrinter([pdf] {
             std::shared_ptr<PrinterPrintObject> printer = PrinterPrintObject::toPdf(pdf);
             printer->setOrientation(PrinterPrintObject::Landscape);
             return printer;
@@ -79,7 +79,7 @@ private slots:
         preview.setDateStart(QStringLiteral("2026-11-01"));
         preview.setDateEnd(QStringLiteral("2026-11-30"));
         preview.Opendata();
-        auto c = CPreview::controller();
+        auto c = CPreviewAccess::controller();
         QVERIFY(c);
         c->Draw(0, current);
         QCOMPARE(c->state().CurrentRecord, current);
@@ -129,7 +129,7 @@ private slots:
         preview.setDateStart(QStringLiteral("2026-11-01"));
         preview.setDateEnd(QStringLiteral("2026-11-30"));
         preview.Opendata();
-        auto c = CPreview::controller();
+        auto c = CPreviewAccess::controller();
         QVERIFY(c);
         QCOMPARE(c->state().CurrentRecord, 1);
 

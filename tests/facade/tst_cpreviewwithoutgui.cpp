@@ -1,7 +1,7 @@
 // A host that created only a QCoreApplication gets an error it can catch,
 // not an abort inside Qt's font database on the first drawn text.
-#include "common/Error.h"
-#include "facade/CPreview.h"
+#include <korvada/CPreview.h>
+#include <korvada/Error.h>
 
 #include <QGuiApplication>
 #include <QTest>

@@ -1,7 +1,7 @@
 // Tables drawn by the grid engine onto the recording print object.
+#include <korvada/Recordset.h>
 #include "common/Prompt.h"
 #include "data/RecordsetTable.h"
-#include "db/Recordset.h"
 #include "grid/PrtCls.h"
 #include "grid/VbNumber.h"
 #include "output/RecordingPrintObject.h"

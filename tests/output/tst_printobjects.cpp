@@ -1,7 +1,7 @@
 // The print object targets: font alias, preview image, PDF file and a CUPS queue.
+#include <korvada/Recordset.h>
 #include "common/Prompt.h"
 #include "data/RecordsetTable.h"
-#include "db/Recordset.h"
 #include "grid/PrtCls.h"
 #include "grid/TextFit.h"
 #include "output/FontAlias.h"

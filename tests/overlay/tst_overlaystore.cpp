@@ -1,6 +1,6 @@
-#include "common/Error.h"
+#include <korvada/Connection.h>
+#include <korvada/Error.h>
 #include "common/Prompt.h"
-#include "db/Connection.h"
 #include "data/PzState.h"
 #include "db/SqlDialect.h"
 #include "overlay/OverlayPanels.h"

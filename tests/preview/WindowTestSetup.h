@@ -4,7 +4,7 @@
 #include "common/SettingsStore.h"
 #include "controller/Companions.h"
 #include "controller/PreviewSession.h"
-#include "facade/CPreview.h"
+#include "facade/CPreviewAccess.h"
 #include "output/FontAlias.h"
 #include "preview/PreviewWindow.h"
 
@@ -25,13 +25,13 @@ inline void setUpWindowTests(const QTemporaryDir &dir, const std::shared_ptr<Scr
     CompanionRegistry::unregister(kSessionProgId);
     Prompt::install(prompt);
     installFontAliases();
-    CPreview::setWindowOpener(&opener);
+    CPreviewAccess::setWindowOpener(&opener);
 }
 
 // The window of the facade's session, or null.
 inline PreviewWindowHost *loadedWindow()
 {
-    const std::shared_ptr<PreviewSession> session = CPreview::session();
+    const std::shared_ptr<PreviewSession> session = CPreviewAccess::session();
     return session ? session->window() : nullptr;
 }
 

@@ -1,12 +1,12 @@
-#include "WindowTestSetup.h"
 #include "TestDatabase.h"
 #include "TransferFixture.h"
+#include "WindowTestSetup.h"
 #include "common/Prompt.h"
 #include "common/SettingsStore.h"
 #include "controller/Companions.h"
 #include "controller/PrtPzcls.h"
 #include "data/PzState.h"
-#include "facade/CPreview.h"
+#include "facade/CPreviewAccess.h"
 #include "output/FontAlias.h"
 #include "output/PrinterPrintObject.h"
 #include "output/RecordingPrintObject.h"
@@ -65,7 +65,7 @@ struct Editor
         preview->Closeme();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    PzState &state() { return CPreview::controller()->state(); }
+    PzState &state() { return CPreviewAccess::controller()->state(); }
     OverlayPanel *open(int kind) { return OverlayPanel::open(*window, kind); }
     int count(const QString &sql)
     {

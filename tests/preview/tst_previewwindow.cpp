@@ -1,7 +1,7 @@
-#include "WindowTestSetup.h"
 #include "PdfText.h"
 #include "TestDatabase.h"
 #include "TransferFixture.h"
+#include "WindowTestSetup.h"
 #include "common/Prompt.h"
 #include "common/SettingsStore.h"
 #include "controller/Companions.h"
@@ -11,7 +11,7 @@
 #include "controller/PrtPzcls.h"
 #include "controls/GradientPanel.h"
 #include "data/PzState.h"
-#include "facade/CPreview.h"
+#include "facade/CPreviewAccess.h"
 #include "output/FontAlias.h"
 #include "output/PicturePrintObject.h"
 #include "output/PrinterPrintObject.h"
@@ -88,7 +88,7 @@ struct Preview
         preview->Closeme();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    PzState &state() { return CPreview::controller()->state(); }
+    PzState &state() { return CPreviewAccess::controller()->state(); }
     int printedFlag(int serial)
     {
         auto check = db.openAnother(QStringLiteral("CHECK"));
@@ -175,7 +175,7 @@ private slots:
         TestDatabase empty;
         CPreview preview;
         open(preview, empty);
-        QVERIFY(!CPreview::controller());
+        QVERIFY(!CPreviewAccess::controller());
         QVERIFY(!loadedWindow());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -201,7 +201,7 @@ private slots:
         open(preview, db);
         auto *window = dynamic_cast<PreviewWindow *>(loadedWindow());
         QVERIFY(window);
-        QCOMPARE(CPreview::controller()->state().Sftd, available);
+        QCOMPARE(CPreviewAccess::controller()->state().Sftd, available);
         QCOMPARE(window->menu(QStringLiteral("mnuOverlay"))->menuAction()->isVisible(), available);
         QCOMPARE(window->menu(QStringLiteral("mnuOverlayFormat"))->menuAction()->isVisible(), available);
         QCOMPARE(window->action(QStringLiteral("actPztd"))->isVisible(), available);
@@ -237,13 +237,13 @@ private slots:
         addTransfers(db.connection(), {2, 7});
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("all.pdf"));
-        WindowOpener *opener = CPreview::windowOpener();
-        CPreview::setWindowOpener(nullptr);
+        WindowOpener *opener = CPreviewAccess::windowOpener();
+        CPreviewAccess::setWindowOpener(nullptr);
         CPreview preview;
-        CPreview::setWindowOpener(opener);
-        CPreview::session()->setPrinter([pdf] { return PrinterPrintObject::toPdf(pdf); });
+        CPreviewAccess::setWindowOpener(opener);
+        CPreviewAccess::session()->setPrinter([pdf] { return PrinterPrintObject::toPdf(pdf); });
         open(preview, db);
-        CPreview::session()->setWindowOpener(opener);
+        CPreviewAccess::session()->setWindowOpener(opener);
         QVERIFY(!loadedWindow());
         preview.PrintLxdy();
         QVERIFY(!loadedWindow());
@@ -504,7 +504,7 @@ private slots:
 
         Preview pv;
         QVERIFY(pv.window);
-        CPreview::session()->setPrinter([] { return std::make_shared<PrinterPrintObject>(QStringLiteral("korvada-pdf")); });
+        CPreviewAccess::session()->setPrinter([] { return std::make_shared<PrinterPrintObject>(QStringLiteral("korvada-pdf")); });
         pv.keys(QStringLiteral("DD")); // voucher 2, page 2 of 3
         const double rate = pv.state().Rate();
         if (command == QLatin1String("F9")) {
@@ -568,22 +568,37 @@ private slots:
         PzState::shared().pageWordGong = QStringLiteral("共");
     }
 
-    // Without a widget application there is no window: the engine runs headless.
-    void headlessWithoutWindowOpener()
+    // A host that sets up no opener runs headless until setShowWindow(true);
+    // setShowWindow(false) before ShowMe keeps it so.
+    void hostWindowSwitch_data()
     {
-        WindowOpener *opener = CPreview::windowOpener();
-        CPreview::setWindowOpener(nullptr);
+        QTest::addColumn<QList<bool>>("switches");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("never set") << QList<bool>{} << false;
+        QTest::newRow("on") << QList<bool>{true} << true;
+        QTest::newRow("on, then off") << QList<bool>{true, false} << false;
+    }
+    void hostWindowSwitch()
+    {
+        QFETCH(QList<bool>, switches);
+        QFETCH(bool, shown);
+        WindowOpener *opener = CPreviewAccess::windowOpener();
+        CPreviewAccess::setWindowOpener(nullptr);
         {
             TestDatabase db;
             addTransfers(db.connection(), {2});
             CPreview preview;
+            for (bool on : switches)
+                preview.setShowWindow(on);
             open(preview, db);
             preview.ShowMe();
-            QVERIFY(!loadedWindow());
-            QCOMPARE(CPreview::controller()->state().CurrentRecord, 1);
+            QCOMPARE(loadedWindow() != nullptr, shown);
+            QCOMPARE(CPreviewAccess::controller()->state().CurrentRecord, 1);
             preview.Closeme();
+            QVERIFY(!loadedWindow());
         }
-        CPreview::setWindowOpener(opener);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CPreviewAccess::setWindowOpener(opener);
     }
 
     // The gradient strip: colours of a fresh control, the refused direction,

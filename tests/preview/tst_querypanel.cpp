@@ -5,7 +5,7 @@
 #include "controller/Companions.h"
 #include "controller/PrtPzcls.h"
 #include "data/PzState.h"
-#include "facade/CPreview.h"
+#include "facade/CPreviewAccess.h"
 #include "preview/PreviewWindow.h"
 #include "preview/QueryPanel.h"
 
@@ -72,7 +72,7 @@ struct Shown
         preview->Closeme();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    PzState &state() { return CPreview::controller()->state(); }
+    PzState &state() { return CPreviewAccess::controller()->state(); }
     // Types into Text1(index) with real key events, then returns what it holds.
     QString type(int index, const QString &keys)
     {

@@ -1,8 +1,8 @@
 // Stored printer settings on real CUPS queues of the private scheduler
 // (scripts/cups-test-server.sh): the apply step, paper forms and jobs printed
 // end to end by the command-line tool.
-#include "common/Error.h"
-#include "db/Connection.h"
+#include <korvada/Connection.h>
+#include <korvada/Error.h>
 #include "output/PrinterPrintObject.h"
 #include "printer/PaperForms.h"
 #include "printer/PrinterSettingsStore.h"

@@ -1,16 +1,16 @@
 // The printer settings store on [100打印机设置]: scopes, reading by workstation
 // list, the check when the vouchers are opened, the texts for the server.
-#include "common/Error.h"
+#include <korvada/Connection.h>
+#include <korvada/Error.h>
 #include "common/Prompt.h"
-#include "db/Connection.h"
 #include "db/SqlDialect.h"
 #include "output/PrinterPrintObject.h"
 #include "printer/PrinterSettingsStore.h"
 #include "printer/PrinterSetup.h"
 #include "printer/PrinterSql.h"
 
-#include "support/TestDatabase.h"
 #include "support/TSqlGate.h"
+#include "support/TestDatabase.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

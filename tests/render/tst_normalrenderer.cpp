@@ -1,16 +1,17 @@
+#include <korvada/Connection.h>
+#include "PositionAndDraw.h"
 #include "common/Prompt.h"
 #include "common/SettingsStore.h"
-#include "db/Connection.h"
 #include "data/LineAssembly.h"
 #include "data/PzState.h"
 #include "data/VoucherList.h"
+#include "db/ConnectionAccess.h"
 #include "grid/PrtCls.h"
 #include "output/PicturePrintObject.h"
 #include "output/RecordingPrintObject.h"
 #include "render/NormalRenderer.h"
 #include "render/PreviewSurface.h"
 #include "support/TestDatabase.h"
-#include "PositionAndDraw.h"
 
 #include <QTemporaryDir>
 #include <algorithm>
@@ -118,7 +119,7 @@ class TestNormalRenderer : public QObject
         }
         void open()
         {
-            list.setRecordString(QString(), db->dialect(), state);
+            list.setRecordString(QString(), dialectOf(*db), state);
             QVERIFY(list.open(db.connection(), state));
             lines = std::make_unique<LineAssembly>(db.connection(), LineOptions::fromState(state));
             lines->BuildPlainExpressions();

@@ -1,10 +1,12 @@
+#include <korvada/Connection.h>
+#include "PositionAndDraw.h"
 #include "common/Prompt.h"
 #include "common/SettingsStore.h"
-#include "db/Connection.h"
 #include "data/LineAssembly.h"
 #include "data/PzState.h"
-#include "db/SqlDialect.h"
 #include "data/VoucherList.h"
+#include "db/ConnectionAccess.h"
+#include "db/SqlDialect.h"
 #include "grid/PrtCls.h"
 #include "output/RecordingPrintObject.h"
 #include "overlay/OverlayPanels.h"
@@ -14,7 +16,6 @@
 #include "render/RenderOverlayQueries.h"
 #include "support/TSqlGate.h"
 #include "support/TestDatabase.h"
-#include "PositionAndDraw.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -128,7 +129,7 @@ class TestRenderOverlay : public QObject
             state.setRate(1);
             state.setDateStart(QDate(2026, 11, 1));
             state.setDateEnd(QDate(2026, 11, 30));
-            list.setRecordString(QString(), db->dialect(), state);
+            list.setRecordString(QString(), dialectOf(*db), state);
             if (!list.open(db.connection(), state))
                 qFatal("no vouchers");
             lines = std::make_unique<LineAssembly>(db.connection(), LineOptions::fromState(state));

@@ -1,6 +1,6 @@
 #include "TestDatabase.h"
 
-#include "common/Error.h"
+#include <korvada/Error.h>
 #include "demo/DemoGenerator.h"
 #include "demo/DemoSchema.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/Connection.h"
+#include <korvada/Connection.h>
 
 #include <QString>
 #include <QTemporaryDir>
@@ -37,6 +37,7 @@ public:
 
     Connection &connection() { return *m_connection; }
     Connection *operator->() { return m_connection.get(); }
+    Connection &operator*() { return *m_connection; }
     // The SQLite file (empty on PostgreSQL).
     QString path() const { return m_path; }
     QString dir() const { return m_dir.path(); }

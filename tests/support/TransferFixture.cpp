@@ -1,6 +1,6 @@
 #include "TransferFixture.h"
 
-#include "db/Connection.h"
+#include <korvada/Connection.h>
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 // A host application: prints one day of vouchers on the default print queue.
 //   host DATABASE [DAY]
-#include <db/Connection.h>
-#include <facade/CPreview.h>
-#include <common/Error.h>
+#include <korvada/CPreview.h>
+#include <korvada/Connection.h>
+#include <korvada/Error.h>
 
 #include <QGuiApplication>
 

@@ -1,6 +1,6 @@
 #include "db/odbc/OdbcBackend.h"
 
-#include "common/Error.h"
+#include <korvada/Error.h>
 #include "db/odbc/OdbcWatchdog.h"
 
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #include "db/postgres/PostgresBackend.h"
 
-#include "common/Error.h"
+#include <korvada/Error.h>
 #include "db/postgres/PostgresConnInfo.h"
 #include "db/postgres/PostgresDialect.h"
 

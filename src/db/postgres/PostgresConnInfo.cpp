@@ -1,6 +1,6 @@
 #include "db/postgres/PostgresConnInfo.h"
 
-#include "common/Error.h"
+#include <korvada/Error.h>
 
 #include <QRegularExpression>
 #include <QUrl>

@@ -1,6 +1,7 @@
 #include "db/sqlite/SqliteBackend.h"
 
-#include "common/Error.h"
+#include <korvada/Error.h>
+#include "db/RecordsetBuilder.h"
 #include "db/sqlite/TSqlFunctions.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "db/sqlite/SqliteDialect.h"
 
-#include "common/Error.h"
+#include <korvada/Error.h>
 
 namespace korvada {
 

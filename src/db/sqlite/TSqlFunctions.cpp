@@ -1,6 +1,6 @@
 #include "db/sqlite/TSqlFunctions.h"
 
-#include "common/Error.h"
+#include <korvada/Error.h>
 
 #include <QRegularExpression>
 #include <QVarLengthArray>

@@ -1,6 +1,13 @@
 #pragma once
 
-#include "db/Recordset.h"
+// The database a host hands to korvada::CPreview: open it with openSqlite,
+// openOdbc (SQL Server) or openPostgres and pass it to CPreview::setGetDb;
+// every statement of the library then runs through it. A host may run its
+// own statements on it too (Execute, Open).
+//   #include <korvada/Connection.h>
+
+#include <korvada/Export.h>
+#include <korvada/Recordset.h>
 
 #include <QString>
 #include <QVariantList>
@@ -10,14 +17,13 @@
 namespace korvada {
 
 class ConnectionBackend;
-class SqlDialect;
 
 // The database connection the host (or the command-line tool) opens and hands
 // over. Every statement of the system runs through it: Execute for statements
 // whose result is not read, Open for queries (a detached client-side
 // Recordset). Values from outside go in as bound parameters ('?').
 // Failures throw korvada::Error with the driver's message and the statement.
-class Connection
+class KORVADA_EXPORT Connection
 {
 public:
     enum class SqliteMode {
@@ -57,7 +63,6 @@ public:
     static std::unique_ptr<Connection> openPostgres(const QString &connectionText, const QString &workstation,
                                                     int connectTimeoutSeconds = 15);
 
-    const SqlDialect &dialect() const;
     QString workstation() const;
     // Where the connection goes, for messages: a path or the ODBC string with the password masked.
     QString describe() const;
@@ -103,6 +108,7 @@ public:
     void close();
 
 private:
+    friend class ConnectionAccess;
     explicit Connection(std::unique_ptr<ConnectionBackend> backend);
     std::unique_ptr<ConnectionBackend> d;
 };

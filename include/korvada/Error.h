@@ -1,5 +1,12 @@
 #pragma once
 
+// The one exception type of the library: every failure a host can meet
+// (a database, a printer, a file, a call at the wrong time) throws
+// korvada::Error. A host catches it around its calls and shows description().
+//   #include <korvada/Error.h>
+
+#include <korvada/Export.h>
+
 #include <QString>
 #include <stdexcept>
 
@@ -8,7 +15,7 @@ namespace korvada {
 // The error type that crosses layer boundaries. `what()` is the description a
 // message box shows; `context()` says where it happened (a statement, a file),
 // and never carries a password.
-class Error : public std::runtime_error
+class KORVADA_EXPORT Error : public std::runtime_error
 {
 public:
     explicit Error(const QString &description, const QString &context = QString())

@@ -1,5 +1,19 @@
 #pragma once
 
+// The host's entry point to korvada: preview and print the accounting
+// vouchers of a bookkeeping database.
+//
+// Build: find_package(Korvada) and link Korvada::Korvada, or take
+// `pkg-config --cflags --libs korvada`; include <korvada/CPreview.h>.
+// Use: create a QApplication (a QGuiApplication is enough without a window),
+// open a korvada::Connection and hand it over with setGetDb, set the dates,
+// then Opendata() and PrintLxdy() to print, or setShowWindow(true) and
+// ShowMe() to show the preview window (it needs a QApplication with a
+// screen; without one the preview stays headless). Failures throw
+// korvada::Error.
+
+#include <korvada/Export.h>
+
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -7,9 +21,6 @@
 namespace korvada {
 
 class Connection;
-class PreviewSession;
-class PrtPzcls;
-class WindowOpener;
 
 // The host's entry point. Every construction creates the process's one
 // session and its controller (replacing the previous one, for every
@@ -19,21 +30,17 @@ class WindowOpener;
 // until a new CPreview is created.
 //
 // Booleans follow C++ here; the host's -1/0 convention belongs to the binding.
-class CPreview : public QObject
+class KORVADA_EXPORT CPreview : public QObject
 {
     Q_OBJECT
 public:
     explicit CPreview(QObject *parent = nullptr);
     ~CPreview() override;
 
-    // The process's controller, or null after it was released.
-    static std::shared_ptr<PrtPzcls> controller();
-    // The session that owns it: its renderers, its printer, its window.
-    static std::shared_ptr<PreviewSession> session();
-    // What opens the preview window of the sessions constructed from now on
-    // (not owned; null, the default: headless).
-    static void setWindowOpener(WindowOpener *opener);
-    static WindowOpener *windowOpener();
+    // True: ShowMe (and the first draw into the preview) opens the preview
+    // window, when a QApplication with a screen exists. False, the default:
+    // nothing is shown. Kept until Closeme.
+    void setShowWindow(bool value);
 
     void setSfxzdy(bool selectAndPrint);
     void WBGS(int l);
@@ -83,8 +90,6 @@ signals:
     void Readly();
 
 private:
-    PrtPzcls &require(const char *member) const;
-
     bool m_abort = false;
     bool m_straight = false;
     bool m_pztd = false;

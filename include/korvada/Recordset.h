@@ -1,5 +1,11 @@
 #pragma once
 
+// The rows a korvada::Connection returns (Connection::Open): a detached,
+// read-only recordset with an ADO-like cursor.
+//   #include <korvada/Recordset.h> (Connection.h includes it)
+
+#include <korvada/Export.h>
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -21,7 +27,7 @@ namespace korvada {
 //
 // The rows are held packed (a month of vouchers is read whole): a value reads
 // back as the same QVariant that was put in, type and nullness included.
-class Recordset
+class KORVADA_EXPORT Recordset
 {
 public:
     class Builder;
@@ -81,27 +87,6 @@ private:
 
     std::shared_ptr<const Data> m_data;
     int m_pos = -1; // -1 BOF, rowCount() EOF
-};
-
-// Builds a recordset row by row straight into the packed store, so a reader
-// never holds all rows as lists of values on the way.
-class Recordset::Builder
-{
-public:
-    explicit Builder(QStringList fieldNames);
-    Builder(Builder &&) noexcept;
-    Builder &operator=(Builder &&) noexcept;
-    ~Builder();
-
-    void append(const QVariant &value); // the next value of the row being built
-    void endRow();
-    void addRow(const QVariantList &row);
-    // The recordset, on its first row; the builder is spent afterwards.
-    Recordset finish();
-
-private:
-    struct Private;
-    std::unique_ptr<Private> d;
 };
 
 } // namespace korvada
