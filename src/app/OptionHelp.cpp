@@ -108,6 +108,8 @@ const QHash<QString, Entry> &entries()
         {QStringLiteral("record"), {"N", "the voucher's position in the selection (default 1)"}},
         {QStringLiteral("page"), {"Q", "the page of a long voucher (default 1)"}},
         {QStringLiteral("transfer"), {"", "the transfer/general positions instead of receipt/payment"}},
+        {QStringLiteral("overlay:transfer"),
+         {"", "the transfer/general positions instead of receipt/payment (fit-form: fitted to the transfer form, 转)"}},
         {QStringLiteral("default"), {"", "set: start from the default positions"}},
         {QStringLiteral("all"), {"", "show: every position, also those the current format hides"}},
     };
