@@ -8,6 +8,7 @@
 #include "output/RecordingPrintObject.h"
 #include "overlay/OverlayPanels.h"
 #include "overlay/OverlayStore.h"
+#include "render/CalibrationSheet.h"
 #include "render/NormalRenderer.h"
 #include "render/OverlayFit.h"
 #include "render/RenderOverlay.h"
@@ -231,6 +232,25 @@ private slots:
         const QList<Drawn> data = drawnTexts(target);
 
         QVERIFY(data.size() >= 14);
+        // The calibration sheet's crosses are where the names are drawn.
+        RecordingPrintObject measure;
+        const auto sheet = CalibrationSheet::items(panels, panel == OverlayPanels::TransferGeneral, foreign, measure);
+        const auto anchor = [&sheet](const QString &caption) {
+            for (const auto &item : sheet)
+                if (item.caption == caption)
+                    return QPointF(item.x, item.y);
+            return QPointF();
+        };
+        const auto drawnAt = [&target](const QString &text) {
+            for (const auto &t : target.texts())
+                if (t.text == text)
+                    return QPointF(t.x, t.y);
+            return QPointF(-1, -1);
+        };
+        QCOMPARE(drawnAt(QStringLiteral("李四")), anchor(QStringLiteral("复核")));
+        QCOMPARE(drawnAt(QStringLiteral("主管甲")), anchor(QStringLiteral("主管")));
+        QCOMPARE(drawnAt(QStringLiteral("王五")), anchor(QStringLiteral("制单")));
+        QCOMPARE(drawnAt(QStringLiteral("测试公司")), anchor(QStringLiteral("单位名称")));
         for (const Drawn &t : data) {
             const Drawn *mate = counterpart(t, data, form);
             QVERIFY2(mate, qPrintable(QStringLiteral("'%1' at (%2, %3) has no text of the form on its line")
