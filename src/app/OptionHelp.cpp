@@ -110,7 +110,7 @@ const QHash<QString, Entry> &entries()
         {QStringLiteral("transfer"), {"", "the transfer/general positions instead of receipt/payment"}},
         {QStringLiteral("overlay:transfer"),
          {"", "the transfer/general positions instead of receipt/payment (fit-form: fitted to the transfer form, 转)"}},
-        {QStringLiteral("default"), {"", "set: start from the default positions"}},
+        {QStringLiteral("default"), {"", "set, fit-form and use: write the group's default row too (是否要保存到默认中? answered Yes)"}},
         {QStringLiteral("all"), {"", "show: every position, also those the current format hides"}},
     };
     return table;
