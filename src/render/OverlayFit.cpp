@@ -37,20 +37,24 @@ struct Column
     double width = 0;
 };
 
+// Column k's width in a grid's "k-width" list; others take the forms' default 1800.
+double listedWidth(const QStringList &entries, int k)
+{
+    for (const QString &e : entries) {
+        const qsizetype dash = e.indexOf(u'-');
+        if (dash > 0 && e.left(dash).toInt() == k)
+            return e.mid(dash + 1).toDouble();
+    }
+    return 1800;
+}
+
 // The ruled form's table columns as its grid lays them out.
 QList<Column> formColumns(const NormalLayout &l)
 {
     QList<Column> out;
     double x = 0;
     for (int k = 0; k <= l.lastColumn; ++k) {
-        double w = 1800;
-        for (const QString &e : l.columnWidths) {
-            const qsizetype dash = e.indexOf(u'-');
-            if (e.left(dash).toInt() == k) {
-                w = e.mid(dash + 1).toDouble();
-                break;
-            }
-        }
+        const double w = listedWidth(l.columnWidths, k);
         out.append({x, w});
         x += w;
     }
@@ -61,17 +65,8 @@ QList<Column> formColumns(const NormalLayout &l)
 double formTotalRight(const NormalLayout &l, int index)
 {
     double x = 0;
-    for (int k = 0; k <= index; ++k) {
-        double w = 1800;
-        for (const QString &e : l.totalWidths) {
-            const qsizetype dash = e.indexOf(u'-');
-            if (e.left(dash).toInt() == k) {
-                w = e.mid(dash + 1).toDouble();
-                break;
-            }
-        }
-        x += w;
-    }
+    for (int k = 0; k <= index; ++k)
+        x += listedWidth(l.totalWidths, k);
     return x;
 }
 
