@@ -108,7 +108,9 @@ const QHash<QString, Entry> &entries()
         {QStringLiteral("record"), {"N", "the voucher's position in the selection (default 1)"}},
         {QStringLiteral("page"), {"Q", "the page of a long voucher (default 1)"}},
         {QStringLiteral("transfer"), {"", "the transfer/general positions instead of receipt/payment"}},
-        {QStringLiteral("default"), {"", "set: start from the default positions"}},
+        {QStringLiteral("overlay:transfer"),
+         {"", "the transfer/general positions instead of receipt/payment (fit-form: fitted to the transfer form, 转)"}},
+        {QStringLiteral("default"), {"", "set, fit-form and use: write the group's default row too (是否要保存到默认中? answered Yes)"}},
         {QStringLiteral("all"), {"", "show: every position, also those the current format hides"}},
     };
     return table;

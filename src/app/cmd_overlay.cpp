@@ -19,6 +19,7 @@
 #include "overlay/OverlayStore.h"
 #include "render/CalibrationSheet.h"
 #include "render/NormalRenderer.h"
+#include "render/OverlayFit.h"
 #include "render/RenderOverlay.h"
 
 #include <QDir>
@@ -188,7 +189,7 @@ const QStringList &actions()
 {
     static const QStringList names{QStringLiteral("show"), QStringLiteral("set"),     QStringLiteral("save"),
                                    QStringLiteral("use"),  QStringLiteral("list"),    QStringLiteral("preview"),
-                                   QStringLiteral("calibrate")};
+                                   QStringLiteral("calibrate"), QStringLiteral("fit-form")};
     return names;
 }
 
@@ -217,14 +218,14 @@ int runOverlay(const QStringList &args)
                           QStringLiteral("all")});
     const QStringList pos = cl.positional();
     if (pos.isEmpty())
-        throw UsageError(QStringLiteral("name an action: show, set, save, use, list, preview or calibrate"));
+        throw UsageError(QStringLiteral("name an action: show, set, save, use, list, preview, calibrate or fit-form"));
     const QString action = pos.first();
     const bool tg = cl.has(QStringLiteral("transfer"));
     const QString format = cl.value(QStringLiteral("format")).trimmed();
 
     // Every mistake the arguments can hold is found before the database is opened.
     if (!actions().contains(action))
-        throw UsageError(QStringLiteral("unknown action '%1': show, set, save, use, list, preview or calibrate").arg(action),
+        throw UsageError(QStringLiteral("unknown action '%1': show, set, save, use, list, preview, calibrate or fit-form").arg(action),
                          didYouMean(similarNames(action, actions()), QStringLiteral("'")));
     if (action != QLatin1String("set") && action != QLatin1String("save") && pos.size() != 1)
         throw UsageError(QStringLiteral("%1 takes no further argument").arg(action));
@@ -273,7 +274,8 @@ int runOverlay(const QStringList &args)
 
     // Showing, listing and calibrating read the table as it is (the defaults
     // without it); only the actions that store positions create or upgrade it.
-    const bool writes = action == QLatin1String("set") || action == QLatin1String("save") || action == QLatin1String("use");
+    const bool writes = action == QLatin1String("set") || action == QLatin1String("save") || action == QLatin1String("use")
+        || action == QLatin1String("fit-form");
     OverlayStore store(*db, panels);
     store.setPrintFormat(foreign ? 3 : 0);
     if (writes)
@@ -305,7 +307,7 @@ int runOverlay(const QStringList &args)
             return 1;
     }
 
-    if (action == QLatin1String("show")) {
+    const auto showValues = [&] {
         out << QStringLiteral("%1 %2 (%3)\n")
                    .arg(group, format.isEmpty() ? QStringLiteral("在用") : format,
                         panels.millimetres() ? QStringLiteral("mm") : QStringLiteral("twips"));
@@ -314,12 +316,27 @@ int runOverlay(const QStringList &args)
                 continue;
             out << QStringLiteral("%1  %2  %3\n").arg(n, 2).arg(panels.text(panel, n), 8).arg(caption(n, tg));
         }
+    };
+    if (action == QLatin1String("show")) {
+        showValues();
         return 0;
     }
 
-    if (action == QLatin1String("set")) {
-        for (const auto &[n, text] : std::as_const(values))
-            panels.setText(panel, n, text);
+    if (action == QLatin1String("set") || action == QLatin1String("fit-form")) {
+        if (action == QLatin1String("set")) {
+            for (const auto &[n, text] : std::as_const(values))
+                panels.setText(panel, n, text);
+        } else {
+            // Fitted to the form of receipts or of transfers, with the
+            // signature captions the user prints.
+            OverlayFit::Form form = OverlayFit::formFor(panel, state);
+            form.foreign = foreign;
+            OverlayFit::apply(panels, panel, form);
+            out << QStringLiteral("fitted to the ruled form of %1 vouchers (%2)\n")
+                       .arg(tg ? QStringLiteral("转") : QStringLiteral("收"),
+                            foreign ? QStringLiteral("外币格式") : QStringLiteral("本币格式"));
+            showValues();
+        }
         // Written to the named format when one is given, else to the in-use row;
         // --default answers the question about the default row with Yes.
         auto prompt = std::make_shared<ScriptedPrompt>();
@@ -371,7 +388,7 @@ int runOverlay(const QStringList &args)
 KORVADA_COMMAND(overlay,
                 "overlay (show [--all] | set N=VALUE... [--default] | save NAME | use --format NAME | list | "
                 "preview --png FILE [--record N] [--page Q] [--zoom RATE] [--from DATE] [--to DATE] [--query TEXT] | "
-                "calibrate (--pdf FILE | --printer QUEUE)) "
+                "calibrate (--pdf FILE | --printer QUEUE) | fit-form [--default]) "
                 "(--db PATH | --odbc STRING | --pg STRING) [--transfer] [--foreign] [--format NAME] [--unit mm|twips]",
                 "shows and calibrates the overlay positions (套打) of receipt/payment or transfer/general vouchers",
                 runOverlay);

@@ -15,6 +15,7 @@
 #include "printer/PrinterSetup.h"
 #include "render/CalibrationSheet.h"
 #include "render/NormalRenderer.h"
+#include "render/OverlayFit.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -50,6 +51,8 @@ QLineEdit *valueBox(const QString &name, QWidget *parent)
     box->setObjectName(name);
     box->setAlignment(Qt::AlignRight);
     box->setFixedWidth(54);
+    box->setToolTip(QStringLiteral("单位：缇（1 缇 = 1/1440 英寸）或毫米，见“单位”。"
+                                   "位置是从打印机原点（纸张可打印区域的左上角）起的偏移。"));
     return box;
 }
 
@@ -214,6 +217,12 @@ OverlayPanel::OverlayPanel(PreviewWindow &window, int kind, QWidget *frame)
     m_calibrate->setAutoDefault(false);
     connect(m_calibrate, &QPushButton::clicked, this, [this] { printCalibration(); });
     right->addWidget(m_calibrate);
+    auto *fit = new QPushButton(QStringLiteral("按正常格式定位"), this);
+    fit->setObjectName(QStringLiteral("fitForm"));
+    fit->setAutoDefault(false);
+    fit->setToolTip(QStringLiteral("把各项定位到本程序正常打印的凭证格式的格子里（保存后才存入数据库）"));
+    connect(fit, &QPushButton::clicked, this, &OverlayPanel::fitToForm);
+    right->addWidget(fit);
     right->addStretch();
 
     // The format list frame and the name frame, over the panel.
@@ -462,6 +471,12 @@ void OverlayPanel::scheduleRedraw()
         m_redrawQueued = false;
         m_window.redraw();
     });
+}
+
+void OverlayPanel::fitToForm()
+{
+    const auto panel = transferGeneral() ? OverlayPanels::TransferGeneral : OverlayPanels::ReceiptPayment;
+    OverlayFit::apply(OverlayPanels::shared(), panel, OverlayFit::formFor(panel, m_window.controller().state()));
 }
 
 bool OverlayPanel::printCalibration()

@@ -56,6 +56,8 @@ public:
     void confirmName();
     // Switches the overlay unit; both panels' texts follow.
     void setMillimetres(bool millimetres);
+    // Fills the boxes with the positions that fit the ruled form (stored only when saved).
+    void fitToForm();
     // Prints the calibration sheet of this panel on the current printer; false when it failed.
     bool printCalibration();
 

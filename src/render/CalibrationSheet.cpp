@@ -3,12 +3,17 @@
 #include "output/PrintObject.h"
 #include "overlay/OverlayPanels.h"
 
+#include <algorithm>
+
 namespace korvada {
 
 namespace {
 
 const QString kSong = QStringLiteral("宋体");
 constexpr double kCaptionPoints = 9;
+constexpr double kValuePoints = 7;
+constexpr double kValueLine = 7 * 20 + 20; // one line of values, twips
+constexpr int kPairsPerLine = 2;
 constexpr double kPad = 40;     // twips between caption and box
 constexpr double kCross = 150;  // half the cross's arm, twips
 constexpr int kBlack = 0;
@@ -23,34 +28,58 @@ QString CalibrationSheet::title(bool transferGeneral, bool foreign)
         + (transferGeneral ? QStringLiteral("记帐凭证") : QStringLiteral("收付凭证"));
 }
 
+QStringList CalibrationSheet::valueLines(const Item &item, const OverlayPanels &panels, bool transferGeneral)
+{
+    const auto panel = transferGeneral ? OverlayPanels::TransferGeneral : OverlayPanels::ReceiptPayment;
+    QStringList lines;
+    QStringList pairs;
+    for (const int n : item.numbers) {
+        pairs << QString::number(n) + u'=' + panels.text(panel, n).trimmed();
+        if (pairs.size() == kPairsPerLine) {
+            lines << pairs.join(u' ');
+            pairs.clear();
+        }
+    }
+    if (!pairs.isEmpty())
+        lines << pairs.join(u' ');
+    if (!lines.isEmpty())
+        lines.last() += panels.millimetres() ? QStringLiteral(" 毫米") : QStringLiteral(" 缇");
+    return lines;
+}
+
 QList<CalibrationSheet::Item> CalibrationSheet::items(const OverlayPanels &panels, bool transferGeneral, bool foreign,
                                                       const TextWidth &width)
 {
     const auto panel = transferGeneral ? OverlayPanels::TransferGeneral : OverlayPanels::ReceiptPayment;
     auto P = [&](int n) { return panels.twips(panel, n); };
     QList<Item> out;
-    auto add = [&](const QString &caption, double x, double y) {
+    auto add = [&](const QString &caption, double x, double y, const QList<int> &numbers) {
         Item item;
         item.caption = caption;
+        item.numbers = numbers;
         item.x = x;
         item.y = y;
-        item.width = width(caption, kCaptionPoints) + 2 * kPad;
-        item.height = 12 * 20 + 2 * kPad;
+        const QStringList lines = valueLines(item, panels, transferGeneral);
+        item.width = width(caption, kCaptionPoints);
+        for (const QString &line : lines)
+            item.width = std::max(item.width, width(line, kValuePoints));
+        item.width += 2 * kPad;
+        item.height = 12 * 20 + lines.size() * kValueLine + 2 * kPad;
         out.append(item);
     };
 
     // The heading items where the overlay layouts put their text.
     if (transferGeneral)
-        add(QStringLiteral("标题"), P(0) + 500 + (9000 - width(QStringLiteral("转  帐  凭  证"), 15)) / 2, P(1) + 1000);
+        add(QStringLiteral("标题"), P(0) + 500 + (9000 - width(QStringLiteral("转  帐  凭  证"), 15)) / 2, P(1) + 1000, {0, 1});
     else
-        add(QStringLiteral("科目"), P(0) + width(QStringLiteral("借方科目:"), 11) + 500, P(1) + 1750);
-    add(QStringLiteral("日期"), P(6) + 500 + (9000 - width(QStringLiteral("2026   11  30  "), 11)) / 2, P(7) + 1400);
-    add(QStringLiteral("单位名称"), P(4), P(5) + 1400);
-    add(QStringLiteral("附件"), P(10) + 500 + 9060, P(11) + 3500);
+        add(QStringLiteral("科目"), P(0) + width(QStringLiteral("借方科目:"), 11) + 500, P(1) + 1750, {0, 1});
+    add(QStringLiteral("日期"), P(6) + 500 + (9000 - width(QStringLiteral("2026   11  30  "), 11)) / 2, P(7) + 1400, {6, 7});
+    add(QStringLiteral("单位名称"), P(4), P(5) + 1400, {4, 5});
+    add(QStringLiteral("附件"), P(10) + 500 + 9060, P(11) + 3500, {10, 11});
     const QString labelB = transferGeneral ? QStringLiteral("贷    方    科    目:") : QStringLiteral("借    方    科    目:");
     const double wn = 500 + 9000 - width(labelB, 11) + width(QStringLiteral("凭证编号:   "), 9);
-    add(QStringLiteral("编号"), P(8) + wn, P(9) + 1750);
-    add(QStringLiteral("连续编号"), P(8) + wn, P(9) + 1150);
+    add(QStringLiteral("编号"), P(8) + wn, P(9) + 1750, {8, 9});
+    add(QStringLiteral("连续编号"), P(8) + wn, P(9) + 1150, {8, 9});
 
     // The entry table's first row, one box per column at its width and nudge.
     const int first = foreign ? 34 : 24;
@@ -61,20 +90,25 @@ QList<CalibrationSheet::Item> CalibrationSheet::items(const OverlayPanels &panel
     double x = P(20) + 500;
     static const char *const names[] = {"第一列", "第二列", "第三列", "第四列", "第五列", "第六列", "第七列"};
     for (int k = 0; k <= last; ++k) {
-        add(QString::fromUtf8(names[k]), x + P(nudge + k), top);
+        // The first column carries the table's margins and row height too.
+        QList<int> numbers{first + k, nudge + k};
+        if (k == 0)
+            numbers << 20 << 21 << 22 << 23;
+        add(QString::fromUtf8(names[k]), x + P(nudge + k), top, numbers);
         out.last().width = std::max(out.last().width, P(first + k));
         out.last().height = std::max(out.last().height, rowHeight);
         x += P(first + k);
     }
     // Totals below the five rows, the signatures below the totals.
     const double totalsTop = P(17) + top + 5 * rowHeight;
-    add(QStringLiteral("合计"), P(20) + P(16) + 500, totalsTop);
+    add(QStringLiteral("合计"), P(20) + P(16) + 500, totalsTop, {16, 17});
     const double base = totalsTop + 300;
-    const double wc = width(QStringLiteral("复核:"), 11) + 3000;
-    add(QStringLiteral("复核"), P(12) + wc, P(13) + base + 60);
-    add(QStringLiteral("主管"), P(12) + wc - 1500, P(13) + base + 60);
+    // The layouts measure 复核: in the font the tables leave behind, the serial number's 9 points.
+    const double wc = width(QStringLiteral("复核:"), 9) + 3000;
+    add(QStringLiteral("复核"), P(12) + wc, P(13) + base + 60, {12, 13});
+    add(QStringLiteral("主管"), P(12) + wc - 1500, P(13) + base + 60, {12, 13});
     const double wp = width(QStringLiteral("制单:"), 11) + wc + 1500;
-    add(QStringLiteral("制单"), P(14) + wp, P(15) + base + 60);
+    add(QStringLiteral("制单"), P(14) + wp, P(15) + base + 60, {14, 15});
     return out;
 }
 
@@ -143,6 +177,14 @@ QList<CalibrationSheet::Item> CalibrationSheet::draw(PrintObject &target, const 
         target.setCurrentX(item.x);
         target.setCurrentY(item.y);
         target.Print(item.caption);
+        target.setFontsize(kValuePoints);
+        double y = item.y + 12 * 20;
+        for (const QString &line : valueLines(item, panels, transferGeneral)) {
+            target.setCurrentX(item.x);
+            target.setCurrentY(y);
+            target.Print(line);
+            y += kValueLine;
+        }
     }
     return all;
 }

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace korvada {
@@ -20,6 +21,8 @@ public:
     struct Item
     {
         QString caption;
+        // The overlay values that place the item, as `overlay set N=VALUE` numbers them.
+        QList<int> numbers;
         double x = 0; // anchor, twips from the page's top-left corner
         double y = 0;
         double width = 0; // box size, twips
@@ -35,6 +38,9 @@ public:
     static QList<Item> draw(PrintObject &target, const OverlayPanels &panels, bool transferGeneral, bool foreign,
                             double widthTwips, double heightTwips);
     static QString title(bool transferGeneral, bool foreign);
+    // The lines printed under an item's caption: its numbers with their
+    // current values ("6=500 7=-300"), the unit ending the last line.
+    static QStringList valueLines(const Item &item, const OverlayPanels &panels, bool transferGeneral);
 };
 
 } // namespace korvada

@@ -164,7 +164,7 @@ private slots:
         QTest::newRow("two options near") << QStringList{"overlay", "show", "--db", db, "--form", "x"} << 2
                                           << "korvada overlay: unknown option --form" << "Did you mean --from or --format?";
         QTest::newRow("mistyped action") << QStringList{"overlay", "shwo", "--db", db} << 2
-                                         << "korvada overlay: unknown action 'shwo': show, set, save, use, list, preview or calibrate"
+                                         << "korvada overlay: unknown action 'shwo': show, set, save, use, list, preview, calibrate or fit-form"
                                          << "Did you mean 'show'?";
         QTest::newRow("reversed range, list")
             << QStringList{"list", "--db", db, "--from", "2026-11-30", "--to", "2026-11-01"} << 2

@@ -92,6 +92,48 @@ private slots:
         QCOMPARE(scalar(db, inUse), a20);
     }
 
+    // fit-form stores the group's positions as set does, leaves the other
+    // groups alone, and the calibration sheet then shows the stored values.
+    void fitFormStoresTheGroup_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("untouched");
+        QTest::newRow("receipt/payment") << QStringList{} << "收付在用" << "记帐在用";
+        QTest::newRow("foreign transfer/general") << QStringList{QStringLiteral("--transfer"), QStringLiteral("--foreign")}
+                                                  << "外币记帐在用" << "记帐在用";
+    }
+    void fitFormStoresTheGroup()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, row);
+        QFETCH(QString, untouched);
+        TestDatabase db;
+        QTemporaryDir settings;
+        const auto r = runTool(QStringList{QStringLiteral("overlay"), QStringLiteral("fit-form"), QStringLiteral("--db"),
+                                           db.path()} + options,
+                               settings.path());
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains(QStringLiteral("saved to ") + row), qPrintable(r.out));
+        const auto value = [&](const QString &column, const QString &name) {
+            return scalar(db, QStringLiteral("select %1 from [101凭证套打设置] where 套打类型='%2'").arg(column, name));
+        };
+        QCOMPARE(value(QStringLiteral("A_5"), row), -300); // the company: the form's y 1100 from the overlay's 1400
+        QCOMPARE(value(QStringLiteral("A_22"), row), 600);
+        QCOMPARE(value(QStringLiteral("A_23"), row), 0);
+        QCOMPARE(value(QStringLiteral("A_5"), untouched), 5);
+
+        QTemporaryDir out;
+        const QString pdf = out.filePath(QStringLiteral("sheet.pdf"));
+        const auto sheet = runTool(QStringList{QStringLiteral("overlay"), QStringLiteral("calibrate"), QStringLiteral("--pdf"),
+                                               pdf, QStringLiteral("--db"), db.path()} + options,
+                                   settings.path());
+        QVERIFY2(sheet.status == 0, qPrintable(sheet.err));
+        const QString text = korvada::test::pdfPageTexts(pdf).value(0);
+        for (const char *pair : {"4=500", "5=-300", "22=600", "23=0", "缇"})
+            QVERIFY2(text.contains(QString::fromUtf8(pair)), pair);
+    }
+
     // The sheet carries the captions of the items and marks no voucher printed.
     void calibrationSheet()
     {

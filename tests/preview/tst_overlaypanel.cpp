@@ -11,9 +11,11 @@
 #include "output/PrinterPrintObject.h"
 #include "output/RecordingPrintObject.h"
 #include "overlay/OverlayPanels.h"
+#include "overlay/OverlayUnits.h"
 #include "preview/OverlayPanel.h"
 #include "preview/PreviewPicture.h"
 #include "preview/PreviewWindow.h"
+#include "render/OverlayFit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -320,6 +322,25 @@ private slots:
         QVERIFY(p->printCalibration());
         QVERIFY2(m_prompt->log.isEmpty(), qPrintable(m_prompt->log.value(0).text));
         QCOMPARE(ed.count(printed), marked);
+    }
+
+    // 按正常格式定位 fills the boxes with the fitted positions; the table keeps
+    // its values until the user saves.
+    void fitToFormButton()
+    {
+        Editor ed;
+        OverlayPanel *p = ed.open(1);
+        QVERIFY(p);
+        auto *fit = p->findChild<QPushButton *>(QStringLiteral("fitForm"));
+        QVERIFY(fit);
+        fit->click();
+        const QList<double> fitted =
+            OverlayFit::positions(OverlayFit::formFor(OverlayPanels::TransferGeneral, ed.state()));
+        for (int n = 0; n < OverlayPanels::Size; ++n)
+            QCOMPARE(OverlayUnits::numericValue(p->box(n)->text()), fitted.at(n));
+        QCOMPARE(ed.count(QStringLiteral("select A_22 from [101凭证套打设置] where 套打类型='记帐在用'")), 600);
+        QCOMPARE(ed.count(QStringLiteral("select A_4 from [101凭证套打设置] where 套打类型='记帐在用'")), 4);
+        QVERIFY(p->box(4)->toolTip().contains(QStringLiteral("1/1440")));
     }
 
     // The format buttons: list, choose, save as, restore, save.

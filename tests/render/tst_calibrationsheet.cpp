@@ -99,6 +99,17 @@ private slots:
             // The caption's top is its anchor (a glyph box starts a little lower).
             QVERIFY2(found->y >= item.y / 20 - 1.5 && found->y < item.y / 20 + 4, qPrintable(item.caption));
         }
+        // Beside each caption: the numbers that place the item with their values.
+        const auto panelOf = transferGeneral ? OverlayPanels::TransferGeneral : OverlayPanels::ReceiptPayment;
+        QStringList texts;
+        for (const Word &w : words)
+            texts << w.text;
+        for (const auto &item : items)
+            for (const int n : item.numbers)
+                QVERIFY2(texts.contains(QStringLiteral("%1=%2").arg(n).arg(panels.text(panelOf, n))),
+                         qPrintable(item.caption + QStringLiteral(" %1").arg(n)));
+        QVERIFY(texts.contains(QStringLiteral("6=1000")) && texts.contains(QStringLiteral("7=-300"))
+                && texts.contains(QStringLiteral("20=700")) && texts.contains(QStringLiteral("缇")));
         // The date follows its stored X (1000 + 500 + centring) and Y (−300 + 1400).
         const auto date = std::find_if(items.begin(), items.end(), [](const auto &i) { return i.caption == QStringLiteral("日期"); });
         QVERIFY(date != items.end());
@@ -108,6 +119,44 @@ private slots:
         const auto first = std::find_if(items.begin(), items.end(), [](const auto &i) { return i.caption == QStringLiteral("第一列"); });
         const auto panel = transferGeneral ? OverlayPanels::TransferGeneral : OverlayPanels::ReceiptPayment;
         QCOMPARE(first->x, 700 + 500 + panels.value(panel, foreign ? 41 : 29));
+    }
+
+    // Every item names the boxes that move it, with their values in the
+    // panel's unit: the one `overlay set` and the editor take.
+    void itemsCarryTheirNumbersAndValues_data()
+    {
+        QTest::addColumn<bool>("millimetres");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("firstColumn");
+        QTest::newRow("twips") << false << "6=567 7=-300 缇" << "22=600 23=23 缇";
+        QTest::newRow("millimetres") << true << "6=10 7=-5.29 毫米" << "22=10.58 23=0.41 毫米";
+    }
+    void itemsCarryTheirNumbersAndValues()
+    {
+        QFETCH(bool, millimetres);
+        OverlayPanels panels;
+        if (millimetres) {
+            panels.setText(OverlayPanels::ReceiptPayment, 6, QStringLiteral("10"));
+            panels.setText(OverlayPanels::ReceiptPayment, 7, QStringLiteral("-5.29"));
+            panels.setText(OverlayPanels::ReceiptPayment, 22, QStringLiteral("10.58"));
+            panels.setText(OverlayPanels::ReceiptPayment, 23, QStringLiteral("0.41"));
+        } else {
+            panels.setText(OverlayPanels::ReceiptPayment, 6, QStringLiteral("567"));
+            panels.setText(OverlayPanels::ReceiptPayment, 7, QStringLiteral("-300"));
+        }
+        panels.setMillimetres(millimetres);
+        RecordingPrintObject rec;
+        const double mm = 1440 / 25.4;
+        const auto items = CalibrationSheet::draw(rec, panels, false, false, 300 * mm, 139.7 * mm);
+        panels.setMillimetres(false);
+        QFETCH(QString, date);
+        QFETCH(QString, firstColumn);
+        const QStringList printed = rec.printedTexts();
+        QVERIFY2(printed.contains(date), qPrintable(printed.join(u'|')));
+        QVERIFY2(printed.contains(firstColumn), qPrintable(printed.join(u'|')));
+        // Every item has numbers, and its box grows to hold their lines.
+        for (const auto &item : items)
+            QVERIFY(!item.numbers.isEmpty() && item.height > 12 * 20 + 80);
     }
 
     // Millimetre ticks along the top and the left edge.
