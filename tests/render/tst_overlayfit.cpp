@@ -3,7 +3,8 @@
 #include "data/LineAssembly.h"
 #include "data/PzState.h"
 #include "data/VoucherList.h"
-#include "db/Connection.h"
+#include <korvada/Connection.h>
+#include "db/ConnectionAccess.h"
 #include "grid/PrtCls.h"
 #include "output/RecordingPrintObject.h"
 #include "overlay/OverlayPanels.h"
@@ -200,7 +201,7 @@ private slots:
                     {QStringLiteral("发料乙"), QStringLiteral("1405"), QStringLiteral("库存商品"), 0, 780, 120}},
                    3);
         VoucherList list;
-        list.setRecordString(QString(), db->dialect(), state);
+        list.setRecordString(QString(), dialectOf(*db), state);
         QVERIFY(list.open(db.connection(), state));
         LineAssembly lines(db.connection(), LineOptions::fromState(state));
         lines.BuildPlainExpressions();
