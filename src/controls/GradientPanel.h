@@ -59,6 +59,8 @@ public:
     static int Getgreen(qint64 colour);
     static int GetBLUE(qint64 colour);
     static QString Getwsrjmc();
+    // The client name the branding picture is configured under (empty outside a terminal session).
+    void setBrandingClient(const QString &clientName) { m_brandingClient = clientName; }
 
     // The colour the gradient has at row (direction 1) or column `position`.
     QColor colourAt(double position) const;
@@ -96,6 +98,7 @@ private:
     int m_back = 0xFFFFFF;
     int m_borderStyle = 0;
     QImage m_background;
+    QString m_brandingClient;
 
     QPixmap m_cache;
     bool m_cacheValid = false;

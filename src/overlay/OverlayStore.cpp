@@ -45,7 +45,7 @@ int OverlayStore::maxNameLength(bool transferGeneral, bool foreign)
 
 QString OverlayStore::tr(const QString &text) const
 {
-    return m_translate ? m_translate(text) : PzState::shared().tr(text);
+    return m_translate ? m_translate(text) : m_panels.shared().tr(text);
 }
 
 QString OverlayStore::valueList(OverlayPanels::Panel p) const

@@ -3,6 +3,7 @@
 #include "common/Error.h"
 #include "common/Prompt.h"
 #include "common/SettingsStore.h"
+#include "controller/PreviewSession.h"
 #include "controller/PrtPzcls.h"
 #include "data/PzState.h"
 #include "output/PicturePrintObject.h"
@@ -37,10 +38,6 @@ namespace {
 
 const char *const kRows[] = {"科目：", "当前记录：", "单位名称：", "日期：", "编号：",
                              "附件：", "复核：",     "制单：",     "合计：", "累计："};
-QString translated(const QString &text)
-{
-    return PzState::shared().tr(text);
-}
 
 const char *const kColumns[] = {"第一列", "第二列", "第三列", "第四列", "第五列", "第六列", "第七列"};
 
@@ -67,7 +64,7 @@ OverlayPanel *OverlayPanel::open(PreviewWindow &window, int kind)
     if (!frame)
         return nullptr;
     if (!window.controller().printRight()) {
-        Prompt::instance().information(translated(QStringLiteral("提示")), translated(QStringLiteral("无此权限！")));
+        Prompt::instance().information(window.translated(QStringLiteral("提示")), window.translated(QStringLiteral("无此权限！")));
         return nullptr;
     }
     OverlayPanel *panel = of(window, kind);
@@ -237,7 +234,7 @@ OverlayPanel::OverlayPanel(PreviewWindow &window, int kind, QWidget *frame)
 
     // The boxes show the shared panel and write every edit into it.
     const auto panel = tg ? OverlayPanels::TransferGeneral : OverlayPanels::ReceiptPayment;
-    OverlayPanels &panels = OverlayPanels::shared();
+    OverlayPanels &panels = m_window.session().overlayPanels();
     for (int n = 0; n < OverlayPanels::Size; ++n) {
         QLineEdit *box = m_boxes[n];
         box->setText(panels.text(panel, n));
@@ -296,7 +293,7 @@ void OverlayPanel::showForPrintFormat()
 
 void OverlayPanel::showUnit()
 {
-    const bool mm = OverlayPanels::shared().millimetres();
+    const bool mm = m_window.session().overlayPanels().millimetres();
     const QSignalBlocker a(m_mm), b(m_twips);
     (mm ? m_mm : m_twips)->setChecked(true);
 }
@@ -306,7 +303,7 @@ OverlayStore OverlayPanel::store() const
     Connection *db = m_window.controller().connection();
     if (!db)
         throw Error(QStringLiteral("No database connection"));
-    OverlayStore s(*db, OverlayPanels::shared());
+    OverlayStore s(*db, m_window.session().overlayPanels());
     PzState &state = m_window.controller().state();
     s.setPrintFormat(state.Dygs());
     return s;
@@ -323,7 +320,7 @@ void OverlayPanel::command(int index)
             store().SaveOverlayFormat(transferGeneral(), QString());
             break;
         case 1:
-            if (Prompt::instance().question(translated(QStringLiteral("询问")), translated(QStringLiteral("是否要恢复默认值？")),
+            if (Prompt::instance().question(m_window.translated(QStringLiteral("询问")), m_window.translated(QStringLiteral("是否要恢复默认值？")),
                                             Prompt::Answer::No)
                 == Prompt::Answer::Yes)
                 store().LoadOverlayDefaults(transferGeneral());
@@ -353,7 +350,7 @@ void OverlayPanel::command(int index)
             break;
         }
     } catch (const Error &e) {
-        Prompt::instance().information(translated(QStringLiteral("提示")), e.description());
+        Prompt::instance().information(m_window.translated(QStringLiteral("提示")), e.description());
     }
 }
 
@@ -383,7 +380,7 @@ void OverlayPanel::confirmName()
     try {
         store().SaveOverlayFormat(transferGeneral(), name);
     } catch (const Error &e) {
-        Prompt::instance().information(translated(QStringLiteral("提示")), e.description());
+        Prompt::instance().information(m_window.translated(QStringLiteral("提示")), e.description());
     }
     m_nameFrame->hide();
 }
@@ -396,7 +393,7 @@ void OverlayPanel::setCaption(const QString &name)
 
 void OverlayPanel::setMillimetres(bool millimetres)
 {
-    OverlayPanels &panels = OverlayPanels::shared();
+    OverlayPanels &panels = m_window.session().overlayPanels();
     if (panels.millimetres() == millimetres) {
         showUnit();
         return;
@@ -425,7 +422,7 @@ void OverlayPanel::setMillimetres(bool millimetres)
 
 void OverlayPanel::boxEdited(int index, const QString &text)
 {
-    OverlayPanels::shared().setText(transferGeneral() ? OverlayPanels::TransferGeneral : OverlayPanels::ReceiptPayment,
+    m_window.session().overlayPanels().setText(transferGeneral() ? OverlayPanels::TransferGeneral : OverlayPanels::ReceiptPayment,
                                     index, text);
     scheduleRedraw();
 }
@@ -447,7 +444,7 @@ void OverlayPanel::panelChanged(int panel, int index)
 {
     if (panel != (transferGeneral() ? 1 : 0))
         return;
-    const QString text = OverlayPanels::shared().text(OverlayPanels::Panel(panel), index);
+    const QString text = m_window.session().overlayPanels().text(OverlayPanels::Panel(panel), index);
     if (m_boxes[index]->text() != text)
         m_boxes[index]->setText(text);
     scheduleRedraw();
@@ -473,7 +470,7 @@ bool OverlayPanel::printCalibration()
         job = CurrentPrinter::newJob();
         // On the paper and in the orientation stored for overlay printing, as the vouchers print.
         m_window.controller().applyStoredPrinterSettings(1, *job);
-        CalibrationSheet::draw(*job, OverlayPanels::shared(), transferGeneral(), s.Dygs() == 3, job->Width(),
+        CalibrationSheet::draw(*job, m_window.session().overlayPanels(), transferGeneral(), s.Dygs() == 3, job->Width(),
                                job->Height());
         job->EndDoc();
         return true;
@@ -484,7 +481,7 @@ bool OverlayPanel::printCalibration()
     }
     if (job && job->isPrinting())
         job->KillDoc();
-    Prompt::instance().information(translated(QStringLiteral("提示")), failure);
+    Prompt::instance().information(m_window.translated(QStringLiteral("提示")), failure);
     return false;
 }
 
