@@ -2,6 +2,7 @@
 
 #include "controller/Languagecls.h"
 #include "controller/PreviewWindowHost.h"
+#include "grid/PrtCls.h"
 #include "output/PrinterPrintObject.h"
 #include "printer/PrinterSetup.h"
 
@@ -9,12 +10,14 @@
 
 namespace korvada {
 
-PreviewSession::PreviewSession(SettingsStore *store, WindowOpener *opener)
+PreviewSession::PreviewSession(SettingsStore *store, WindowOpener *opener, std::shared_ptr<Prompt> prompt)
     : m_shared(std::make_shared<PzShared>()), m_overlayPanels(m_shared),
       m_language(std::make_shared<Languagecls>()),
       m_overlay(m_normal.picture(), m_normal.printedMarks(), m_overlayPanels), m_opener(opener),
       m_controller(store, m_shared)
 {
+    m_shared->promptHandle = std::move(prompt);
+    m_controller.grid().setPrompt(m_shared->promptHandle);
     m_controller.setRenderers(&m_normal, &m_overlay);
     m_controller.setSession(this);
 }
@@ -22,6 +25,12 @@ PreviewSession::PreviewSession(SettingsStore *store, WindowOpener *opener)
 PreviewSession::~PreviewSession()
 {
     unloadWindow();
+}
+
+void PreviewSession::setPrompt(std::shared_ptr<Prompt> prompt)
+{
+    m_shared->promptHandle = std::move(prompt);
+    m_controller.grid().setPrompt(m_shared->promptHandle);
 }
 
 void PreviewSession::setLanguage(std::shared_ptr<Languagecls> language)

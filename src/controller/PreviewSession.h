@@ -28,18 +28,21 @@ public:
     virtual ShowPrinterDialog printerDialog() const { return nullptr; }
 };
 
-// One preview or print session: the values its parts share, the live overlay
-// positions, the controller, the two renderers it draws with (sharing one
-// preview picture and one set of printed marks, so that a document commits
-// the vouchers of both modes), the printer the print commands start their
-// jobs on and the preview window once loaded.
+// One preview or print session: the values its parts share (with the prompt
+// its messages go to), the live overlay positions, the language, the
+// controller, the two renderers it draws with (sharing one preview picture
+// and one set of printed marks, so that a document commits the vouchers of
+// both modes), the printer the print commands start their jobs on and the
+// preview window once loaded.
 class PreviewSession
 {
 public:
     using PrinterFactory = std::function<std::shared_ptr<PrinterPrintObject>()>;
 
-    // `store` null: the process-wide settings store; `opener` null: headless.
-    explicit PreviewSession(SettingsStore *store = nullptr, WindowOpener *opener = nullptr);
+    // `store` null: the process-wide settings store; `opener` null: headless;
+    // `prompt` null: the process's prompt at each message.
+    explicit PreviewSession(SettingsStore *store = nullptr, WindowOpener *opener = nullptr,
+                            std::shared_ptr<Prompt> prompt = nullptr);
     // Unloads a loaded window first: it draws through this session.
     ~PreviewSession();
     PreviewSession(const PreviewSession &) = delete;
@@ -47,6 +50,9 @@ public:
 
     PrtPzcls &controller() { return m_controller; }
     PzShared &shared() { return *m_shared; }
+    // Where the session's messages and questions go.
+    Prompt &prompt() const { return m_shared->prompt(); }
+    void setPrompt(std::shared_ptr<Prompt> prompt);
     OverlayPanels &overlayPanels() { return m_overlayPanels; }
     // The interface language the window is translated into (untranslated
     // until one is set or loaded).

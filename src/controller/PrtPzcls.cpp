@@ -40,6 +40,7 @@ void ignoringErrors(F &&step)
 PrtPzcls::PrtPzcls(SettingsStore *store, std::shared_ptr<PzShared> shared)
     : m_state(store, std::move(shared)), m_grid(std::make_unique<PrtCls>())
 {
+    m_grid->setPrompt(m_state.shared().promptHandle);
     PzShared &sh = m_state.shared();
     sh.platformCode = Environment::platformVersion();
     sh.clientName = Environment::clientName();
@@ -76,6 +77,7 @@ void PrtPzcls::buildLineExpressions()
         return;
     if (!m_lines || &m_lines->connection() != db)
         m_lines = std::make_unique<LineAssembly>(*db);
+    m_lines->setPrompt(m_state.shared().promptHandle);
     m_lines->setOptions(lineOptions(*db));
     m_lines->BuildPlainExpressions();
 }
@@ -282,6 +284,7 @@ bool PrtPzcls::printerSetup(int printType, bool showDialog, QObject *owner)
     if (!db)
         throw Error(QStringLiteral("没有数据库连接"), QStringLiteral("printer setup"));
     PrinterSetup setup(*db, printerWorkstation(*db));
+    setup.setPrompt(m_state.shared().promptHandle);
     if (m_session)
         setup.setDialog(m_session->printerDialog());
     return setup.run(printType, showDialog, owner, CurrentPrinter::get());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Prompt.h"
+
 #include <QDate>
 #include <QString>
 #include <functional>
@@ -42,6 +44,10 @@ struct PzShared
     // Translation of captions and messages; identity until the language component is loaded.
     std::function<QString(const QString &)> translator;
     QString tr(const QString &text) const { return translator ? translator(text) : text; }
+
+    // The session's prompt; unset (a state outside a session): the process's.
+    std::shared_ptr<Prompt> promptHandle;
+    Prompt &prompt() const { return promptHandle ? *promptHandle : Prompt::instance(); }
 
     // Colour of voucher kind 0..3 (receipt, payment, transfer, general).
     int accentColor(int kind) const

@@ -64,7 +64,7 @@ OverlayPanel *OverlayPanel::open(PreviewWindow &window, int kind)
     if (!frame)
         return nullptr;
     if (!window.controller().printRight()) {
-        Prompt::instance().information(window.translated(QStringLiteral("提示")), window.translated(QStringLiteral("无此权限！")));
+        window.controller().state().shared().prompt().information(window.translated(QStringLiteral("提示")), window.translated(QStringLiteral("无此权限！")));
         return nullptr;
     }
     OverlayPanel *panel = of(window, kind);
@@ -320,7 +320,7 @@ void OverlayPanel::command(int index)
             store().SaveOverlayFormat(transferGeneral(), QString());
             break;
         case 1:
-            if (Prompt::instance().question(m_window.translated(QStringLiteral("询问")), m_window.translated(QStringLiteral("是否要恢复默认值？")),
+            if (m_window.controller().state().shared().prompt().question(m_window.translated(QStringLiteral("询问")), m_window.translated(QStringLiteral("是否要恢复默认值？")),
                                             Prompt::Answer::No)
                 == Prompt::Answer::Yes)
                 store().LoadOverlayDefaults(transferGeneral());
@@ -350,7 +350,7 @@ void OverlayPanel::command(int index)
             break;
         }
     } catch (const Error &e) {
-        Prompt::instance().information(m_window.translated(QStringLiteral("提示")), e.description());
+        m_window.controller().state().shared().prompt().information(m_window.translated(QStringLiteral("提示")), e.description());
     }
 }
 
@@ -363,7 +363,7 @@ void OverlayPanel::confirmFormat()
     try {
         store().LoadOverlayFormat(transferGeneral(), name);
     } catch (const Error &e) {
-        Prompt::instance().information(QStringLiteral("提示"), e.description());
+        m_window.controller().state().shared().prompt().information(QStringLiteral("提示"), e.description());
     }
     m_listFrame->hide();
 }
@@ -380,7 +380,7 @@ void OverlayPanel::confirmName()
     try {
         store().SaveOverlayFormat(transferGeneral(), name);
     } catch (const Error &e) {
-        Prompt::instance().information(m_window.translated(QStringLiteral("提示")), e.description());
+        m_window.controller().state().shared().prompt().information(m_window.translated(QStringLiteral("提示")), e.description());
     }
     m_nameFrame->hide();
 }
@@ -481,7 +481,7 @@ bool OverlayPanel::printCalibration()
     }
     if (job && job->isPrinting())
         job->KillDoc();
-    Prompt::instance().information(m_window.translated(QStringLiteral("提示")), failure);
+    m_window.controller().state().shared().prompt().information(m_window.translated(QStringLiteral("提示")), failure);
     return false;
 }
 

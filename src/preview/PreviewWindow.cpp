@@ -169,7 +169,7 @@ QAction *PreviewWindow::addItem(QMenu *menu, const QString &name, const QString 
 void PreviewWindow::buildToolbar()
 {
     m_strip = new GradientPanel(m_client);
-    m_strip->setBrandingClient(m_state.shared().clientName);
+    m_strip->setBrandingSource(m_state.settings(), m_state.shared().clientName);
     m_strip->setObjectName(QStringLiteral("Gradient3"));
     m_strip->setStartcolor(16777215);
     m_strip->setEndcolor(10841658);
@@ -961,7 +961,7 @@ bool PreviewWindow::openBackgroundPicture(const QString &path)
 void PreviewWindow::printerSetupCommand(int printType)
 {
     if (!m_controller.printRight()) {
-        Prompt::instance().information(translated(QStringLiteral("提示")), translated(QStringLiteral("无此权限！")));
+        m_state.shared().prompt().information(translated(QStringLiteral("提示")), translated(QStringLiteral("无此权限！")));
         return;
     }
     setOnTop(false);
@@ -1002,10 +1002,10 @@ bool PreviewWindow::printing(bool overlay, F &&run)
         printed = run(loop) == PrintLoop::Outcome::Printed;
     } catch (const Error &e) {
         m_progress->finish();
-        Prompt::instance().warning(translated(QStringLiteral("提示")), e.description());
+        m_state.shared().prompt().warning(translated(QStringLiteral("提示")), e.description());
     } catch (const std::exception &e) {
         m_progress->finish();
-        Prompt::instance().warning(translated(QStringLiteral("提示")), QString::fromLocal8Bit(e.what()));
+        m_state.shared().prompt().warning(translated(QStringLiteral("提示")), QString::fromLocal8Bit(e.what()));
     }
     m_progress->finish();
     s.Pztd = pztd;

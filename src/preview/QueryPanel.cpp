@@ -86,7 +86,7 @@ QueryPanel::QueryPanel(PrtPzcls &controller, QWidget *shadow, QWidget *parent)
     setPalette(grey);
 
     m_title = new GradientPanel(this);
-    m_title->setBrandingClient(m_controller.state().shared().clientName);
+    m_title->setBrandingSource(m_controller.state().settings(), m_controller.state().shared().clientName);
     m_title->setObjectName(QStringLiteral("Gradient2"));
     m_title->setStartcolor(16777215);
     m_title->setEndcolor(10841658);
@@ -348,7 +348,7 @@ bool QueryPanel::confirm()
         // Not dates: nothing to ask for, and nothing to say.
     } else if (q.to < q.from) {
         const PzShared &sh = m_controller.state().shared();
-        Prompt::instance().message(Prompt::Icon::Warning, QStringLiteral("警告"),
+        m_controller.state().shared().prompt().message(Prompt::Icon::Warning, QStringLiteral("警告"),
                                    sh.tr(QStringLiteral("日期输入有误，请检查！")));
         if (m_text[0]->isVisible())
             m_text[0]->setFocus();
@@ -362,7 +362,7 @@ bool QueryPanel::confirm()
         } catch (const Error &e) {
             // A failed query is not an empty selection: say what failed.
             found = false;
-            Prompt::instance().message(Prompt::Icon::Critical, QStringLiteral("警告"), e.description());
+            m_controller.state().shared().prompt().message(Prompt::Icon::Critical, QStringLiteral("警告"), e.description());
         }
     }
     running(false);

@@ -12,6 +12,7 @@ namespace korvada {
 
 class Connection;
 class PrinterPrintObject;
+class Prompt;
 
 // The process's current printer, as the platform's one printer object is:
 // the queue and settings the printer dialog chose. It opens the system's
@@ -60,6 +61,8 @@ public:
     bool run(int t, bool showDialog, QObject *owner, PrinterPrintObject &printer, bool keepExisting = false);
     // The dialog `run` shows (unset: none, so a setup with the dialog saves nothing).
     void setDialog(ShowPrinterDialog dialog) { m_dialog = std::move(dialog); }
+    // Where `run` asks the question of the scope (null: the process's prompt).
+    void setPrompt(std::shared_ptr<Prompt> prompt) { m_prompt = std::move(prompt); }
 
     // Applies the setting stored for print type `t` to `printer` before a
     // document starts: its queue, paper and orientation. Voucher stationery
@@ -78,6 +81,7 @@ public:
 private:
     PrinterSettingsStore m_store;
     ShowPrinterDialog m_dialog;
+    std::shared_ptr<Prompt> m_prompt;
     bool m_readOnly = false;
 };
 

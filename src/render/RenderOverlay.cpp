@@ -102,7 +102,7 @@ void OverlayRenderer::drawPage(const DrawRequest &request)
     step([&] { RenderCommon::saveSummarySettings(state, lines, m_controls); });
     if (move == VoucherList::MoveKind::Search && !list.hasCurrent()) {
         const PzShared &shared = state.shared();
-        Prompt::instance().information(shared.tr(QStringLiteral("提示")), shared.tr(QStringLiteral("对不起没有找到！")));
+        shared.prompt().information(shared.tr(QStringLiteral("提示")), shared.tr(QStringLiteral("对不起没有找到！")));
         return;
     }
     const bool current = list.hasCurrent();

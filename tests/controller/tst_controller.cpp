@@ -5,6 +5,7 @@
 #include "controller/DefaultCompanions.h"
 #include "controller/Environment.h"
 #include "controller/Languagecls.h"
+#include "controller/PreviewSession.h"
 #include "controller/PrtPzcls.h"
 #include "controller/ThreadPriorityGuard.h"
 #include "data/LineAssembly.h"
@@ -162,6 +163,27 @@ private slots:
         QCOMPARE(s.Leftnum, 800.0);
         QCOMPARE(s.shared().windowLeft, 800.0);
         QCOMPARE(s.Hzjs(), 1);
+    }
+
+    // What one session sets stays in it; a state copied for a continuous run
+    // and the session's overlay panels share the session's values.
+    void sessionsKeepTheirOwnValues()
+    {
+        SettingsStore store(m_dir->path());
+        PreviewSession first(&store);
+        PreviewSession second(&store);
+        first.controller().context().readOnly = true;
+        first.overlayPanels().setMillimetres(true);
+        first.shared().fontRatio = 55;
+        QVERIFY(!second.controller().context().readOnly);
+        QVERIFY(!second.overlayPanels().millimetres());
+        QCOMPARE(second.shared().fontRatio, 100.0);
+        QCOMPARE(first.controller().state().shared().overlayUnitFlag, 1);
+
+        PzState copy = first.controller().state();
+        copy.shared().fontRatio = 70;
+        QCOMPARE(first.shared().fontRatio, 70.0);
+        QCOMPARE(&first.overlayPanels().shared(), &copy.shared());
     }
 
     void workstationName_data()
