@@ -111,8 +111,8 @@ bool PrinterSetup::run(int t, bool showDialog, QObject *owner, PrinterPrintObjec
     if (showDialog) {
         if (!owner || !m_dialog || m_dialog(printer, owner) == 0)
             return false;
-        if ((m_prompt ? *m_prompt : Prompt::instance()).question(QStringLiteral("询问"), QStringLiteral("打印设置是否仅适用于本机?"),
-                                        Prompt::Answer::No)
+        Prompt &prompt = m_prompt ? *m_prompt : Prompt::instance();
+        if (prompt.question(QStringLiteral("询问"), QStringLiteral("打印设置是否仅适用于本机?"), Prompt::Answer::No)
             == Prompt::Answer::Yes)
             scope = PrinterSettingsStore::Scope::Workstation;
     }
