@@ -45,9 +45,11 @@ struct Page
     QList<RecordingPrintObject::LineOp> lines;
 };
 
-std::unique_ptr<PrtPzcls> controllerFor(SettingsStore &store, NormalRenderer &renderer, PrintObject *target)
+std::unique_ptr<PrtPzcls> controllerFor(const std::shared_ptr<Connection> &db, SettingsStore &store,
+                                        NormalRenderer &renderer, PrintObject *target)
 {
     auto c = std::make_unique<PrtPzcls>(&store);
+    c->setConnection(db);
     c->setRenderers(&renderer, nullptr);
     PzState &s = c->state();
     s.setDateStart(QDate(2026, 11, 1));
@@ -60,12 +62,13 @@ std::unique_ptr<PrtPzcls> controllerFor(SettingsStore &store, NormalRenderer &re
 }
 
 // The project's run; returns its pages.
-int printProject(NormalRenderer &renderer, SettingsStore &store, const QString &pdf, bool drawingThread)
+int printProject(const std::shared_ptr<Connection> &db, NormalRenderer &renderer, SettingsStore &store,
+                 const QString &pdf, bool drawingThread)
 {
     auto printer = PrinterPrintObject::toPdf(pdf);
     printer->setDrawingThread(drawingThread);
     printer->setOrientation(PrinterPrintObject::Landscape);
-    auto c = controllerFor(store, renderer, printer.get());
+    auto c = controllerFor(db, store, renderer, printer.get());
     PrintLoop loop(renderer, *printer);
     loop.printAll(*c);
     c->state().PrtObject = nullptr;
@@ -74,13 +77,14 @@ int printProject(NormalRenderer &renderer, SettingsStore &store, const QString &
 
 // The same run drawn into a recording, split into pages where the loop
 // reports one done.
-QList<Page> recordPages(NormalRenderer &renderer, SettingsStore &store, const QString &pdf, QSizeF &pageTwips)
+QList<Page> recordPages(const std::shared_ptr<Connection> &db, NormalRenderer &renderer, SettingsStore &store,
+                        const QString &pdf, QSizeF &pageTwips)
 {
     auto printer = PrinterPrintObject::toPdf(pdf);
     printer->setOrientation(PrinterPrintObject::Landscape);
     pageTwips = QSizeF(printer->Width(), printer->Height());
     RecordingPrintObject rec;
-    auto c = controllerFor(store, renderer, &rec);
+    auto c = controllerFor(db, store, renderer, &rec);
     PrintLoop loop(renderer, *printer);
     QList<Page> pages;
     qsizetype texts = 0, lines = 0;
@@ -233,12 +237,12 @@ int main(int argc, char **argv)
     options.voucherCount = count;
     DemoGenerator::createFile(dbPath, options, true);
     SettingsStore store(dir.path() + QStringLiteral("/settings"));
-    PrtPzcls::process().connection =
+    const std::shared_ptr<Connection> db =
         Connection::openSqlite(dbPath, Connection::SqliteMode::MustExist, QStringLiteral("BENCH"));
     NormalRenderer renderer;
 
     QSizeF pageTwips;
-    const QList<Page> pages = recordPages(renderer, store, dir.path() + QStringLiteral("/recorded.pdf"), pageTwips);
+    const QList<Page> pages = recordPages(db, renderer, store, dir.path() + QStringLiteral("/recorded.pdf"), pageTwips);
     compareFits(pages);
 
     struct Runner
@@ -252,8 +256,8 @@ int main(int argc, char **argv)
     std::vector<Runner> runners{
         {"plain Qt drawText, 1 thread", [&](const QString &pdf) { printReference(pages, pageTwips, pdf); return int(pages.size()); }},
         {"project drawing, 1 thread", [&](const QString &pdf) { return replayProject(pages, pdf); }},
-        {"project whole run, 1 thread", [&](const QString &pdf) { return printProject(renderer, store, pdf, false); }},
-        {"project whole run, 2 threads", [&](const QString &pdf) { return printProject(renderer, store, pdf, true); }},
+        {"project whole run, 1 thread", [&](const QString &pdf) { return printProject(db, renderer, store, pdf, false); }},
+        {"project whole run, 2 threads", [&](const QString &pdf) { return printProject(db, renderer, store, pdf, true); }},
     };
     for (int r = 0; r < rounds; ++r) {
         for (Runner &runner : runners) {
@@ -272,6 +276,5 @@ int main(int argc, char **argv)
         std::printf("  %-30s %5d pages  %.3f ms/page  %5.0f pages/s  %5.0f bytes/page  %.2fx plain Qt\n", runner.name,
                     runner.pages, ms, 1e3 / ms, double(runner.bytes) / runner.pages, plainMs / ms);
     }
-    PrtPzcls::process().connection.reset();
     return 0;
 }

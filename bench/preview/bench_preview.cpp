@@ -127,7 +127,6 @@ int runPass(const Options &o)
                     ms.size());
         preview.Closeme();
     }
-    PrtPzcls::process().connection.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     std::printf("  key press to page painted: median %.2f ms, p95 %.2f ms, max %.2f ms (goal: median <= 4, p95 <= 16)\n",
                 percentile(ms, 0.5), percentile(ms, 0.95), percentile(ms, 1.0));

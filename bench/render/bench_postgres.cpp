@@ -33,9 +33,9 @@ struct Figures
 Figures print(std::shared_ptr<Connection> db, int count, const QString &dir, const QString &name)
 {
     SettingsStore store(dir + QStringLiteral("/settings-") + name);
-    PrtPzcls::process().connection = db;
     NormalRenderer renderer;
     auto c = std::make_unique<PrtPzcls>(&store);
+    c->setConnection(db);
     c->setRenderers(&renderer, nullptr);
     PzState &s = c->state();
     s.setDateStart(QDate(2026, 11, 1));
@@ -57,7 +57,6 @@ Figures print(std::shared_ptr<Connection> db, int count, const QString &dir, con
     f.statementsPerPage = double(renderer.statementCount() + 1 + count + 2) / f.pages;
     f.dbUsPerVoucher = renderer.databaseNanoseconds() / 1e3 / count;
     s.PrtObject = nullptr;
-    PrtPzcls::process().connection.reset();
     return f;
 }
 

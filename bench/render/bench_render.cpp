@@ -85,9 +85,11 @@ size_t heapInUse()
     return m.uordblks + m.hblkhd;
 }
 
-std::unique_ptr<PrtPzcls> controllerFor(SettingsStore &store, NormalRenderer &renderer)
+std::unique_ptr<PrtPzcls> controllerFor(const std::shared_ptr<Connection> &db, SettingsStore &store,
+                                        NormalRenderer &renderer)
 {
     auto c = std::make_unique<PrtPzcls>(&store);
+    c->setConnection(db);
     c->setRenderers(&renderer, nullptr);
     PzState &s = c->state();
     s.setDateStart(QDate(2026, 11, 1));
@@ -107,7 +109,6 @@ void run(int count, const QString &dir)
     SettingsStore store(dir + QStringLiteral("/settings"));
     std::shared_ptr<Connection> db = Connection::openSqlite(dbPath, Connection::SqliteMode::MustExist,
                                                             QStringLiteral("BENCH"));
-    PrtPzcls::process().connection = db;
     NormalRenderer renderer;
 
     // The list of selected vouchers alone, as the print run holds it.
@@ -130,7 +131,7 @@ void run(int count, const QString &dir)
     // Continuous printing to PDF.
     const QString pdf = dir + QStringLiteral("/bench-%1.pdf").arg(count);
     {
-        auto c = controllerFor(store, renderer);
+        auto c = controllerFor(db, store, renderer);
         auto printer = PrinterPrintObject::toPdf(pdf);
         printer->setOrientation(PrinterPrintObject::Landscape);
         c->state().setRate(1.12);
@@ -171,7 +172,7 @@ void run(int count, const QString &dir)
 
     // The page statements alone, voucher by voucher, in CPU time.
     {
-        auto c = controllerFor(store, renderer);
+        auto c = controllerFor(db, store, renderer);
         c->OpenList(false);
         Recordset list = c->list().records().Clone();
         LineAssembly &lines = *c->lines();
@@ -209,7 +210,7 @@ void run(int count, const QString &dir)
 
     // Preview redraws of one page, queries included.
     {
-        auto c = controllerFor(store, renderer);
+        auto c = controllerFor(db, store, renderer);
         c->state().setRate(1);
         c->OpenList(false);
         std::vector<double> ms;
@@ -223,7 +224,6 @@ void run(int count, const QString &dir)
         std::printf("%6d vouchers: preview redraw median %.3f ms, 90%% %.3f ms\n", count, ms[ms.size() / 2],
                     ms[ms.size() * 9 / 10]);
     }
-    PrtPzcls::process().connection.reset();
 }
 
 } // namespace

@@ -3,8 +3,6 @@
 #include "Command.h"
 #include "QueryOptions.h"
 
-#include "data/PzState.h"
-
 #include <cstdio>
 
 namespace korvada {
@@ -17,13 +15,25 @@ QString &selection()
     return text;
 }
 
+std::function<QString(const QString &)> &translator()
+{
+    static std::function<QString(const QString &)> translate;
+    return translate;
+}
+
 } // namespace
+
+void ToolPrompt::setTranslate(std::function<QString(const QString &)> translate)
+{
+    translator() = std::move(translate);
+}
 
 ToolPrompt::ToolPrompt(QString command) : m_command(std::move(command)) {}
 
 void ToolPrompt::message(Icon icon, const QString &caption, const QString &text)
 {
-    if (text != PzState::shared().tr(QStringLiteral("没有找到匹配的记录,请检查!"))) {
+    const QString nothingFound = QStringLiteral("没有找到匹配的记录,请检查!");
+    if (text != (translator() ? translator()(nothingFound) : nothingFound)) {
         HeadlessPrompt::message(icon, caption, text);
         return;
     }

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <functional>
 
 namespace korvada {
 
@@ -23,6 +24,9 @@ public:
     static void setSelection(const CommandLine &cl, const QDate &from, const QDate &to);
     // "no vouchers between 2026-11-01 and 2026-11-30", with the filters.
     static QString emptySelection();
+    // How the run's messages are translated (unset: they are not), so that
+    // the system's "nothing found" is recognised in the run's language.
+    static void setTranslate(std::function<QString(const QString &)> translate);
 
 private:
     QString m_command;

@@ -59,8 +59,11 @@ int runList(const QStringList &args)
 
     CPreview preview;
     // Listing reads only: no table of the tool's own is created or written.
-    PrtPzcls::process().readOnly = true;
+    CPreviewAccess::controller()->context().readOnly = true;
     preview.setGetDb(connection);
+    ToolPrompt::setTranslate([shared = CPreviewAccess::controller()->state().sharedHandle()](const QString &text) {
+        return shared->tr(text);
+    });
     if (cl.has(QStringLiteral("from")))
         preview.setDateStart(cl.value(QStringLiteral("from")));
     if (cl.has(QStringLiteral("to")))

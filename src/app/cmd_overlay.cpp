@@ -101,9 +101,9 @@ int runPreview(const CommandLine &cl, const PreviewOptions &o, const std::shared
         QFile::copy(f.absoluteFilePath(), settingsCopy.filePath(f.fileName()));
     SettingsStore store(settingsCopy.path());
 
-    PrtPzcls::process().connection = db;
     PreviewSession session(&store);
     PrtPzcls &c = session.controller();
+    c.setConnection(db);
     PzState &s = c.state();
     s.loadWindowOptions();
     if (cl.has(QStringLiteral("foreign")))
@@ -118,7 +118,7 @@ int runPreview(const CommandLine &cl, const PreviewOptions &o, const std::shared
     ToolPrompt::setSelection(cl, s.DateStart(), s.DateEnd());
     c.setRecordString(cl.value(QStringLiteral("query")));
     // A preview reads the positions: without the table it shows the defaults.
-    OverlayStore overlayStore(*db, OverlayPanels::shared());
+    OverlayStore overlayStore(*db, session.overlayPanels());
     overlayStore.setPrintFormat(s.Dygs());
     overlayStore.LoadInUseFormats();
     if (!c.OpenList(false) || !c.lines())
@@ -132,7 +132,6 @@ int runPreview(const CommandLine &cl, const PreviewOptions &o, const std::shared
     s.PageNo = o.page;
     c.drawWith(overlay, 0, o.record);
     const QImage data = normal.picture().image().convertToFormat(QImage::Format_RGB32);
-    PrtPzcls::process().connection.reset();
 
     // Every inked pixel of the data page becomes red over the form.
     const int h = std::min(form.height(), data.height());
@@ -157,7 +156,8 @@ int runPreview(const CommandLine &cl, const PreviewOptions &o, const std::shared
 
 // One page with every overlay item at its current position, to hold against
 // the stationery. It prints no voucher, so it marks nothing.
-int runCalibrate(const CommandLine &cl, const std::shared_ptr<Connection> &db, bool transferGeneral, bool foreign)
+int runCalibrate(const CommandLine &cl, const std::shared_ptr<Connection> &db, const OverlayPanels &panels,
+                 bool transferGeneral, bool foreign)
 {
     std::unique_ptr<PrinterPrintObject> sheet;
     if (cl.has(QStringLiteral("pdf"))) {
@@ -170,13 +170,12 @@ int runCalibrate(const CommandLine &cl, const std::shared_ptr<Connection> &db, b
         sheet = std::make_unique<PrinterPrintObject>(cl.value(QStringLiteral("printer")));
         // The paper and orientation stored for overlay printing, as print
         // applies them; read as they are stored.
-        PrtPzcls::process().connection = db;
-        PrtPzcls::process().readOnly = true;
         PrtPzcls controller;
+        controller.setConnection(db);
+        controller.context().readOnly = true;
         controller.applyStoredPrinterSettings(1, *sheet);
-        PrtPzcls::process().connection.reset();
     }
-    const auto items = CalibrationSheet::draw(*sheet, OverlayPanels::shared(), transferGeneral, foreign, sheet->Width(),
+    const auto items = CalibrationSheet::draw(*sheet, panels, transferGeneral, foreign, sheet->Width(),
                                               sheet->Height());
     sheet->EndDoc();
     QTextStream(stdout) << QStringLiteral("calibration sheet of %1 items: %2\n")
@@ -262,15 +261,17 @@ int runOverlay(const QStringList &args)
     std::shared_ptr<Connection> db = cl.openConnection();
     if (action == QLatin1String("preview"))
         return runPreview(cl, preview, db);
+    // No voucher is drawn: the state and the panels it sizes are all the
+    // command needs of a session.
     PzState state;
     state.loadWindowOptions(); // the user's overlay unit and print format
     // --foreign chooses the foreign groups for this run only: the user's stored
     // print format stays as it is.
     const bool foreign = cl.has(QStringLiteral("foreign")) || state.Dygs() == 3;
-    OverlayPanels &panels = OverlayPanels::shared();
+    OverlayPanels panels(state.sharedHandle());
     // For this run only: the unit the values are shown and given in.
     if (cl.has(QStringLiteral("unit")))
-        PzState::shared().overlayUnitFlag = cl.value(QStringLiteral("unit")) == QLatin1String("mm") ? 1 : 0;
+        state.shared().overlayUnitFlag = cl.value(QStringLiteral("unit")) == QLatin1String("mm") ? 1 : 0;
 
     // Showing, listing and calibrating read the table as it is (the defaults
     // without it); only the actions that store positions create or upgrade it.
@@ -369,7 +370,7 @@ int runOverlay(const QStringList &args)
     }
 
     if (action == QLatin1String("calibrate"))
-        return runCalibrate(cl, db, tg, foreign);
+        return runCalibrate(cl, db, panels, tg, foreign);
 
     // use: a named format becomes the in-use one, as choosing it and saving does in the editor.
     auto prompt = std::make_shared<ScriptedPrompt>();

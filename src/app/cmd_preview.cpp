@@ -51,7 +51,7 @@ void storeRunOptions(PzState &s)
     put("Dyhsjc", s.Dyhsjc);
     put("Hzpz", s.Hzpz);
     store.setValue(QStringLiteral("LZ连接"), QStringLiteral("PZDYFONT"), QStringLiteral("SIZE"),
-                   QString::number(PzState::shared().fontRatio));
+                   QString::number(s.shared().fontRatio));
 }
 
 // The whole screen under a window system (what a user sees), else the window itself.

@@ -126,9 +126,9 @@ PrintRun::PrintRun(const CommandLine &cl)
     store = std::make_unique<SettingsStore>(settingsCopy->path());
 
     connection = cl.openConnection();
-    PrtPzcls::process().connection = connection;
     session = std::make_unique<PreviewSession>(store.get());
     controller = &session->controller();
+    controller->setConnection(connection);
     PzState &s = controller->state();
     s.loadWindowOptions();
 
@@ -158,7 +158,7 @@ PrintRun::PrintRun(const CommandLine &cl)
     if (cl.has(QStringLiteral("short-dimensions")))
         s.Dyhsjc = true;
     if (fontRatio > 0)
-        PzState::shared().fontRatio = fontRatio;
+        s.shared().fontRatio = fontRatio;
     s.applyAccentColours();
 
     if (from.isValid())
@@ -166,37 +166,19 @@ PrintRun::PrintRun(const CommandLine &cl)
     if (to.isValid())
         s.setDateEnd(to);
     s.setRate(zoom);
-    try {
-        if (!cl.has(QStringLiteral("query")))
-            QueryOptions::requireOrdered(s.DateStart(), s.DateEnd()); // one of the two may be the stored one
-        ToolPrompt::setSelection(cl, s.DateStart(), s.DateEnd());
-        if (const auto query = QueryOptions::fromCommandLine(cl, s.DateStart(), s.DateEnd())) {
-            controller->setQuery(*query); // the selection of the preview's query panel
-            s.setDateStart(query->from);
-            s.setDateEnd(query->to);
-        } else {
-            controller->setRecordString(cl.value(QStringLiteral("query")));
-        }
-    } catch (...) {
-        // No destructor runs for a run that was not made: the process must
-        // not keep the connection past the application.
-        release();
-        throw;
+    if (!cl.has(QStringLiteral("query")))
+        QueryOptions::requireOrdered(s.DateStart(), s.DateEnd()); // one of the two may be the stored one
+    ToolPrompt::setSelection(cl, s.DateStart(), s.DateEnd());
+    if (const auto query = QueryOptions::fromCommandLine(cl, s.DateStart(), s.DateEnd())) {
+        controller->setQuery(*query); // the selection of the preview's query panel
+        s.setDateStart(query->from);
+        s.setDateEnd(query->to);
+    } else {
+        controller->setRecordString(cl.value(QStringLiteral("query")));
     }
 }
 
-PrintRun::~PrintRun()
-{
-    release();
-}
-
-void PrintRun::release()
-{
-    controller = nullptr;
-    session.reset();
-    if (PrtPzcls::process().connection == connection)
-        PrtPzcls::process().connection.reset();
-}
+PrintRun::~PrintRun() = default;
 
 TerminalProgress::TerminalProgress(QString what) : m_what(std::move(what)), m_tty(isatty(STDERR_FILENO) == 1) {}
 
@@ -255,7 +237,7 @@ PrintLoop::Outcome printContinuously(PrintRun &run, PrintLoop &loop, PrinterPrin
         return !InterruptGuard::interrupted();
     });
     if (overlayMode) {
-        OverlayStore store(*run.connection, OverlayPanels::shared());
+        OverlayStore store(*run.connection, run.session->overlayPanels());
         store.setPrintFormat(s.Dygs());
         store.EnsureOverlayTable();
     }
@@ -312,8 +294,8 @@ int runPrint(const QStringList &args)
         // Without --printer the stored setting names the queue (else the default queue).
         printer = std::make_unique<PrinterPrintObject>(queue);
         printer->setWaitForCompletion(cl.has(QStringLiteral("wait")));
-        PrtPzcls::process().keepPrinterQueue = !queue.isEmpty();
-        PrtPzcls::process().printerProblem = [](const QString &problem) {
+        run.controller->context().keepPrinterQueue = !queue.isEmpty();
+        run.controller->context().printerProblem = [](const QString &problem) {
             std::fputs(qPrintable(QStringLiteral("warning: stored printer settings not applied: %1\n").arg(problem)),
                        stderr);
         };

@@ -35,8 +35,6 @@ struct PrintRun
     // its list query (not yet opened). Throws UsageError or korvada::Error.
     explicit PrintRun(const CommandLine &cl);
     ~PrintRun();
-    // Releases the session and the process's hold on the connection.
-    void release();
 
     std::shared_ptr<Connection> connection;
     std::unique_ptr<QTemporaryDir> settingsCopy;

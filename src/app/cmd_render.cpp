@@ -42,8 +42,8 @@ int runRender(const QStringList &args)
     if (!QDir().mkpath(dir.path()))
         throw Error(QStringLiteral("The folder cannot be created"), dir.path());
 
-    PrtPzcls::process().readOnly = true;
     PrintRun run(cl);
+    run.controller->context().readOnly = true;
     NormalRenderer &renderer = run.session->normalRenderer();
     PrtPzcls &c = *run.controller;
     PzState &s = c.state();
@@ -52,7 +52,7 @@ int runRender(const QStringList &args)
     s.strictReads = true;
     s.Pztd = cl.has(QStringLiteral("overlay"));
     if (s.Pztd) {
-        OverlayStore store(*run.connection, OverlayPanels::shared());
+        OverlayStore store(*run.connection, run.session->overlayPanels());
         store.setPrintFormat(s.Dygs());
         store.LoadInUseFormats();
     }

@@ -11,22 +11,11 @@
 
 namespace korvada {
 
-Languagecls &Languagecls::instance()
-{
-    static Languagecls translator;
-    return translator;
-}
-
 void Languagecls::reset()
 {
     m_enabled = false;
     m_language.clear();
     m_component.reset();
-}
-
-void Languagecls::load(std::shared_ptr<Connection> &connection)
-{
-    load(connection, SettingsStore::instance(), PzState::shared().clientName);
 }
 
 void Languagecls::load(std::shared_ptr<Connection> &connection, SettingsStore &store, const QString &clientName)

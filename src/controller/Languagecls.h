@@ -12,17 +12,14 @@ class LanguageComponent;
 class SettingsStore;
 
 // Translates captions and messages into the host's interface language
-// through the suite's language component. One translator serves the process.
-// Every failure is silent: a text without a translation comes back unchanged.
+// through the suite's language component; a session holds one. Every
+// failure is silent: a text without a translation comes back unchanged.
 class Languagecls
 {
 public:
-    static Languagecls &instance();
-
     // Reads the interface language (client name + "LZ语言" / 财务 / 语言,
     // "Chinese" by default) and, for another language, loads the Language
     // table through `connection` (which the component may replace).
-    void load(std::shared_ptr<Connection> &connection);
     void load(std::shared_ptr<Connection> &connection, SettingsStore &store, const QString &clientName);
     bool enabled() const { return m_enabled; }
     QString language() const { return m_language; }
@@ -30,7 +27,7 @@ public:
     void translateWindow(QObject *&window);
     QString translateText(const QString &text);
 
-    // Back to the untranslated state (tests, a new host).
+    // Back to the untranslated state.
     void reset();
 
 private:

@@ -1,18 +1,23 @@
 #include "controller/PreviewSession.h"
 
+#include "controller/Languagecls.h"
 #include "controller/PreviewWindowHost.h"
+#include "grid/PrtCls.h"
 #include "output/PrinterPrintObject.h"
-#include "overlay/OverlayPanels.h"
 #include "printer/PrinterSetup.h"
 
 #include <exception>
 
 namespace korvada {
 
-PreviewSession::PreviewSession(SettingsStore *store, WindowOpener *opener)
-    : m_overlay(m_normal.picture(), m_normal.printedMarks(), OverlayPanels::shared()), m_opener(opener),
-      m_controller(store)
+PreviewSession::PreviewSession(SettingsStore *store, WindowOpener *opener, std::shared_ptr<Prompt> prompt)
+    : m_shared(std::make_shared<PzShared>()), m_overlayPanels(m_shared),
+      m_language(std::make_shared<Languagecls>()),
+      m_overlay(m_normal.picture(), m_normal.printedMarks(), m_overlayPanels), m_opener(opener),
+      m_controller(store, m_shared)
 {
+    m_shared->promptHandle = std::move(prompt);
+    m_controller.grid().setPrompt(m_shared->promptHandle);
     m_controller.setRenderers(&m_normal, &m_overlay);
     m_controller.setSession(this);
 }
@@ -22,9 +27,27 @@ PreviewSession::~PreviewSession()
     unloadWindow();
 }
 
+void PreviewSession::setPrompt(std::shared_ptr<Prompt> prompt)
+{
+    m_shared->promptHandle = std::move(prompt);
+    m_controller.grid().setPrompt(m_shared->promptHandle);
+}
+
+void PreviewSession::setLanguage(std::shared_ptr<Languagecls> language)
+{
+    m_language = language ? std::move(language) : std::make_shared<Languagecls>();
+}
+
 std::shared_ptr<PrinterPrintObject> PreviewSession::newPrintJob() const
 {
     return m_printer ? m_printer() : CurrentPrinter::newJob();
+}
+
+ShowPrinterDialog PreviewSession::printerDialog() const
+{
+    if (m_printerDialog)
+        return m_printerDialog;
+    return m_opener ? m_opener->printerDialog() : nullptr;
 }
 
 PreviewWindowHost *PreviewSession::loadWindow()

@@ -290,7 +290,8 @@ PrintLoop::Outcome PrintLoop::PrintLxdy(PrtPzcls &c)
 {
     ThreadPriorityGuard priority;
     const PzState &from = c.state();
-    PrtPzcls second(&from.settings());
+    PrtPzcls second(&from.settings(), from.sharedHandle());
+    second.context() = c.context();
     second.setRenderers(c.normalRenderer(), c.overlayRenderer());
     second.setSession(c.session());
     PzState &to = second.state();

@@ -38,15 +38,11 @@ void ignoringErrors(F &&step)
 
 } // namespace
 
-PrtPzcls::Process &PrtPzcls::process()
+PrtPzcls::PrtPzcls(SettingsStore *store, std::shared_ptr<PzShared> shared)
+    : m_state(store, std::move(shared)), m_grid(std::make_unique<PrtCls>())
 {
-    static Process values;
-    return values;
-}
-
-PrtPzcls::PrtPzcls(SettingsStore *store) : m_state(store), m_grid(std::make_unique<PrtCls>())
-{
-    PzShared &sh = PzState::shared();
+    m_grid->setPrompt(m_state.shared().promptHandle);
+    PzShared &sh = m_state.shared();
     sh.platformCode = Environment::platformVersion();
     sh.clientName = Environment::clientName();
     sh.workstationName = Environment::workstationName(sh.clientName);
@@ -56,9 +52,13 @@ PrtPzcls::PrtPzcls(SettingsStore *store) : m_state(store), m_grid(std::make_uniq
 
 PrtPzcls::~PrtPzcls() = default;
 
-Connection *PrtPzcls::connection() const
+OverlayPanels &PrtPzcls::overlayPanels()
 {
-    return m_connection ? m_connection.get() : process().connection.get();
+    if (m_session)
+        return m_session->overlayPanels();
+    if (!m_ownPanels)
+        m_ownPanels = std::make_unique<OverlayPanels>(m_state.sharedHandle());
+    return *m_ownPanels;
 }
 
 LineOptions PrtPzcls::lineOptions(const Connection &db)
@@ -78,6 +78,7 @@ void PrtPzcls::buildLineExpressions()
         return;
     if (!m_lines || &m_lines->connection() != db)
         m_lines = std::make_unique<LineAssembly>(*db);
+    m_lines->setPrompt(m_state.shared().promptHandle);
     m_lines->setOptions(lineOptions(*db));
     m_lines->BuildPlainExpressions();
 }
@@ -90,7 +91,7 @@ void PrtPzcls::Opendata()
     ignoringErrors([&] { VoucherList::readSftd(*db, m_state); });
     ignoringErrors([&] { VoucherList::readPrintSettings(*db, m_state); });
     ignoringErrors([&] { buildLineExpressions(); });
-    if (!process().readOnly)
+    if (!m_context.readOnly)
         ignoringErrors([&] { preparePrinterSettings(); });
     ignoringErrors([&] { prepareOverlaySettings(); });
     OpenList(false);
@@ -212,11 +213,11 @@ void PrtPzcls::Show(bool on)
         return;
     host->preselectNumbering(m_state.Xhlx);
     host->showOnTop(Environment::softwareName() + QStringLiteral("凭证打印"));
-    if (PzState::shared().selectAndPrint)
+    if (m_state.shared().selectAndPrint)
         host->openQueryDialog();
     QObject *window = host->windowObject();
     QObject *before = window;
-    Languagecls::instance().translateWindow(window);
+    m_session->language().translateWindow(window);
     if (window != before)
         host->setWindowObject(window);
     host->focus();
@@ -267,7 +268,7 @@ void PrtPzcls::DropTempTable()
 
 QString PrtPzcls::printerWorkstation(const Connection &db) const
 {
-    return db.workstation().isEmpty() ? PzState::shared().workstationName : db.workstation();
+    return db.workstation().isEmpty() ? m_state.shared().workstationName : db.workstation();
 }
 
 void PrtPzcls::preparePrinterSettings()
@@ -283,7 +284,11 @@ bool PrtPzcls::printerSetup(int printType, bool showDialog, QObject *owner)
     Connection *db = connection();
     if (!db)
         throw Error(QStringLiteral("没有数据库连接"), QStringLiteral("printer setup"));
-    return PrinterSetup(*db, printerWorkstation(*db)).run(printType, showDialog, owner, CurrentPrinter::get());
+    PrinterSetup setup(*db, printerWorkstation(*db));
+    setup.setPrompt(m_state.shared().promptHandle);
+    if (m_session)
+        setup.setDialog(m_session->printerDialog());
+    return setup.run(printType, showDialog, owner, CurrentPrinter::get());
 }
 
 void PrtPzcls::prepareOverlaySettings()
@@ -291,9 +296,9 @@ void PrtPzcls::prepareOverlaySettings()
     Connection *db = connection();
     if (!db)
         return;
-    OverlayStore store(*db, OverlayPanels::shared());
+    OverlayStore store(*db, overlayPanels());
     store.setPrintFormat(m_state.Dygs());
-    if (process().readOnly)
+    if (m_context.readOnly)
         store.LoadInUseFormats();
     else
         store.EnsureOverlayTable();
@@ -306,8 +311,8 @@ void PrtPzcls::applyStoredPrinterSettings(int printType)
         try {
             printer = &CurrentPrinter::get();
         } catch (const std::exception &e) {
-            if (process().printerProblem)
-                process().printerProblem(QString::fromUtf8(e.what()));
+            if (m_context.printerProblem)
+                m_context.printerProblem(QString::fromUtf8(e.what()));
             return;
         }
     }
@@ -321,14 +326,14 @@ void PrtPzcls::applyStoredPrinterSettings(int printType, PrinterPrintObject &pri
         return;
     QString problem;
     PrinterSetup setup(*db, printerWorkstation(*db));
-    setup.setReadOnly(process().readOnly);
-    if (!setup.apply(printType, printer, &problem, process().keepPrinterQueue) && process().printerProblem)
-        process().printerProblem(problem);
+    setup.setReadOnly(m_context.readOnly);
+    if (!setup.apply(printType, printer, &problem, m_context.keepPrinterQueue) && m_context.printerProblem)
+        m_context.printerProblem(problem);
 }
 
 void PrtPzcls::setProgressRunning(bool running)
 {
-    if (auto progress = process().progress)
+    if (auto progress = m_context.progress)
         ignoringErrors([&] { progress->setStartend(running); });
 }
 

@@ -14,6 +14,7 @@ namespace korvada {
 
 class Connection;
 class LineAssembly;
+class OverlayPanels;
 struct LineOptions;
 class PreviewSession;
 class ProgressComponent;
@@ -28,8 +29,9 @@ class VoucherRenderer;
 class PrtPzcls
 {
 public:
-    // Values every controller of the process shares with the facade.
-    struct Process
+    // What whoever builds the session hands the run; a continuous run's
+    // second controller gets a copy.
+    struct RunContext
     {
         std::shared_ptr<Connection> connection;         // the host's connection
         std::shared_ptr<ProgressComponent> progress;    // "Ombrel.Gauge", may be absent
@@ -44,11 +46,11 @@ public:
         // where they exist and from the defaults else.
         bool readOnly = false;
     };
-    static Process &process();
 
     // Determines the platform and the workstation, reads the first options.
-    // `store` null: the process-wide settings store.
-    explicit PrtPzcls(SettingsStore *store = nullptr);
+    // `store` null: the process-wide settings store; `shared` null: values
+    // of the controller's own (a controller outside a session).
+    explicit PrtPzcls(SettingsStore *store = nullptr, std::shared_ptr<PzShared> shared = nullptr);
     ~PrtPzcls();
     PrtPzcls(const PrtPzcls &) = delete;
     PrtPzcls &operator=(const PrtPzcls &) = delete;
@@ -60,9 +62,11 @@ public:
     // The line expressions, built at Opendata / RecordString (null before).
     LineAssembly *lines() { return m_lines.get(); }
 
-    // This controller's connection: its own when given, else the process's.
-    Connection *connection() const;
-    void setConnection(std::shared_ptr<Connection> connection) { m_connection = std::move(connection); }
+    RunContext &context() { return m_context; }
+    const RunContext &context() const { return m_context; }
+    // The context's connection (null: none handed over yet).
+    Connection *connection() const { return m_context.connection.get(); }
+    void setConnection(std::shared_ptr<Connection> connection) { m_context.connection = std::move(connection); }
 
     // Reads the system settings, builds the line expressions, prepares the
     // printer and overlay settings and opens the list.
@@ -106,6 +110,8 @@ public:
     // owned; null: no window).
     void setSession(PreviewSession *session) { m_session = session; }
     PreviewSession *session() const { return m_session; }
+    // The live overlay positions: the session's, else the controller's own.
+    OverlayPanels &overlayPanels();
 
     // Shows the preview window (True only; without a window nothing happens).
     void Show(bool on);
@@ -130,13 +136,13 @@ public:
     // Applies the stored printer settings of a print type (0 normal, 1 overlay)
     // to the print object when it is a printer, else to the current printer
     // that the next print job starts from; the window's print commands call
-    // it before printing. Errors end it silently (see Process::printerProblem).
+    // it before printing. Errors end it silently (see RunContext::printerProblem).
     void applyStoredPrinterSettings(int printType);
     void applyStoredPrinterSettings(int printType, PrinterPrintObject &printer);
 
     // Printer setup of a print type on the current printer: with `showDialog`
-    // the printer dialog owned by `owner` and the question of the scope come
-    // first. Returns whether a setting was saved; a failing statement throws.
+    // the session's printer dialog owned by `owner` and the question of the
+    // scope come first (no session or no dialog: nothing is saved). Returns whether a setting was saved; a failing statement throws.
     bool printerSetup(int printType, bool showDialog, QObject *owner);
 
 private:
@@ -155,10 +161,11 @@ private:
     VoucherList m_list;
     std::unique_ptr<PrtCls> m_grid;
     std::unique_ptr<LineAssembly> m_lines;
-    std::shared_ptr<Connection> m_connection;
+    RunContext m_context;
     VoucherRenderer *m_normalRenderer = nullptr;
     VoucherRenderer *m_overlayRenderer = nullptr;
     PreviewSession *m_session = nullptr;
+    std::unique_ptr<OverlayPanels> m_ownPanels;
 };
 
 } // namespace korvada

@@ -9,6 +9,8 @@
 
 namespace korvada {
 
+class SettingsStore;
+
 // A panel filled with a colour gradient (the preview window's title bars).
 // Colours are Windows RGB values 0x00BBGGRR. The gradient is painted once per
 // size, device pixel ratio and settings into a cached pixmap. Under a software
@@ -59,6 +61,13 @@ public:
     static int Getgreen(qint64 colour);
     static int GetBLUE(qint64 colour);
     static QString Getwsrjmc();
+    // Where the branding picture is configured: the settings store and the
+    // client name (empty outside a terminal session); unset: the process's store.
+    void setBrandingSource(const SettingsStore &store, const QString &clientName)
+    {
+        m_brandingStore = &store;
+        m_brandingClient = clientName;
+    }
 
     // The colour the gradient has at row (direction 1) or column `position`.
     QColor colourAt(double position) const;
@@ -96,6 +105,8 @@ private:
     int m_back = 0xFFFFFF;
     int m_borderStyle = 0;
     QImage m_background;
+    const SettingsStore *m_brandingStore = nullptr;
+    QString m_brandingClient;
 
     QPixmap m_cache;
     bool m_cacheValid = false;

@@ -252,7 +252,7 @@ int LineAssembly::BuildLineTable(int kind, bool split, const VoucherKey &voucher
     } catch (const Error &e) {
         if (strict)
             throw;
-        Prompt::instance().information(QStringLiteral("提示"), e.description());
+        (m_prompt ? *m_prompt : Prompt::instance()).information(QStringLiteral("提示"), e.description());
         return 0;
     }
 }

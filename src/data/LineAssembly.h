@@ -14,6 +14,7 @@ namespace korvada {
 
 class Connection;
 class LineDialect;
+class Prompt;
 class SqlDialect;
 
 // The preview window's summarising controls (汇总级数 Text6, 汇总至科目 Check5).
@@ -111,8 +112,12 @@ public:
     static QString localTitle(int bhlx, int xyzjlx);
     static QString foreignTitle(int bhlx, int xyzjlx);
 
+    // Where a failed line table is reported (null: the process's prompt).
+    void setPrompt(std::shared_ptr<Prompt> prompt) { m_prompt = std::move(prompt); }
+
 private:
     void ensureBuilt();
+    std::shared_ptr<Prompt> m_prompt;
 
     Connection *m_connection = nullptr;
     std::unique_ptr<LineDialect> m_dialect;

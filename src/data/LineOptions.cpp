@@ -23,7 +23,7 @@ LineOptions LineOptions::fromState(PzState &state)
     o.DyLx = state.DyLx;
     o.Bhlx = state.Bhlx;
     o.Xyzjlx = state.Xyzjlx;
-    o.workstation = PzState::shared().workstationName;
+    o.workstation = state.shared().workstationName;
     return o;
 }
 

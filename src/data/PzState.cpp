@@ -29,12 +29,9 @@ int readHzjs(const SettingsStore &s, const QString &app)
 
 } // namespace
 
-PzState::PzState(SettingsStore *store) : m_store(store) {}
-
-PzShared &PzState::shared()
+PzState::PzState(SettingsStore *store, std::shared_ptr<PzShared> shared)
+    : m_store(store), m_shared(shared ? std::move(shared) : std::make_shared<PzShared>())
 {
-    static PzShared values;
-    return values;
 }
 
 SettingsStore &PzState::settings() const

@@ -1,16 +1,19 @@
 #pragma once
 
+#include "common/Prompt.h"
+
 #include <QDate>
 #include <QString>
 #include <functional>
+#include <memory>
 
 namespace korvada {
 
 class PrintObject;
 class SettingsStore;
 
-// Values one process shares between every controller, the preview window and
-// the renderers (there is one preview window and one workstation per process).
+// Values a session shares between its controllers, its preview window and its
+// renderers (one preview window and one workstation per session).
 struct PzShared
 {
     QString clientName;      // remote-desktop client, empty outside a terminal session
@@ -42,6 +45,10 @@ struct PzShared
     std::function<QString(const QString &)> translator;
     QString tr(const QString &text) const { return translator ? translator(text) : text; }
 
+    // The session's prompt; unset (a state outside a session): the process's.
+    std::shared_ptr<Prompt> promptHandle;
+    Prompt &prompt() const { return promptHandle ? *promptHandle : Prompt::instance(); }
+
     // Colour of voucher kind 0..3 (receipt, payment, transfer, general).
     int accentColor(int kind) const
     {
@@ -52,15 +59,18 @@ struct PzShared
 // The state of one preview or print run: every field the controller, the
 // preview window and the renderers read and write, with the accessor rules.
 // Booleans are C++ bools; the host's -1/0 convention is the facade's business.
-// Copyable: the continuous-print commands run a second state copied from the first.
+// Copyable: the continuous-print commands run a second state copied from
+// the first, which shares the first one's PzShared.
 class PzState
 {
 public:
-    // `store` null means SettingsStore::instance(), looked up at each use.
-    explicit PzState(SettingsStore *store = nullptr);
+    // `store` null means SettingsStore::instance(), looked up at each use;
+    // `shared` null: values of this state's own.
+    explicit PzState(SettingsStore *store = nullptr, std::shared_ptr<PzShared> shared = nullptr);
 
-    // The process-wide values.
-    static PzShared &shared();
+    // The values of the session this state belongs to.
+    PzShared &shared() const { return *m_shared; }
+    const std::shared_ptr<PzShared> &sharedHandle() const { return m_shared; }
 
     SettingsStore &settings() const;
     void setSettings(SettingsStore *store) { m_store = store; }
@@ -181,6 +191,7 @@ public:
 
 private:
     SettingsStore *m_store = nullptr;
+    std::shared_ptr<PzShared> m_shared;
     int m_zzws = 0;
     QString m_fgf;
     QDate m_dateStart;

@@ -175,10 +175,9 @@ bool VoucherList::open(Connection &db, PzState &state)
 
 void VoucherList::showEmptySelection(const PzState &state)
 {
-    const PzShared &sh = PzState::shared();
-    Prompt::instance().message(Prompt::Icon::Information, sh.tr(QStringLiteral("提示")),
+    const PzShared &sh = state.shared();
+    sh.prompt().message(Prompt::Icon::Information, sh.tr(QStringLiteral("提示")),
                                sh.tr(QStringLiteral("没有找到匹配的记录,请检查!")));
-    (void)state;
 }
 
 void VoucherList::close()

@@ -1,7 +1,9 @@
 #include "facade/CPreviewAccess.h"
 
 #include <korvada/Error.h>
+#include "common/SettingsStore.h"
 #include "controller/Companions.h"
+#include "controller/Environment.h"
 #include "controller/Languagecls.h"
 #include "controller/PreviewSession.h"
 #include "controller/PreviewWindowHost.h"
@@ -23,10 +25,17 @@ namespace korvada {
 
 namespace {
 
+// The host's interface promises one session at a time; what the host handed
+// over outlives each session and goes to the next.
 struct Process
 {
     std::shared_ptr<PreviewSession> session;
     WindowOpener *opener = nullptr;
+    std::shared_ptr<Connection> connection;
+    std::shared_ptr<ProgressComponent> progress;
+    bool selectAndPrint = false; // the host's Sfxzdy
+    // The interface language loaded when the connection was handed over (null before).
+    std::shared_ptr<Languagecls> language;
 };
 
 Process &process()
@@ -35,13 +44,30 @@ Process &process()
     return values;
 }
 
+// Hands what the host set up to `session`.
+void handOver(PreviewSession &session)
+{
+    const Process &p = process();
+    PrtPzcls::RunContext &context = session.controller().context();
+    context.connection = p.connection;
+    context.progress = p.progress;
+    PzShared &sh = session.shared();
+    sh.selectAndPrint = p.selectAndPrint;
+    if (!p.language)
+        return;
+    session.setLanguage(p.language);
+    sh.translator = [language = p.language](const QString &text) { return language->translateText(text); };
+    sh.pageWordDi = sh.tr(QStringLiteral("第"));
+    sh.pageWordYe = sh.tr(QStringLiteral("页"));
+    sh.pageWordGong = sh.tr(QStringLiteral("共"));
+}
+
 // Releases the process's session. A loaded preview window draws through the
 // session it was loaded with, so it is unloaded first instead of outliving it.
 void releaseController()
 {
     if (const std::shared_ptr<PreviewSession> session = process().session)
         session->unloadWindow();
-    PzState::shared().windowLoaded = false;
     process().session.reset();
 }
 
@@ -87,21 +113,24 @@ PrtPzcls &require(const char *member)
 CPreview::CPreview(QObject *parent) : QObject(parent)
 {
     requireGuiApplication("CPreview");
-    PrtPzcls::Process &p = PrtPzcls::process();
+    Process &p = process();
     if (!p.progress)
         p.progress = CompanionRegistry::createAs<ProgressComponent>(kGaugeProgId);
-    // Release the old controller first: both would otherwise share the
-    // process values while the new one sets them up.
+    // Release the old session first: its window would otherwise still be
+    // loaded while the new one sets up.
     releaseController();
     // A host that sets up nothing still draws and prints: the session's
     // renderers and the system's default print queue.
-    process().session = std::make_shared<PreviewSession>(nullptr, process().opener);
+    p.session = std::make_shared<PreviewSession>(nullptr, p.opener);
+    handOver(*p.session);
 }
 
 CPreview::~CPreview()
 {
-    PrtPzcls::Process &p = PrtPzcls::process();
+    Process &p = process();
     p.progress.reset();
+    if (p.session)
+        p.session->controller().context().progress.reset();
     try {
         Closeme();
     } catch (const std::exception &) {
@@ -135,7 +164,9 @@ WindowOpener *CPreviewAccess::windowOpener()
 
 void CPreview::setSfxzdy(bool selectAndPrint)
 {
-    PzState::shared().selectAndPrint = selectAndPrint;
+    process().selectAndPrint = selectAndPrint;
+    if (const std::shared_ptr<PreviewSession> session = process().session)
+        session->shared().selectAndPrint = selectAndPrint;
 }
 
 void CPreview::WBGS(int l)
@@ -156,19 +187,20 @@ void CPreview::setStraight(bool value)
 
 void CPreview::setGetDb(std::shared_ptr<Connection> connection)
 {
-    PrtPzcls::process().connection = connection;
+    Process &p = process();
+    p.connection = connection;
+    auto language = std::make_shared<Languagecls>();
     try {
-        Languagecls::instance().load(connection);
+        const QString client = p.session ? p.session->shared().clientName : Environment::clientName();
+        language->load(connection, SettingsStore::instance(), client);
         // The language component may hand back the connection to use from now on.
-        PrtPzcls::process().connection = connection;
+        p.connection = connection;
     } catch (const std::exception &) {
     }
-    m_handedDb = PrtPzcls::process().connection;
-    PzShared &sh = PzState::shared();
-    sh.translator = [](const QString &text) { return Languagecls::instance().translateText(text); };
-    sh.pageWordDi = sh.tr(QStringLiteral("第"));
-    sh.pageWordYe = sh.tr(QStringLiteral("页"));
-    sh.pageWordGong = sh.tr(QStringLiteral("共"));
+    p.language = language;
+    m_handedDb = p.connection;
+    if (p.session)
+        handOver(*p.session);
 }
 
 void CPreview::setDwdm(const QString &value)
@@ -314,7 +346,7 @@ void CPreview::Opendata(const QString &RecordsetString, int Pzlxbh)
     PrtPzcls &c = require("Opendata");
     {
         ThreadPriorityGuard priority;
-        PzState::shared().layoutPending = true;
+        c.state().shared().layoutPending = true;
         if (!RecordsetString.isEmpty())
             c.setRecordString(RecordsetString);
         c.state().Pzlxbh = Pzlxbh;

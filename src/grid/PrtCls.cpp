@@ -52,6 +52,11 @@ struct PrtCls::Draw
     QString text; // the last cell text
 };
 
+Prompt &PrtCls::prompt() const
+{
+    return m_prompt ? *m_prompt : Prompt::instance();
+}
+
 PrtCls::PrtCls() = default;
 PrtCls::~PrtCls() = default;
 
@@ -179,7 +184,7 @@ const CellFormat *PrtCls::styleFor(int row, int col)
             tried = nullptr;
         }
         if (!CellFormat::parse(m_cellFormats.at(qsizetype(i)), m_format))
-            Prompt::instance().information(caption(), cellFormatMessage());
+            prompt().information(caption(), cellFormatMessage());
         if (m_format.contains(row, col))
             return &m_format;
     }
@@ -248,7 +253,7 @@ void PrtCls::PrintData(PrintObject *PrintTag, double Top, double LeftMag, TableS
             }
         }
         clearLists();
-        Prompt::instance().information(caption(), error ? error->description() : QString::fromUtf8(e.what()));
+        prompt().information(caption(), error ? error->description() : QString::fromUtf8(e.what()));
         return;
     }
 

@@ -7,11 +7,14 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 #include <utility>
 
 namespace korvada {
+
+class Prompt;
 
 class PrintObject;
 class TableSource;
@@ -114,7 +117,12 @@ public:
     // Message of a cell format string that cannot be cut into its values.
     static QString cellFormatMessage();
 
+    // Where the grid's messages go (null: the process's prompt).
+    void setPrompt(std::shared_ptr<Prompt> prompt) { m_prompt = std::move(prompt); }
+
 private:
+    Prompt &prompt() const;
+    std::shared_ptr<Prompt> m_prompt;
     struct Draw;
     void drawTable(Draw &d);
     void drawCell(Draw &d, int row, int col);

@@ -31,11 +31,14 @@ QStringList buildInitial(OverlayPanels::Panel panel)
 
 } // namespace
 
-OverlayPanels::OverlayPanels(QObject *parent) : QObject(parent)
+OverlayPanels::OverlayPanels(std::shared_ptr<PzShared> shared, QObject *parent)
+    : QObject(parent), m_shared(shared ? std::move(shared) : std::make_shared<PzShared>())
 {
     m_texts[ReceiptPayment] = buildInitial(ReceiptPayment);
     m_texts[TransferGeneral] = buildInitial(TransferGeneral);
 }
+
+OverlayPanels::~OverlayPanels() = default;
 
 QStringList OverlayPanels::initialTexts(Panel panel)
 {
@@ -69,22 +72,16 @@ void OverlayPanels::resetToInitial()
     setTexts(TransferGeneral, buildInitial(TransferGeneral));
 }
 
-OverlayPanels &OverlayPanels::shared()
-{
-    static OverlayPanels panels;
-    return panels;
-}
-
 bool OverlayPanels::millimetres() const
 {
-    return PzState::shared().overlayUnitFlag == 1;
+    return m_shared->overlayUnitFlag == 1;
 }
 
 void OverlayPanels::setMillimetres(bool millimetres)
 {
     if (this->millimetres() == millimetres)
         return;
-    PzState::shared().overlayUnitFlag = millimetres ? 1 : 0;
+    m_shared->overlayUnitFlag = millimetres ? 1 : 0;
     emit unitChanged(millimetres);
 }
 

@@ -2,11 +2,14 @@
 
 #include <QObject>
 #include <QStringList>
+#include <memory>
 
 namespace korvada {
 
+struct PzShared;
+
 // The live overlay positions: two panels of 48 value texts, receipt/payment
-// (the editor's Text2 boxes) and transfer/general (Text3). The engine owns
+// (the editor's Text2 boxes) and transfer/general (Text3). The session owns
 // them; the editor shows and edits them and the overlay renderer reads them at
 // every draw, so an edit shows at the next redraw even before it is saved.
 // The texts are in the overlay unit (twips, or millimetres when the flag is set).
@@ -18,7 +21,9 @@ public:
     enum Panel { ReceiptPayment = 0, TransferGeneral = 1 };
     static constexpr int Size = 48;
 
-    explicit OverlayPanels(QObject *parent = nullptr);
+    // `shared`: the session's values, which hold the unit flag (null: values of its own).
+    explicit OverlayPanels(std::shared_ptr<PzShared> shared = nullptr, QObject *parent = nullptr);
+    ~OverlayPanels() override;
 
     // The texts a panel holds before anything is loaded (also the values of a new table).
     static QStringList initialTexts(Panel panel);
@@ -36,10 +41,10 @@ public:
     void setTexts(Panel panel, const QStringList &texts); // missing entries keep their text
     void resetToInitial();
 
-    // The process-wide panels of the preview window.
-    static OverlayPanels &shared();
+    // The values of the session the panels belong to.
+    PzShared &shared() const { return *m_shared; }
 
-    // The overlay unit flag (process-wide, settings JLDW/Mmtotwip): true = millimetres.
+    // The overlay unit flag (the session's, settings JLDW/Mmtotwip): true = millimetres.
     bool millimetres() const;
     // Sets the flag for everything that reads it; the texts are not converted.
     void setMillimetres(bool millimetres);
@@ -54,6 +59,7 @@ signals:
     void unitChanged(bool millimetres);
 
 private:
+    std::shared_ptr<PzShared> m_shared;
     QStringList m_texts[2];
 };
 

@@ -15,9 +15,9 @@ const QString OverlayStore::TableName = QStringLiteral("101凭证套打设置");
 
 namespace {
 
-void showDatabaseError(const Error &e)
+void showDatabaseError(Prompt &prompt, const Error &e)
 {
-    Prompt::instance().information(QStringLiteral("提示"), e.description());
+    prompt.information(QStringLiteral("提示"), e.description());
 }
 
 } // namespace
@@ -46,7 +46,7 @@ int OverlayStore::maxNameLength(bool transferGeneral, bool foreign)
 
 QString OverlayStore::tr(const QString &text) const
 {
-    return m_translate ? m_translate(text) : PzState::shared().tr(text);
+    return m_translate ? m_translate(text) : m_panels.shared().tr(text);
 }
 
 QString OverlayStore::valueList(OverlayPanels::Panel p) const
@@ -81,7 +81,7 @@ bool OverlayStore::nameFits(const QString &fullName, bool transferGeneral, bool 
 {
     if (fullName.size() <= NameColumnLength)
         return true;
-    Prompt::instance().information(
+    m_panels.shared().prompt().information(
         tr(QStringLiteral("提示")),
         tr(QStringLiteral("格式名称太长，最多只能有%1个字，没有保存。")).arg(maxNameLength(transferGeneral, foreign)));
     return false;
@@ -204,7 +204,7 @@ bool OverlayStore::LoadOverlayFormat(bool transferGeneral, const QString &name)
             readRowInto(panel(transferGeneral), defaultRowName(transferGeneral, m_foreign) + trimmed, true);
         return true;
     } catch (const Error &e) {
-        showDatabaseError(e);
+        showDatabaseError(m_panels.shared().prompt(), e);
         return false;
     }
 }
@@ -223,7 +223,7 @@ bool OverlayStore::LoadOverlayDefaults(bool transferGeneral)
         readRowInto(panel(transferGeneral), defaultRowName(transferGeneral, m_foreign), false);
         return true;
     } catch (const Error &e) {
-        showDatabaseError(e);
+        showDatabaseError(m_panels.shared().prompt(), e);
         return false;
     }
 }
@@ -237,7 +237,7 @@ bool OverlayStore::SaveOverlayFormat(bool transferGeneral, const QString &name)
         if (trimmed.isEmpty()) {
             m_connection.Execute(OverlaySql::update(
                 assignments, OverlaySql::fixedRowCondition(dialect, inUseRowName(transferGeneral, m_foreign))));
-            const Prompt::Answer answer = Prompt::instance().question(
+            const Prompt::Answer answer = m_panels.shared().prompt().question(
                 tr(QStringLiteral("询问")), tr(QStringLiteral("是否要保存到默认中?")), Prompt::Answer::No);
             if (answer == Prompt::Answer::Yes)
                 m_connection.Execute(OverlaySql::update(
@@ -255,7 +255,7 @@ bool OverlayStore::SaveOverlayFormat(bool transferGeneral, const QString &name)
             m_connection.Execute(OverlaySql::update(assignments, QStringLiteral("套打类型=?")), {fullName});
         return true;
     } catch (const Error &e) {
-        showDatabaseError(e);
+        showDatabaseError(m_panels.shared().prompt(), e);
         return false;
     }
 }

@@ -33,7 +33,7 @@ public:
     // The print format `Dygs` of the controller: 3 selects the foreign groups.
     void setPrintFormat(int dygs) { m_foreign = dygs == 3; }
     bool foreign() const { return m_foreign; }
-    // Translation of question texts and captions; the process-wide translator when unset.
+    // Translation of question texts and captions; the session's translator when unset.
     void setTranslate(Translate translate) { m_translate = std::move(translate); }
 
     static QString defaultRowName(bool transferGeneral, bool foreign);

@@ -3,6 +3,7 @@
 #include <korvada/Error.h>
 #include "common/Prompt.h"
 #include "common/SettingsStore.h"
+#include "controller/PreviewSession.h"
 #include "controller/PrtPzcls.h"
 #include "data/PzState.h"
 #include "output/PicturePrintObject.h"
@@ -38,10 +39,6 @@ namespace {
 
 const char *const kRows[] = {"科目：", "当前记录：", "单位名称：", "日期：", "编号：",
                              "附件：", "复核：",     "制单：",     "合计：", "累计："};
-QString translated(const QString &text)
-{
-    return PzState::shared().tr(text);
-}
 
 const char *const kColumns[] = {"第一列", "第二列", "第三列", "第四列", "第五列", "第六列", "第七列"};
 
@@ -70,7 +67,7 @@ OverlayPanel *OverlayPanel::open(PreviewWindow &window, int kind)
     if (!frame)
         return nullptr;
     if (!window.controller().printRight()) {
-        Prompt::instance().information(translated(QStringLiteral("提示")), translated(QStringLiteral("无此权限！")));
+        window.controller().state().shared().prompt().information(window.translated(QStringLiteral("提示")), window.translated(QStringLiteral("无此权限！")));
         return nullptr;
     }
     OverlayPanel *panel = of(window, kind);
@@ -246,7 +243,7 @@ OverlayPanel::OverlayPanel(PreviewWindow &window, int kind, QWidget *frame)
 
     // The boxes show the shared panel and write every edit into it.
     const auto panel = tg ? OverlayPanels::TransferGeneral : OverlayPanels::ReceiptPayment;
-    OverlayPanels &panels = OverlayPanels::shared();
+    OverlayPanels &panels = m_window.session().overlayPanels();
     for (int n = 0; n < OverlayPanels::Size; ++n) {
         QLineEdit *box = m_boxes[n];
         box->setText(panels.text(panel, n));
@@ -305,7 +302,7 @@ void OverlayPanel::showForPrintFormat()
 
 void OverlayPanel::showUnit()
 {
-    const bool mm = OverlayPanels::shared().millimetres();
+    const bool mm = m_window.session().overlayPanels().millimetres();
     const QSignalBlocker a(m_mm), b(m_twips);
     (mm ? m_mm : m_twips)->setChecked(true);
 }
@@ -315,7 +312,7 @@ OverlayStore OverlayPanel::store() const
     Connection *db = m_window.controller().connection();
     if (!db)
         throw Error(QStringLiteral("No database connection"));
-    OverlayStore s(*db, OverlayPanels::shared());
+    OverlayStore s(*db, m_window.session().overlayPanels());
     PzState &state = m_window.controller().state();
     s.setPrintFormat(state.Dygs());
     return s;
@@ -332,7 +329,7 @@ void OverlayPanel::command(int index)
             store().SaveOverlayFormat(transferGeneral(), QString());
             break;
         case 1:
-            if (Prompt::instance().question(translated(QStringLiteral("询问")), translated(QStringLiteral("是否要恢复默认值？")),
+            if (m_window.controller().state().shared().prompt().question(m_window.translated(QStringLiteral("询问")), m_window.translated(QStringLiteral("是否要恢复默认值？")),
                                             Prompt::Answer::No)
                 == Prompt::Answer::Yes)
                 store().LoadOverlayDefaults(transferGeneral());
@@ -362,7 +359,7 @@ void OverlayPanel::command(int index)
             break;
         }
     } catch (const Error &e) {
-        Prompt::instance().information(translated(QStringLiteral("提示")), e.description());
+        m_window.controller().state().shared().prompt().information(m_window.translated(QStringLiteral("提示")), e.description());
     }
 }
 
@@ -375,7 +372,7 @@ void OverlayPanel::confirmFormat()
     try {
         store().LoadOverlayFormat(transferGeneral(), name);
     } catch (const Error &e) {
-        Prompt::instance().information(QStringLiteral("提示"), e.description());
+        m_window.controller().state().shared().prompt().information(QStringLiteral("提示"), e.description());
     }
     m_listFrame->hide();
 }
@@ -392,7 +389,7 @@ void OverlayPanel::confirmName()
     try {
         store().SaveOverlayFormat(transferGeneral(), name);
     } catch (const Error &e) {
-        Prompt::instance().information(translated(QStringLiteral("提示")), e.description());
+        m_window.controller().state().shared().prompt().information(m_window.translated(QStringLiteral("提示")), e.description());
     }
     m_nameFrame->hide();
 }
@@ -405,7 +402,7 @@ void OverlayPanel::setCaption(const QString &name)
 
 void OverlayPanel::setMillimetres(bool millimetres)
 {
-    OverlayPanels &panels = OverlayPanels::shared();
+    OverlayPanels &panels = m_window.session().overlayPanels();
     if (panels.millimetres() == millimetres) {
         showUnit();
         return;
@@ -434,7 +431,7 @@ void OverlayPanel::setMillimetres(bool millimetres)
 
 void OverlayPanel::boxEdited(int index, const QString &text)
 {
-    OverlayPanels::shared().setText(transferGeneral() ? OverlayPanels::TransferGeneral : OverlayPanels::ReceiptPayment,
+    m_window.session().overlayPanels().setText(transferGeneral() ? OverlayPanels::TransferGeneral : OverlayPanels::ReceiptPayment,
                                     index, text);
     scheduleRedraw();
 }
@@ -456,7 +453,7 @@ void OverlayPanel::panelChanged(int panel, int index)
 {
     if (panel != (transferGeneral() ? 1 : 0))
         return;
-    const QString text = OverlayPanels::shared().text(OverlayPanels::Panel(panel), index);
+    const QString text = m_window.session().overlayPanels().text(OverlayPanels::Panel(panel), index);
     if (m_boxes[index]->text() != text)
         m_boxes[index]->setText(text);
     scheduleRedraw();
@@ -476,7 +473,7 @@ void OverlayPanel::scheduleRedraw()
 void OverlayPanel::fitToForm()
 {
     const auto panel = transferGeneral() ? OverlayPanels::TransferGeneral : OverlayPanels::ReceiptPayment;
-    OverlayFit::apply(OverlayPanels::shared(), panel, OverlayFit::formFor(panel, m_window.controller().state()));
+    OverlayFit::apply(m_window.session().overlayPanels(), panel, OverlayFit::formFor(panel, m_window.controller().state()));
 }
 
 bool OverlayPanel::printCalibration()
@@ -488,7 +485,7 @@ bool OverlayPanel::printCalibration()
         job = CurrentPrinter::newJob();
         // On the paper and in the orientation stored for overlay printing, as the vouchers print.
         m_window.controller().applyStoredPrinterSettings(1, *job);
-        CalibrationSheet::draw(*job, OverlayPanels::shared(), transferGeneral(), s.Dygs() == 3, job->Width(),
+        CalibrationSheet::draw(*job, m_window.session().overlayPanels(), transferGeneral(), s.Dygs() == 3, job->Width(),
                                job->Height());
         job->EndDoc();
         return true;
@@ -499,7 +496,7 @@ bool OverlayPanel::printCalibration()
     }
     if (job && job->isPrinting())
         job->KillDoc();
-    Prompt::instance().information(translated(QStringLiteral("提示")), failure);
+    m_window.controller().state().shared().prompt().information(m_window.translated(QStringLiteral("提示")), failure);
     return false;
 }
 

@@ -96,21 +96,21 @@ bool sameRate(double rate, int percent)
     return float(rate) == float(percent / 100.0);
 }
 
-QString translated(const QString &text)
-{
-    return PzState::shared().tr(text);
-}
-
 } // namespace
+
+QString PreviewWindow::translated(const QString &text) const
+{
+    return m_state.shared().tr(text);
+}
 
 bool PreviewWindow::displayAvailable()
 {
     return qobject_cast<QApplication *>(QCoreApplication::instance()) && QGuiApplication::primaryScreen();
 }
 
-PreviewWindowOpener::PreviewWindowOpener()
+ShowPrinterDialog PreviewWindowOpener::printerDialog() const
 {
-    PrinterDialog::install();
+    return [](PrinterPrintObject &printer, QObject *owner) { return PrinterDialog::ShowPrinter(printer, owner); };
 }
 
 std::shared_ptr<PreviewWindowHost> PreviewWindowOpener::open(PreviewSession &session)
@@ -169,6 +169,7 @@ QAction *PreviewWindow::addItem(QMenu *menu, const QString &name, const QString 
 void PreviewWindow::buildToolbar()
 {
     m_strip = new GradientPanel(m_client);
+    m_strip->setBrandingSource(m_state.settings(), m_state.shared().clientName);
     m_strip->setObjectName(QStringLiteral("Gradient3"));
     m_strip->setStartcolor(16777215);
     m_strip->setEndcolor(10841658);
@@ -480,7 +481,7 @@ void PreviewWindow::buildKeys()
 
 void PreviewWindow::load()
 {
-    PzShared &sh = PzState::shared();
+    PzShared &sh = m_state.shared();
     sh.windowLoaded = true;
     m_renderer = &m_session.normalRenderer();
     attachRenderers(true);
@@ -630,7 +631,7 @@ void PreviewWindow::unload()
     setOnTop(false);
     m_controller.CloseData();
     attachRenderers(false);
-    PzState::shared().windowLoaded = false;
+    m_state.shared().windowLoaded = false;
     m_state.writeRunValue();
     close();
     // Last: this may release the window (deleted later, outside this handler).
@@ -845,7 +846,7 @@ void PreviewWindow::zoom(int percent)
     for (int p : kZoomPercents)
         action(QStringLiteral("actZoom%1").arg(p))->setChecked(p == percent);
     m_state.setRate(percent / 100.0f);
-    PzState::shared().layoutPending = true;
+    m_state.shared().layoutPending = true;
     redraw();
 }
 
@@ -861,7 +862,7 @@ void PreviewWindow::zoomAgain()
 void PreviewWindow::offsetStep(bool top, int direction)
 {
     PzState &s = m_state;
-    PzShared &sh = PzState::shared();
+    PzShared &sh = m_state.shared();
     double &value = top ? s.Topnum : s.Leftnum;
     double &remembered = top ? sh.windowTop : sh.windowLeft;
     const double upper = top ? 1100 : 1700;
@@ -908,7 +909,7 @@ void PreviewWindow::setFontRatio(int percent)
 {
     for (int p : kFontPercents)
         action(QStringLiteral("actFont%1").arg(p))->setChecked(p == percent);
-    PzState::shared().fontRatio = percent;
+    m_state.shared().fontRatio = percent;
     m_state.settings().setValue(QStringLiteral("LZ连接"), QStringLiteral("PZDYFONT"), QStringLiteral("SIZE"),
                                 QString::number(percent));
     if (!isVisible())
@@ -960,7 +961,7 @@ bool PreviewWindow::openBackgroundPicture(const QString &path)
 void PreviewWindow::printerSetupCommand(int printType)
 {
     if (!m_controller.printRight()) {
-        Prompt::instance().information(translated(QStringLiteral("提示")), translated(QStringLiteral("无此权限！")));
+        m_state.shared().prompt().information(translated(QStringLiteral("提示")), translated(QStringLiteral("无此权限！")));
         return;
     }
     setOnTop(false);
@@ -1001,10 +1002,10 @@ bool PreviewWindow::printing(bool overlay, F &&run)
         printed = run(loop) == PrintLoop::Outcome::Printed;
     } catch (const Error &e) {
         m_progress->finish();
-        Prompt::instance().warning(translated(QStringLiteral("提示")), e.description());
+        m_state.shared().prompt().warning(translated(QStringLiteral("提示")), e.description());
     } catch (const std::exception &e) {
         m_progress->finish();
-        Prompt::instance().warning(translated(QStringLiteral("提示")), QString::fromLocal8Bit(e.what()));
+        m_state.shared().prompt().warning(translated(QStringLiteral("提示")), QString::fromLocal8Bit(e.what()));
     }
     m_progress->finish();
     s.Pztd = pztd;
@@ -1066,7 +1067,7 @@ bool PreviewWindow::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_client && event->type() == QEvent::Resize) {
         layoutStrip();
         // The picture is placed in the new room at the next draw, which comes at once when shown.
-        PzState::shared().layoutPending = true;
+        m_state.shared().layoutPending = true;
         if (isVisible() && !m_relayoutQueued) {
             m_relayoutQueued = true;
             QTimer::singleShot(0, this, [this] {

@@ -68,6 +68,9 @@ public:
     std::optional<bool> toAccount() const override;
 
     PrtPzcls &controller() { return m_controller; }
+    PreviewSession &session() { return m_session; }
+    // A caption or message in the session's interface language.
+    QString translated(const QString &text) const;
     // Draws with the renderer of the current mode; "redraw" is the current
     // voucher again (code 0, CurrentRecord), keeping its page.
     void draw(int code, int recordNumber);
@@ -180,8 +183,8 @@ private:
 class PreviewWindowOpener : public WindowOpener
 {
 public:
-    PreviewWindowOpener();
     std::shared_ptr<PreviewWindowHost> open(PreviewSession &session) override;
+    ShowPrinterDialog printerDialog() const override;
 };
 
 } // namespace korvada

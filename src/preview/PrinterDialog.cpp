@@ -137,9 +137,4 @@ int PrinterDialog::ShowPrinter(PrinterPrintObject &printer, QObject *frmOwner, q
     return 1;
 }
 
-void PrinterDialog::install()
-{
-    printerDialogHook() = [](PrinterPrintObject &printer, QObject *owner) { return ShowPrinter(printer, owner); };
-}
-
 } // namespace korvada

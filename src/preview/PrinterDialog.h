@@ -20,10 +20,6 @@ public:
     // onto it; returns nonzero. Cancelled or failed: 0 and the printer is
     // untouched. `PrintFlags` is accepted and not used.
     static int ShowPrinter(PrinterPrintObject &printer, QObject *frmOwner, qint32 PrintFlags = 0);
-
-    // Makes this dialog the engine's printer dialog (the host's printer
-    // setup with a dialog).
-    static void install();
 };
 
 } // namespace korvada

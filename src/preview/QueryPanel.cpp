@@ -86,6 +86,7 @@ QueryPanel::QueryPanel(PrtPzcls &controller, QWidget *shadow, QWidget *parent)
     setPalette(grey);
 
     m_title = new GradientPanel(this);
+    m_title->setBrandingSource(m_controller.state().settings(), m_controller.state().shared().clientName);
     m_title->setObjectName(QStringLiteral("Gradient2"));
     m_title->setStartcolor(16777215);
     m_title->setEndcolor(10841658);
@@ -325,7 +326,7 @@ VoucherQuery QueryPanel::query() const
 
 bool QueryPanel::confirm()
 {
-    const std::shared_ptr<ProgressComponent> progress = PrtPzcls::process().progress;
+    const std::shared_ptr<ProgressComponent> progress = m_controller.context().progress;
     auto running = [&](bool on) {
         if (progress) {
             try {
@@ -346,22 +347,22 @@ bool QueryPanel::confirm()
     if (!q.from.isValid() || !q.to.isValid()) {
         // Not dates: nothing to ask for, and nothing to say.
     } else if (q.to < q.from) {
-        const PzShared &sh = PzState::shared();
-        Prompt::instance().message(Prompt::Icon::Warning, QStringLiteral("警告"),
+        const PzShared &sh = m_controller.state().shared();
+        m_controller.state().shared().prompt().message(Prompt::Icon::Warning, QStringLiteral("警告"),
                                    sh.tr(QStringLiteral("日期输入有误，请检查！")));
         if (m_text[0]->isVisible())
             m_text[0]->setFocus();
     } else {
         try {
             found = m_controller.Query(q);
-            if (found && PzState::shared().selectAndPrint && printAll) {
+            if (found && m_controller.state().shared().selectAndPrint && printAll) {
                 running(false);
                 printAll(m_controller.state().Pztd);
             }
         } catch (const Error &e) {
             // A failed query is not an empty selection: say what failed.
             found = false;
-            Prompt::instance().message(Prompt::Icon::Critical, QStringLiteral("警告"), e.description());
+            m_controller.state().shared().prompt().message(Prompt::Icon::Critical, QStringLiteral("警告"), e.description());
         }
     }
     running(false);

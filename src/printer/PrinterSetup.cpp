@@ -91,12 +91,6 @@ bool CurrentPrinter::selectPrinter(PrinterPrintObject &printer, const QString &n
     return false;
 }
 
-PrinterDialogHook &printerDialogHook()
-{
-    static PrinterDialogHook hook;
-    return hook;
-}
-
 PrinterValues printerValues(const PrinterPrintObject &printer)
 {
     PrinterValues v;
@@ -115,11 +109,10 @@ bool PrinterSetup::run(int t, bool showDialog, QObject *owner, PrinterPrintObjec
 {
     PrinterSettingsStore::Scope scope = PrinterSettingsStore::Scope::Shared;
     if (showDialog) {
-        const PrinterDialogHook &dialog = printerDialogHook();
-        if (!owner || !dialog || dialog(printer, owner) == 0)
+        if (!owner || !m_dialog || m_dialog(printer, owner) == 0)
             return false;
-        if (Prompt::instance().question(QStringLiteral("询问"), QStringLiteral("打印设置是否仅适用于本机?"),
-                                        Prompt::Answer::No)
+        Prompt &prompt = m_prompt ? *m_prompt : Prompt::instance();
+        if (prompt.question(QStringLiteral("询问"), QStringLiteral("打印设置是否仅适用于本机?"), Prompt::Answer::No)
             == Prompt::Answer::Yes)
             scope = PrinterSettingsStore::Scope::Workstation;
     }

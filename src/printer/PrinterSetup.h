@@ -12,6 +12,7 @@ namespace korvada {
 
 class Connection;
 class PrinterPrintObject;
+class Prompt;
 
 // The process's current printer, as the platform's one printer object is:
 // the queue and settings the printer dialog chose. It opens the system's
@@ -35,9 +36,8 @@ public:
 
 // Shows the printer dialog for `printer` owned by `owner`; nonzero when the
 // user confirmed it and the choices were copied onto the printer. The
-// Widgets layer installs it (installPrinterDialog); headless there is none.
-using PrinterDialogHook = std::function<int(PrinterPrintObject &printer, QObject *owner)>;
-PrinterDialogHook &printerDialogHook();
+// Widgets layer provides it; headless there is none.
+using ShowPrinterDialog = std::function<int(PrinterPrintObject &printer, QObject *owner)>;
 
 // The printer's current setting in the units the store keeps.
 PrinterValues printerValues(const PrinterPrintObject &printer);
@@ -59,6 +59,10 @@ public:
     // a row already in the scope stays (opening the vouchers). Returns whether
     // it saved; a failing statement throws korvada::Error.
     bool run(int t, bool showDialog, QObject *owner, PrinterPrintObject &printer, bool keepExisting = false);
+    // The dialog `run` shows (unset: none, so a setup with the dialog saves nothing).
+    void setDialog(ShowPrinterDialog dialog) { m_dialog = std::move(dialog); }
+    // Where `run` asks the question of the scope (null: the process's prompt).
+    void setPrompt(std::shared_ptr<Prompt> prompt) { m_prompt = std::move(prompt); }
 
     // Applies the setting stored for print type `t` to `printer` before a
     // document starts: its queue, paper and orientation. Voucher stationery
@@ -76,6 +80,8 @@ public:
 
 private:
     PrinterSettingsStore m_store;
+    ShowPrinterDialog m_dialog;
+    std::shared_ptr<Prompt> m_prompt;
     bool m_readOnly = false;
 };
 

@@ -53,11 +53,6 @@ double AccountFontSize(double fontRatioPercent)
     return 9 * fontRatioPercent / 100;
 }
 
-double AccountFontSize()
-{
-    return AccountFontSize(PzState::shared().fontRatio);
-}
-
 QString voucherDate(const QDate &day)
 {
     return day.toString(QStringLiteral("yyyy年MM月dd日"));
@@ -172,7 +167,7 @@ void NormalRenderer::drawPage(const DrawRequest &request)
     if (state.Hzpz)
         m_statements += 3;
     m_dbNanoseconds += dbTimer.nsecsElapsed();
-    const PzShared &shared = PzState::shared();
+    const PzShared &shared = state.shared();
     m_surface->setPageLabels(shared.pageWordDi + QString::number(state.CurrentRecord) + shared.pageWordYe,
                              shared.pageWordGong + QString::number(state.TotalRecord) + shared.pageWordYe);
 
@@ -341,7 +336,7 @@ void NormalRenderer::drawSkeleton(Page &p)
         g.CellRowStartRowEndColStartColEndFontSizeColorAlignPosition(
             {QStringLiteral("ROWSTART0ROWEND4COLSTART0COLEND0FONT宋体SIZE9COLOR0ALIGN0POSITION30"),
              QStringLiteral("ROWSTART0ROWEND4COLSTART1COLEND1FONT宋体SIZE")
-                 + QString::number(RenderText::AccountFontSize()) + QStringLiteral("COLOR0ALIGN0POSITION30"),
+                 + QString::number(RenderText::AccountFontSize(p.state.shared().fontRatio)) + QStringLiteral("COLOR0ALIGN0POSITION30"),
              QStringLiteral("ROWSTART0ROWEND4COLSTART2COLEND") + c + QStringLiteral("FONT宋体SIZE10COLOR0ALIGN1POSITION30")});
         g.PrintWrapSetup(-1, 0, 15, zhs);
         RecordsetTable lineRows(p.rows);

@@ -26,8 +26,6 @@ void DrawText(PrintObject &target, const QString &fontName, double fontSize, int
               const QString &text);
 // The account column's size: 9 points × the font ratio / 100 (4.95 at 55%).
 double AccountFontSize(double fontRatioPercent);
-// The account column's size of the process (its font ratio).
-double AccountFontSize();
 // "yyyy年MM月dd日".
 QString voucherDate(const QDate &day);
 // The attachment count as "0;;#;#" formats it: empty for zero.

@@ -73,7 +73,7 @@ void saveSummarySettings(PzState &state, LineAssembly &lines, const SummaryContr
 
 void placePicture(PzState &state, PicturePrintObject &pic, const PreviewSurface &surface)
 {
-    PzShared &shared = PzState::shared();
+    PzShared &shared = state.shared();
     const std::optional<PreviewSurface::Room> room = surface.room();
     const double k = room ? room->twipsPerPixel / 15 : 1;
     const double rate = state.Rate() > 0 ? state.Rate() : 1;

@@ -101,8 +101,8 @@ void OverlayRenderer::drawPage(const DrawRequest &request)
     const VoucherList::MoveKind move = request.move;
     step([&] { RenderCommon::saveSummarySettings(state, lines, m_controls); });
     if (move == VoucherList::MoveKind::Search && !list.hasCurrent()) {
-        const PzShared &shared = PzState::shared();
-        Prompt::instance().information(shared.tr(QStringLiteral("提示")), shared.tr(QStringLiteral("对不起没有找到！")));
+        const PzShared &shared = state.shared();
+        shared.prompt().information(shared.tr(QStringLiteral("提示")), shared.tr(QStringLiteral("对不起没有找到！")));
         return;
     }
     const bool current = list.hasCurrent();
@@ -110,7 +110,7 @@ void OverlayRenderer::drawPage(const DrawRequest &request)
     const bool preview = state.PrtObject == nullptr;
     VoucherKey voucher;
     PrintObject *target = RenderCommon::chooseTarget(state, list, m_picture, *m_surface, m_marks, voucher);
-    const PzShared &shared = PzState::shared();
+    const PzShared &shared = state.shared();
     m_surface->setPageLabels(shared.pageWordDi + QString::number(state.CurrentRecord) + shared.pageWordYe,
                              shared.pageWordGong + QString::number(state.TotalRecord) + shared.pageWordYe);
     if (!current) {
@@ -210,7 +210,7 @@ void OverlayRenderer::drawForm(Page &p)
 
 bool OverlayRenderer::openEntries(Page &p)
 {
-    const PzShared &shared = PzState::shared();
+    const PzShared &shared = p.state.shared();
     p.R = p.state.Rate() > 0 ? p.state.Rate() : 1;
     p.L = shared.windowLeft;
     p.T = shared.windowTop;
@@ -239,7 +239,7 @@ void OverlayRenderer::drawHeading(Page &p)
     if (!l.cashLayout())
         step([&] {
             // The title keeps the transfer/general colour on the printer too.
-            const int color = p.state.SFdyds ? 0 : PzState::shared().ColorTransfer;
+            const int color = p.state.SFdyds ? 0 : p.state.shared().ColorTransfer;
             const double w = p.width(15, p.title);
             p.text(15, color, L * R + p.P(0) * R + 500 * R + (9000 * R - w) / 2, T * R + p.P(1) * R + 1000 * R,
                    p.title);
@@ -297,7 +297,7 @@ void OverlayRenderer::drawTables(Page &p)
         g.TinMoveLeftRight(l.columnNudges(P));
         g.CellRowStartRowEndColStartColEndFontSizeColorAlignPosition(
             {QStringLiteral("ROWSTART0ROWEND4COLSTART0COLEND1FONT宋体SIZE9COLOR0ALIGN0POSITION30"),
-             QStringLiteral("ROWSTART0ROWEND4COLSTART2COLEND2FONT宋体SIZE") + singleText(RenderText::AccountFontSize())
+             QStringLiteral("ROWSTART0ROWEND4COLSTART2COLEND2FONT宋体SIZE") + singleText(RenderText::AccountFontSize(p.state.shared().fontRatio))
                  + QStringLiteral("COLOR0ALIGN0POSITION30"),
              QStringLiteral("ROWSTART0ROWEND4COLSTART3COLEND") + c + QStringLiteral("FONT宋体SIZE10COLOR0ALIGN1POSITION30")});
         g.PrintWrapSetup(PrtCls::True, PrtCls::False, 15, zhs);

@@ -5,6 +5,7 @@
 #include "controller/DefaultCompanions.h"
 #include "controller/Environment.h"
 #include "controller/Languagecls.h"
+#include "controller/PreviewSession.h"
 #include "controller/PrtPzcls.h"
 #include "controller/ThreadPriorityGuard.h"
 #include "data/LineAssembly.h"
@@ -45,8 +46,6 @@ private slots:
         SettingsStore::install(std::make_shared<SettingsStore>(m_dir->path()));
         CompanionRegistry::resetToDefaults();
         CompanionRegistry::unregister(kSessionProgId); // no remote client unless a case says so
-        Languagecls::instance().reset();
-        PzState::shared() = PzShared();
     }
 
     void freshStateDefaults()
@@ -113,8 +112,8 @@ private slots:
     {
         QFETCH(int, format);
         QFETCH(QString, written);
-        PzState::shared().clientName = QStringLiteral("TS1");
         PzState s;
+        s.shared().clientName = QStringLiteral("TS1");
         s.setDygs(format);
         QCOMPARE(s.Dygs(), format);
         QCOMPARE(s.settings().value(QStringLiteral("TS1Brannoc"), QStringLiteral("Pzpreview"), QStringLiteral("Dygs")),
@@ -139,13 +138,13 @@ private slots:
     {
         PzState s;
         s.applyAccentColours();
-        QCOMPARE(PzState::shared().accentColor(0), 0xFF00FF);
-        QCOMPARE(PzState::shared().accentColor(1), 0xFF8000);
-        QCOMPARE(PzState::shared().accentColor(3), 0x00FF00);
+        QCOMPARE(s.shared().accentColor(0), 0xFF00FF);
+        QCOMPARE(s.shared().accentColor(1), 0xFF8000);
+        QCOMPARE(s.shared().accentColor(3), 0x00FF00);
         s.SFdyds = true;
         s.applyAccentColours();
         for (int kind = 0; kind < 4; ++kind)
-            QCOMPARE(PzState::shared().accentColor(kind), 0);
+            QCOMPARE(s.shared().accentColor(kind), 0);
     }
 
     void windowOptionsLoad()
@@ -163,8 +162,29 @@ private slots:
         QVERIFY(s.JZKmdm);
         QVERIFY(s.Tdwbhj);
         QCOMPARE(s.Leftnum, 800.0);
-        QCOMPARE(PzState::shared().windowLeft, 800.0);
+        QCOMPARE(s.shared().windowLeft, 800.0);
         QCOMPARE(s.Hzjs(), 1);
+    }
+
+    // What one session sets stays in it; a state copied for a continuous run
+    // and the session's overlay panels share the session's values.
+    void sessionsKeepTheirOwnValues()
+    {
+        SettingsStore store(m_dir->path());
+        PreviewSession first(&store);
+        PreviewSession second(&store);
+        first.controller().context().readOnly = true;
+        first.overlayPanels().setMillimetres(true);
+        first.shared().fontRatio = 55;
+        QVERIFY(!second.controller().context().readOnly);
+        QVERIFY(!second.overlayPanels().millimetres());
+        QCOMPARE(second.shared().fontRatio, 100.0);
+        QCOMPARE(first.controller().state().shared().overlayUnitFlag, 1);
+
+        PzState copy = first.controller().state();
+        copy.shared().fontRatio = 70;
+        QCOMPARE(first.shared().fontRatio, 70.0);
+        QCOMPARE(&first.overlayPanels().shared(), &copy.shared());
     }
 
     void workstationName_data()
@@ -184,7 +204,7 @@ private slots:
             CompanionRegistry::registerFactory(kSessionProgId,
                                                [client] { return std::make_shared<FixedSession>(client); });
         PrtPzcls controller;
-        const PzShared &sh = PzState::shared();
+        const PzShared &sh = controller.state().shared();
         QCOMPARE(sh.clientName, isClient ? client : QString());
         QCOMPARE(sh.workstationName, isClient ? client : Environment::computerName());
         QVERIFY(!sh.workstationName.isEmpty());
@@ -252,10 +272,11 @@ private slots:
             CompanionRegistry::unregister(kLanguageProgId);
 
         std::shared_ptr<Connection> connection = db.openAnother(QStringLiteral("TESTWS"));
-        Languagecls::instance().load(connection);
-        QCOMPARE(Languagecls::instance().translateText(QStringLiteral("提示")), expected);
+        Languagecls translator;
+        translator.load(connection, SettingsStore::instance(), QString());
+        QCOMPARE(translator.translateText(QStringLiteral("提示")), expected);
         // An empty translation never blanks a caption.
-        QCOMPARE(Languagecls::instance().translateText(QStringLiteral("页")), QStringLiteral("页"));
+        QCOMPARE(translator.translateText(QStringLiteral("页")), QStringLiteral("页"));
         if (language == QStringLiteral("<none>") || language == QStringLiteral("Chinese"))
             QCOMPARE(created, 0);
     }

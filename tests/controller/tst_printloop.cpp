@@ -128,8 +128,8 @@ class TestPrintLoop : public QObject
             for (int n : lineCounts)
                 addTransfer(db.connection(), serial++, n);
             connection = db.openAnother(QStringLiteral("TESTWS"));
-            PrtPzcls::process().connection = connection;
             controller = std::make_unique<PrtPzcls>(&store);
+            controller->setConnection(connection);
             PzState &s = controller->state();
             s.setDateStart(QDate(2026, 11, 1));
             s.setDateEnd(QDate(2026, 11, 30));
@@ -140,11 +140,7 @@ class TestPrintLoop : public QObject
             printer->setOrientation(PrinterPrintObject::Landscape);
             controller->setRenderers(&renderer, nullptr);
         }
-        ~Fixture()
-        {
-            controller.reset();
-            PrtPzcls::process().connection.reset();
-        }
+        ~Fixture() { controller.reset(); }
         int printed() const
         {
             return db.openAnother(QStringLiteral("CHECK"))
@@ -183,7 +179,7 @@ private slots:
         QCOMPARE(texts.size(), pages);
         for (const QString &t : texts)
             QVERIFY2(t.contains(QStringLiteral("当前记录")) && t.contains(QStringLiteral("制单")), qPrintable(t));
-        // the process-wide controller is left as it was
+        // the first controller is left as it was
         QCOMPARE(f.controller->state().Rate(), 1.0);
         QVERIFY(f.controller->state().PrtObject == nullptr);
         QCOMPARE(f.printed(), lines.size());

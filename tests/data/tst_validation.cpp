@@ -148,13 +148,13 @@ private slots:
         store.setValue(s.optionApp(), PzState::optionSection(), QStringLiteral("PzTop"), top);
         store.setValue(s.summaryApp(), QStringLiteral("HZPZ"), QStringLiteral("HZJS"), level);
         s.loadConstructionOptions();
-        QCOMPARE(PzState::shared().fontRatio, fontRatio);
-        PzState::shared().fontRatio = 0;
+        QCOMPARE(s.shared().fontRatio, fontRatio);
+        s.shared().fontRatio = 0;
         s.loadWindowOptions();
-        QCOMPARE(PzState::shared().fontRatio, fontRatio);
+        QCOMPARE(s.shared().fontRatio, fontRatio);
         QCOMPARE(s.Topnum, topnum);
         QCOMPARE(s.Hzjs(), hzjs);
-        PzState::shared().fontRatio = 100;
+        s.shared().fontRatio = 100;
     }
 };
 

@@ -99,7 +99,6 @@ private slots:
     {
         auto gauge = std::make_shared<CountingGauge>();
         CompanionRegistry::registerFactory(kGaugeProgId, [gauge] { return gauge; });
-        PrtPzcls::process().progress.reset();
         {
             CPreview preview;
             preview.setGetDb(m_connection);

@@ -8,8 +8,10 @@
 #include "common/Prompt.h"
 #include "common/SettingsStore.h"
 #include "controller/Companions.h"
+#include "controller/PreviewSession.h"
 #include "controller/PrintLoop.h"
 #include "controller/PrtPzcls.h"
+#include "facade/CPreviewAccess.h"
 #include "output/PrinterPrintObject.h"
 #include "printer/PrinterSettingsStore.h"
 #include "printer/PrinterSetup.h"
@@ -85,10 +87,7 @@ private slots:
 
     void cleanup()
     {
-        printerDialogHook() = nullptr;
         CurrentPrinter::reset();
-        // The connection goes before the database machinery at exit.
-        PrtPzcls::process().connection.reset();
     }
 
     // Opendata writes shared rows from the current printer once, then leaves them.
@@ -134,14 +133,14 @@ private slots:
         addTransfers(db.connection(), {1});
         std::unique_ptr<CPreview> preview = open(db, QStringLiteral("HOST1"));
         const QStringList before = rowsOf(db.connection());
-        printerDialogHook() = [confirm](PrinterPrintObject &printer, QObject *) {
+        CPreviewAccess::session()->setPrinterDialog([confirm](PrinterPrintObject &printer, QObject *) {
             if (!confirm)
                 return 0;
             CurrentPrinter::selectPrinter(printer, QStringLiteral("KORVADA-PDF2"));
             printer.setPaperSize(11);
             printer.setOrientation(PrinterPrintObject::Landscape);
             return 1;
-        };
+        });
         m_prompt->answers = {Prompt::Answer(answer)};
         QObject owner;
         if (member == QLatin1String("PrintZcdyset"))

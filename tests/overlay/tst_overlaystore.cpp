@@ -188,7 +188,7 @@ private slots:
                  QStringLiteral("141.750001907349"));
         m_panels->setMillimetres(false);
         QCOMPARE(m_panels->twips(OverlayPanels::TransferGeneral, 26), 2.5);
-        QCOMPARE(PzState::shared().overlayUnitFlag, 0);
+        QCOMPARE(m_panels->shared().overlayUnitFlag, 0);
     }
 
     void initialTexts()

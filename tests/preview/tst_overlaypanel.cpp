@@ -116,11 +116,7 @@ private slots:
     {
         m_prompt->log.clear();
         m_prompt->answers.clear();
-        OverlayPanels::shared().resetToInitial();
-        OverlayPanels::shared().setMillimetres(false);
     }
-
-    void cleanup() { PrtPzcls::process().connection.reset(); }
 
     // The menu items and F5 need the print right; without it the panel stays hidden.
     void printRight_data()
@@ -195,7 +191,7 @@ private slots:
         OverlayPanel *rp = ed.open(0);
         OverlayPanel *tg = ed.open(1);
         QVERIFY(rp && tg);
-        OverlayPanels &panels = OverlayPanels::shared();
+        OverlayPanels &panels = CPreviewAccess::session()->overlayPanels();
         QCOMPARE(rp->box(22)->text(), QStringLiteral("600"));
         rp->twipsOption()->click();
         QCOMPARE(rp->box(22)->text(), QStringLiteral("600"));
@@ -244,10 +240,10 @@ private slots:
         p->box(8)->setFocus();
         p->box(8)->setText(QString());
         p->box(8)->insert(QStringLiteral("250mm")); // a paste is not filtered
-        QCOMPARE(OverlayPanels::shared().text(OverlayPanels::TransferGeneral, 8), QStringLiteral("250mm"));
+        QCOMPARE(CPreviewAccess::session()->overlayPanels().text(OverlayPanels::TransferGeneral, 8), QStringLiteral("250mm"));
         p->box(9)->setFocus();
         QCOMPARE(p->box(8)->text(), QStringLiteral("250"));
-        QCOMPARE(OverlayPanels::shared().text(OverlayPanels::TransferGeneral, 8), QStringLiteral("250"));
+        QCOMPARE(CPreviewAccess::session()->overlayPanels().text(OverlayPanels::TransferGeneral, 8), QStringLiteral("250"));
     }
 
     // A typed value moves the item at the next redraw, before anything is saved.
@@ -263,7 +259,7 @@ private slots:
         QLineEdit *x = p->box(6);
         x->setFocus();
         x->selectAll();
-        QTest::keyClicks(x, QString::number(OverlayPanels::shared().value(OverlayPanels::TransferGeneral, 6) + 300));
+        QTest::keyClicks(x, QString::number(CPreviewAccess::session()->overlayPanels().value(OverlayPanels::TransferGeneral, 6) + 300));
         QLineEdit *y = p->box(7);
         y->selectAll();
         y->setFocus();
@@ -371,7 +367,7 @@ private slots:
 
         // A name stores the panel under it and names the current format.
         p->box(20)->setText(QStringLiteral("345"));
-        OverlayPanels::shared().setText(OverlayPanels::ReceiptPayment, 20, QStringLiteral("345"));
+        CPreviewAccess::session()->overlayPanels().setText(OverlayPanels::ReceiptPayment, 20, QStringLiteral("345"));
         p->nameBox()->setText(QStringLiteral(" 新纸 "));
         p->nameButton(true)->click();
         QVERIFY(!p->nameFrame()->isVisible());

@@ -5,7 +5,6 @@
 #include "common/Prompt.h"
 #include "common/SettingsStore.h"
 #include "controller/Companions.h"
-#include "controller/Languagecls.h"
 #include "controller/PreviewSession.h"
 #include "controller/PrintLoop.h"
 #include "controller/PrtPzcls.h"
@@ -128,12 +127,6 @@ private slots:
         QApplication::setFont(QFont(songFontFamilies().value(0), 10));
     }
 
-    void cleanup()
-    {
-        // The connection must go before the application does.
-        PrtPzcls::process().connection.reset();
-    }
-
     void init()
     {
         m_prompt->log.clear();
@@ -146,7 +139,8 @@ private slots:
         auto pv = std::make_unique<Preview>();
         QVERIFY(pv->window);
         QVERIFY(pv->window->isVisible());
-        QVERIFY(PzState::shared().windowLoaded);
+        const std::shared_ptr<PzShared> shared = pv->state().sharedHandle();
+        QVERIFY(shared->windowLoaded);
         QCOMPARE(pv->window->windowTitle(), QStringLiteral("岚舟凭证打印"));
         QCOMPARE(pv->window->pageLabel(0)->text(), QStringLiteral("第1页"));
         QCOMPARE(pv->window->pageLabel(1)->text(), QStringLiteral("共3页"));
@@ -157,7 +151,7 @@ private slots:
         const QString runApp = pv->state().runApp();
         pv.reset();
         QVERIFY(!loadedWindow());
-        QVERIFY(!PzState::shared().windowLoaded);
+        QVERIFY(!shared->windowLoaded);
         QCOMPARE(SettingsStore::instance().value(runApp, QStringLiteral("Run"), QStringLiteral("Value")),
                  QStringLiteral("3"));
     }
@@ -168,9 +162,10 @@ private slots:
     {
         Preview pv;
         QVERIFY(pv.window);
+        const std::shared_ptr<PzShared> shared = pv.state().sharedHandle();
         pv.preview = std::make_unique<CPreview>();
         QVERIFY(!loadedWindow());
-        QVERIFY(!PzState::shared().windowLoaded);
+        QVERIFY(!shared->windowLoaded);
 
         TestDatabase empty;
         CPreview preview;
@@ -307,7 +302,7 @@ private slots:
         QCOMPARE(pv.option(QStringLiteral("PzLeft")), QStringLiteral("1650"));
         pv.window->action(QStringLiteral("actLeftReset"))->trigger();
         QCOMPARE(pv.state().Leftnum, 800.0);
-        QCOMPARE(PzState::shared().windowLeft, 0.0);
+        QCOMPARE(pv.state().shared().windowLeft, 0.0);
 
         QAction *topUp = pv.window->action(QStringLiteral("actTopUp"));
         pv.state().Topnum = 1100;
@@ -561,11 +556,6 @@ private slots:
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         SettingsStore::instance().remove(QStringLiteral("LZ语言"), QStringLiteral("财务"), QStringLiteral("语言"));
-        Languagecls::instance().reset();
-        PzState::shared().translator = nullptr;
-        PzState::shared().pageWordDi = QStringLiteral("第");
-        PzState::shared().pageWordYe = QStringLiteral("页");
-        PzState::shared().pageWordGong = QStringLiteral("共");
     }
 
     // A host that sets up no opener runs headless until setShowWindow(true);

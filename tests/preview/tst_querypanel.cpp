@@ -104,7 +104,6 @@ private slots:
     }
 
     void init() { m_prompt->log.clear(); }
-    void cleanup() { PrtPzcls::process().connection.reset(); }
 
     void keyFilters_data()
     {
@@ -168,10 +167,11 @@ private slots:
         QCOMPARE(s.type(10, QStringLiteral("10,000")), QStringLiteral("10000"));
         s.panel->unprintedOnly()->setChecked(true);
         auto progress = std::make_shared<RecordingProgress>();
-        const auto hostProgress = PrtPzcls::process().progress;
-        PrtPzcls::process().progress = progress;
+        PrtPzcls::RunContext &context = CPreviewAccess::controller()->context();
+        const auto hostProgress = context.progress;
+        context.progress = progress;
         QTest::mouseClick(s.panel->confirmButton(), Qt::LeftButton);
-        PrtPzcls::process().progress = hostProgress;
+        context.progress = hostProgress;
         QCOMPARE(progress->calls.mid(0, 2), (QStringList{QStringLiteral("on"), QStringLiteral("正在执行查询,请稍等...")}));
         QCOMPARE(progress->calls.last(), QStringLiteral("off"));
         QVERIFY(m_prompt->log.isEmpty());

@@ -237,18 +237,18 @@ void TestPrinterSettings::setupAsksTheScopeAfterTheDialog()
     printer->setOrientation(PrinterPrintObject::Landscape);
     int dialogs = 0;
     QObject owner;
-    printerDialogHook() = [&](PrinterPrintObject &p, QObject *o) {
+    PrinterSetup setup(db.connection(), QStringLiteral("PC01"));
+    setup.setDialog([&](PrinterPrintObject &p, QObject *o) {
         ++dialogs;
         [&] { QCOMPARE(o, &owner); }();
         [&] { QCOMPARE(&p, printer.get()); }();
         return dialogResult;
-    };
-    const auto unhook = qScopeGuard([] { printerDialogHook() = nullptr; });
+    });
     auto prompt = std::make_shared<ScriptedPrompt>();
     prompt->answers = {Prompt::Answer(answer)};
     ScopedPrompt guard(prompt);
 
-    const bool done = PrinterSetup(db.connection(), QStringLiteral("PC01")).run(1, true, withOwner ? &owner : nullptr, *printer);
+    const bool done = setup.run(1, true, withOwner ? &owner : nullptr, *printer);
     QCOMPARE(done, saved);
     QCOMPARE(dialogs, withOwner ? 1 : 0);
     if (withOwner && dialogResult != 0) {

@@ -108,8 +108,8 @@ class TestNormalRenderer : public QObject
 
         Fixture()
         {
-            PzState::shared().workstationName = QStringLiteral("TESTWS");
-            PzState::shared().fontRatio = 100;
+            state.shared().workstationName = QStringLiteral("TESTWS");
+            state.shared().fontRatio = 100;
             fillVouchers(db.connection());
             state.Kjzg = QStringLiteral("张三");
             state.Kjzgdh = QStringLiteral("ZS");

@@ -177,12 +177,12 @@ private slots:
         QTemporaryDir settingsDir;
         SettingsStore settings(settingsDir.path());
         test::TestDatabase db;
-        PzShared &sh = PzState::shared();
+        PzState state(&settings);
+        PzShared &sh = state.shared();
         sh.fontRatio = 100;
         sh.windowLeft = 0;
         sh.windowTop = 0;
         sh.overlayUnitFlag = 0;
-        PzState state(&settings);
         state.applyAccentColours();
         state.Kjzg = QStringLiteral("主管甲");
         state.Dwdm = QStringLiteral("测试公司");

@@ -108,13 +108,13 @@ class TestRenderOverlay : public QObject
         std::unique_ptr<LineAssembly> lines;
         PrtCls grid;
         RecordingPrintObject target;
-        OverlayPanels panels;
+        OverlayPanels panels{state.sharedHandle()};
         NormalRenderer normal;
         OverlayRenderer renderer{normal.picture(), normal.printedMarks(), panels};
 
         Fixture()
         {
-            PzShared &sh = PzState::shared();
+            PzShared &sh = state.shared();
             sh.workstationName = QStringLiteral("TESTWS");
             sh.fontRatio = 100;
             sh.windowLeft = 0;
@@ -399,7 +399,7 @@ private slots:
         QFETCH(double, y);
         QFETCH(double, size);
         Fixture f;
-        PzShared &sh = PzState::shared();
+        PzShared &sh = f.state.shared();
         sh.windowLeft = 100;
         sh.windowTop = 50;
         f.state.setRate(2);
@@ -434,9 +434,9 @@ private slots:
         f.draw(0, 4);
         const double byP23 = firstLineY() - base;
         f.panels.setText(OverlayPanels::TransferGeneral, 23, QStringLiteral("23"));
-        PzState::shared().windowTop = 50;
+        f.state.shared().windowTop = 50;
         f.draw(0, 4);
-        PzState::shared().windowTop = 0;
+        f.state.shared().windowTop = 0;
         const double byT = firstLineY() - base;
         QVERIFY(byP21 > 0);
         QCOMPARE(byP23, byP21);
