@@ -23,9 +23,8 @@ namespace korvada {
 class Connection;
 
 // The host's entry point. Every construction creates the process's one
-// session and its controller (replacing the previous one, for every
-// CPreview); nearly every
-// member forwards to it. After Closeme, or an Opendata that selected nothing,
+// session and its controller, replacing the previous one for every CPreview;
+// nearly every member forwards to it. After Closeme, or an Opendata that selected nothing,
 // the process has no controller and forwarding members throw korvada::Error
 // until a new CPreview is created.
 //

@@ -41,7 +41,7 @@ int voucherKind(const PzState &state, VoucherList &list, const VoucherKey &vouch
             failVoucher(state, voucher, QStringLiteral("unknown voucher kind '%1' (收付转记类型 must be 0 to 3)")
                                             .arg(value.toString()));
         else
-            kind = value.toInt(); // drawn as before: nothing for a kind outside 0..3
+            kind = value.toInt(); // a kind outside 0..3 draws no heading
     });
     return kind;
 }
