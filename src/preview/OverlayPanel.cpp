@@ -157,6 +157,7 @@ OverlayPanel::OverlayPanel(PreviewWindow &window, int kind, QWidget *frame)
                 w->hide();
         }
     }
+    rows->setColumnStretch(5, 1); // room to spare goes right of the boxes, not between caption and box
     left->addLayout(rows);
     auto *line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
@@ -174,6 +175,7 @@ OverlayPanel::OverlayPanel(PreviewWindow &window, int kind, QWidget *frame)
         spacing->addWidget(caption, k / 2, (k % 2) * 2);
         spacing->addWidget(m_boxes[20 + k], k / 2, (k % 2) * 2 + 1);
     }
+    spacing->setColumnStretch(4, 1);
     left->addLayout(spacing);
 
     // Column widths and nudges, local (24 … 33) or foreign (34 … 47) in the same place.
