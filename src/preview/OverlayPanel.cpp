@@ -42,15 +42,40 @@ const char *const kRows[] = {"科目：", "当前记录：", "单位名称：", 
 
 const char *const kColumns[] = {"第一列", "第二列", "第三列", "第四列", "第五列", "第六列", "第七列"};
 
+// A position box as wide as the longest value either unit gives (and its text, when longer).
+class ValueBox : public QLineEdit
+{
+public:
+    using QLineEdit::QLineEdit;
+
+    QSize sizeHint() const override
+    {
+        const QSize base = QLineEdit::sizeHint();
+        const QFontMetrics fm(font());
+        const int room = std::max(fm.horizontalAdvance(QStringLiteral("-00000.00")), fm.horizontalAdvance(text()) + 2);
+        return QSize(base.width() - 17 * fm.horizontalAdvance(QLatin1Char('x')) + room, base.height());
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
 QLineEdit *valueBox(const QString &name, QWidget *parent)
 {
-    auto *box = new QLineEdit(parent);
+    auto *box = new ValueBox(parent);
     box->setObjectName(name);
     box->setAlignment(Qt::AlignRight);
-    box->setFixedWidth(54);
+    box->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    QObject::connect(box, &QLineEdit::textChanged, box, &QWidget::updateGeometry);
     box->setToolTip(QStringLiteral("单位：缇（1 缇 = 1/1440 英寸）或毫米，见“单位”。"
                                    "位置是从打印机原点（纸张可打印区域的左上角）起的偏移。"));
     return box;
+}
+
+QString withoutColon(const QString &caption)
+{
+    QString t = caption;
+    while (t.endsWith(u'：') || t.endsWith(u':'))
+        t.chop(1);
+    return t;
 }
 
 } // namespace
@@ -59,6 +84,17 @@ OverlayPanel *OverlayPanel::of(PreviewWindow &window, int kind)
 {
     QWidget *frame = window.overlayPanel(kind);
     return frame ? frame->findChild<OverlayPanel *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+int OverlayPanel::kindShown(PreviewWindow &window)
+{
+    PrtPzcls &c = window.controller();
+    VoucherList &list = c.list();
+    if (c.state().DyLx == 1 || !list.isOpen() || !list.hasCurrent())
+        return 1;
+    bool ok = false;
+    const int kind = list.value(QStringLiteral("收付转记类型")).toString().trimmed().toInt(&ok);
+    return ok && (kind == 0 || kind == 1) ? 0 : 1;
 }
 
 OverlayPanel *OverlayPanel::open(PreviewWindow &window, int kind)
@@ -71,13 +107,12 @@ OverlayPanel *OverlayPanel::open(PreviewWindow &window, int kind)
         return nullptr;
     }
     OverlayPanel *panel = of(window, kind);
-    if (!panel) {
+    const bool first = !panel;
+    if (first)
         panel = new OverlayPanel(window, kind, frame);
-        frame->resize(frame->sizeHint());
-        if (QWidget *area = frame->parentWidget())
-            frame->move(std::max(0, area->width() - frame->width() - 40), 60);
-    }
     panel->openPanel();
+    if (QWidget *area = frame->parentWidget(); first && area)
+        frame->move(std::max(0, area->width() - frame->width() - 40), 60);
     return panel;
 }
 
@@ -104,6 +139,11 @@ OverlayPanel::OverlayPanel(PreviewWindow &window, int kind, QWidget *frame)
         auto *y = new QLabel(QStringLiteral("Y:"), this);
         m_boxes[2 * r] = valueBox(boxPrefix + QString::number(2 * r), this);
         m_boxes[2 * r + 1] = valueBox(boxPrefix + QString::number(2 * r + 1), this);
+        label->setBuddy(m_boxes[2 * r]);
+        xy->setBuddy(m_boxes[2 * r]);
+        y->setBuddy(m_boxes[2 * r + 1]);
+        m_boxes[2 * r]->setAccessibleName(withoutColon(caption) + QStringLiteral(" X"));
+        m_boxes[2 * r + 1]->setAccessibleName(withoutColon(caption) + QStringLiteral(" Y"));
         rows->addWidget(label, r, 0);
         rows->addWidget(xy, r, 1);
         rows->addWidget(m_boxes[2 * r], r, 2);
@@ -114,6 +154,7 @@ OverlayPanel::OverlayPanel(PreviewWindow &window, int kind, QWidget *frame)
                 w->hide();
         }
     }
+    rows->setColumnStretch(5, 1); // room to spare goes right of the boxes, not between caption and box
     left->addLayout(rows);
     auto *line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
@@ -125,27 +166,34 @@ OverlayPanel::OverlayPanel(PreviewWindow &window, int kind, QWidget *frame)
     const char *const spacingCaptions[] = {"左边距：", "上边距：", "行间距：", "中间距："};
     for (int k = 0; k < 4; ++k) {
         m_boxes[20 + k] = valueBox(boxPrefix + QString::number(20 + k), this);
-        spacing->addWidget(new QLabel(QString::fromUtf8(spacingCaptions[k]), this), k / 2, (k % 2) * 2);
+        auto *caption = new QLabel(QString::fromUtf8(spacingCaptions[k]), this);
+        caption->setBuddy(m_boxes[20 + k]);
+        m_boxes[20 + k]->setAccessibleName(withoutColon(caption->text()));
+        spacing->addWidget(caption, k / 2, (k % 2) * 2);
         spacing->addWidget(m_boxes[20 + k], k / 2, (k % 2) * 2 + 1);
     }
+    spacing->setColumnStretch(4, 1);
     left->addLayout(spacing);
 
     // Column widths and nudges, local (24 … 33) or foreign (34 … 47) in the same place.
     auto columnGrid = [&](QWidget *owner, int widthsFrom, int nudgesFrom, int count) {
         auto *grid = new QGridLayout(owner);
         grid->setContentsMargins(0, 0, 0, 0);
-        grid->addWidget(new QLabel(QStringLiteral("列间距："), owner), 0, 0, 1, count);
-        grid->addWidget(new QLabel(QStringLiteral("列移动距离："), owner), 3, 0, 1, count);
+        const QString groups[] = {QStringLiteral("列间距："), QStringLiteral("列移动距离：")};
+        grid->addWidget(new QLabel(groups[0], owner), 0, 0, 1, count);
+        grid->addWidget(new QLabel(groups[1], owner), 3, 0, 1, count);
         for (int k = 0; k < count; ++k) {
-            for (int row : {1, 4}) {
-                auto *caption = new QLabel(QString::fromUtf8(kColumns[k]), owner);
-                caption->setVisible(!OverlayPanels::hiddenInEditor(widthsFrom + k, tg)); // no caption over a hidden column
-                grid->addWidget(caption, row, k);
-            }
             m_boxes[widthsFrom + k] = valueBox(boxPrefix + QString::number(widthsFrom + k), owner);
             m_boxes[nudgesFrom + k] = valueBox(boxPrefix + QString::number(nudgesFrom + k), owner);
-            grid->addWidget(m_boxes[widthsFrom + k], 2, k);
-            grid->addWidget(m_boxes[nudgesFrom + k], 5, k);
+            for (int row : {1, 4}) {
+                QLineEdit *box = m_boxes[(row == 1 ? widthsFrom : nudgesFrom) + k];
+                auto *caption = new QLabel(QString::fromUtf8(kColumns[k]), owner);
+                caption->setBuddy(box);
+                caption->setVisible(!OverlayPanels::hiddenInEditor(widthsFrom + k, tg)); // no caption over a hidden column
+                grid->addWidget(caption, row, k);
+                box->setAccessibleName(withoutColon(groups[row / 3]) + QLatin1Char(' ') + caption->text());
+                grid->addWidget(box, row + 1, k);
+            }
         }
     };
     m_local = new QWidget(this);
@@ -165,7 +213,6 @@ OverlayPanel::OverlayPanel(PreviewWindow &window, int kind, QWidget *frame)
     m_label = new QLabel(this);
     m_label->setObjectName(tg ? QStringLiteral("Label6") : QStringLiteral("Label5"));
     m_label->setWordWrap(true);
-    m_label->setFixedWidth(120);
     right->addWidget(m_label);
     const char *const captions[] = {"保存当前设置", "恢复默认设置", "打印格式选择", "另 存 为", "返    回"};
     for (int i = 0; i < 5; ++i) {
@@ -229,7 +276,6 @@ OverlayPanel::OverlayPanel(PreviewWindow &window, int kind, QWidget *frame)
                               m_list, QStringLiteral("Command5_%1").arg(tg ? 3 : 0),
                               QStringLiteral("Command5_%1").arg(tg ? 2 : 1), m_listOk, m_listCancel);
     connect(m_listOk, &QPushButton::clicked, this, &OverlayPanel::confirmFormat);
-    m_listFrame->setGeometry(60, 60, 240, 220);
 
     m_name = new QLineEdit;
     m_name->setObjectName(tg ? QStringLiteral("Text5") : QStringLiteral("Text4"));
@@ -239,7 +285,16 @@ OverlayPanel::OverlayPanel(PreviewWindow &window, int kind, QWidget *frame)
     m_nameOk->setDefault(true); // Enter in the name box confirms
     connect(m_nameOk, &QPushButton::clicked, this, &OverlayPanel::confirmName);
     connect(m_name, &QLineEdit::returnPressed, this, &OverlayPanel::confirmName);
-    m_nameFrame->setGeometry(60, 100, 240, 100);
+
+    // Tab walks the boxes as they read: row by row, the column rows left to right, then the commands.
+    QList<QWidget *> order;
+    for (QLineEdit *box : m_boxes)
+        order.append(box);
+    for (QPushButton *b : m_buttons)
+        order.append(b);
+    order << m_check << m_twips << m_mm << m_formUnder << m_calibrate << fit;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 
     // The boxes show the shared panel and write every edit into it.
     const auto panel = tg ? OverlayPanels::TransferGeneral : OverlayPanels::ReceiptPayment;
@@ -281,6 +336,14 @@ QGroupBox *OverlayPanel::choiceFrame(const QString &title, const QString &name, 
     return frame;
 }
 
+void OverlayPanel::showOver(QWidget *frame)
+{
+    frame->adjustSize();
+    frame->move(std::max(0, (width() - frame->width()) / 2), std::max(0, (height() - frame->height()) / 3));
+    frame->raise();
+    frame->show();
+}
+
 void OverlayPanel::openPanel()
 {
     showForPrintFormat();
@@ -298,6 +361,20 @@ void OverlayPanel::showForPrintFormat()
     const bool foreign = m_window.controller().state().Dygs() == 3;
     m_local->setVisible(!foreign);
     m_foreign->setVisible(foreign);
+    // Foreign columns are wider; texts and fonts may have changed too: every
+    // size is asked again now, not at the next turn of the event loop.
+    QLayout *outer = m_frame->layout();
+    for (QLayout *layout : m_frame->findChildren<QLayout *>())
+        layout->invalidate();
+    for (QWidget *w : m_frame->findChildren<QWidget *>())
+        w->updateGeometry();
+    if (outer) {
+        outer->invalidate();
+        outer->activate();
+    }
+    m_frame->adjustSize();
+    if (outer)
+        outer->activate();
 }
 
 void OverlayPanel::showUnit()
@@ -341,15 +418,13 @@ void OverlayPanel::command(int index)
             store().ListOverlayFormats(names, !transferGeneral());
             m_list->clear();
             m_list->addItems(names);
-            m_listFrame->raise();
-            m_listFrame->show();
+            showOver(m_listFrame);
             if (m_list->count() > 0)
                 m_list->setCurrentRow(0);
             break;
         }
         case 3:
-            m_nameFrame->raise();
-            m_nameFrame->show();
+            showOver(m_nameFrame);
             m_name->setFocus();
             break;
         case 4:
@@ -592,6 +667,8 @@ bool OverlayPanel::eventFilter(QObject *watched, QEvent *event)
         focusPreviousChild();
         return true;
     case Qt::Key_Backspace:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
         return false;
     default:
         break;

@@ -31,6 +31,9 @@ public:
     // (0 receipt/payment, 1 transfer/general), made on first use. Null when refused.
     static OverlayPanel *open(PreviewWindow &window, int kind);
     static OverlayPanel *of(PreviewWindow &window, int kind);
+    // The kind of panel whose positions the voucher on screen prints with:
+    // 0 for a receipt or payment, 1 otherwise (and for every voucher printed as a general one).
+    static int kindShown(PreviewWindow &window);
 
     OverlayPanel(PreviewWindow &window, int kind, QWidget *frame);
 
@@ -66,6 +69,8 @@ protected:
 
 private:
     void openPanel();
+    // Shows one of the choice frames at its natural size over the middle of the panel.
+    void showOver(QWidget *frame);
     // A hidden frame over the panel: `content` above its 确认 and 放弃 (which hides it).
     QGroupBox *choiceFrame(const QString &title, const QString &name, QWidget *content, const QString &okName,
                            const QString &cancelName, QPushButton *&ok, QPushButton *&cancel);

@@ -469,7 +469,7 @@ void PreviewWindow::buildKeys()
         {"keyPageDown", QKeySequence(Qt::Key_PageDown), [this] { Comclick(2); }},
         {"keyFirst", QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { Comclick(0); }},
         {"keyLast", QKeySequence(Qt::CTRL | Qt::Key_End), [this] { Comclick(3); }},
-        {"keyEditor", QKeySequence(Qt::Key_F5), [this] { overlayEditorCommand(1); }},
+        {"keyEditor", QKeySequence(Qt::Key_F5), [this] { overlayEditorCommand(OverlayPanel::kindShown(*this)); }},
         {"keySetupOverlay", QKeySequence(Qt::Key_F6), [this] { printerSetupCommand(1); }},
         {"keySetupNormal", QKeySequence(Qt::Key_F12), [this] { printerSetupCommand(0); }},
     };

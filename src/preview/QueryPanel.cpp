@@ -7,22 +7,23 @@
 #include "controls/GradientPanel.h"
 #include "data/PzState.h"
 #include "grid/VbNumber.h"
+#include "preview/PreviewPicture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace korvada {
 
 namespace {
 
-constexpr int PanelWidth = 400;
-constexpr int TitleHeight = 24;
-constexpr int RowHeight = 26;
 // The shadow lies 60 twips right and 45 down: 4 and 3 pixels at 15 twips a pixel.
 constexpr int ShadowDx = 4;
 constexpr int ShadowDy = 3;
@@ -41,14 +42,18 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
+    QSize sizeHint() const override
+    {
+        const QFontMetrics fm(titleFont());
+        return QSize(fm.horizontalAdvance(m_text) + 16, fm.height() + 8);
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        QFont f = font();
-        f.setBold(true);
-        f.setPointSize(11);
-        p.setFont(f);
+        p.setFont(titleFont());
         p.setPen(Qt::black);
         p.drawText(rect().translated(1, 1), Qt::AlignCenter, m_text);
         p.setPen(Qt::white);
@@ -56,6 +61,18 @@ protected:
     }
 
 private:
+    // A tenth larger than the panel's font, bold: it follows the font scale.
+    QFont titleFont() const
+    {
+        QFont f = font();
+        f.setBold(true);
+        if (f.pointSizeF() > 0)
+            f.setPointSizeF(f.pointSizeF() * 1.1);
+        else
+            f.setPixelSize(f.pixelSize() * 11 / 10);
+        return f;
+    }
+
     QString m_text;
 };
 
@@ -85,91 +102,86 @@ QueryPanel::QueryPanel(PrtPzcls &controller, QWidget *shadow, QWidget *parent)
     grey.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
     setPalette(grey);
 
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(2, 2, 2, 10);
+    outer->setSpacing(8);
     m_title = new GradientPanel(this);
     m_title->setBrandingSource(m_controller.state().settings(), m_controller.state().shared().clientName);
     m_title->setObjectName(QStringLiteral("Gradient2"));
     m_title->setStartcolor(16777215);
     m_title->setEndcolor(10841658);
     m_title->setRate(1);
-    m_title->setGeometry(2, 2, PanelWidth - 4, TitleHeight);
-    auto *title = new TitleText(QStringLiteral("凭 证 查 询 打 印"), m_title);
-    title->setGeometry(0, 0, PanelWidth - 4, TitleHeight);
+    auto *titleLayout = new QVBoxLayout(m_title);
+    titleLayout->setContentsMargins(0, 0, 0, 0);
+    titleLayout->addWidget(new TitleText(QStringLiteral("凭 证 查 询 打 印"), m_title));
+    outer->addWidget(m_title);
 
-    auto label = [this](const QString &caption, int x, int y, int w) {
+    auto *grid = new QGridLayout;
+    grid->setContentsMargins(10, 0, 10, 0);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(4);
+    outer->addLayout(grid);
+    // Every field with its caption as buddy, so the caption names it too.
+    auto label = [this, grid](const QString &caption, QWidget *buddy, int row, int column) {
         auto *l = new QLabel(caption, this);
-        l->setGeometry(x, y, w, RowHeight - 4);
-        return l;
+        l->setBuddy(buddy);
+        grid->addWidget(l, row, column, column == 2 ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
     };
-    auto field = [this](int index, int x, int y, int w) {
+    auto field = [this, grid](int index, int row, int column, int span = 1) {
         auto *e = new QLineEdit(this);
         e->setObjectName(QStringLiteral("Text1_%1").arg(index));
-        e->setGeometry(x, y, w, RowHeight - 4);
         e->installEventFilter(this);
         m_text[index] = e;
+        grid->addWidget(e, row, column, 1, span);
         return e;
     };
-    const int lx = 12, fx = 78, fw = 110, rx = 204, rfx = 268, rw = 116;
-    int y = TitleHeight + 10;
-    label(QStringLiteral("开始日期"), lx, y, 64);
-    field(0, fx, y, fw);
-    label(QStringLiteral("结束日期"), rx, y, 64);
-    field(1, rfx, y, rw);
-    y += RowHeight;
-    label(QStringLiteral("编号类型"), lx, y, 64);
+    label(QStringLiteral("开始日期"), field(0, 0, 1), 0, 0);
+    label(QStringLiteral("结束日期"), field(1, 0, 3), 0, 2);
     m_combo1 = new QComboBox(this);
     m_combo1->setObjectName(QStringLiteral("Combo1"));
     m_combo1->addItems(VoucherQuery::numberingEntries());
-    m_combo1->setGeometry(fx, y, rfx + rw - fx, RowHeight - 4);
-    y += RowHeight;
-    label(QStringLiteral("凭证编号"), lx, y, 64);
-    field(2, fx, y, fw);
-    label(QStringLiteral("凭证类型"), rx, y, 64);
+    grid->addWidget(m_combo1, 1, 1, 1, 3);
+    label(QStringLiteral("编号类型"), m_combo1, 1, 0);
+    label(QStringLiteral("凭证编号"), field(2, 2, 1), 2, 0);
     m_combo2 = new QComboBox(this);
     m_combo2->setObjectName(QStringLiteral("Combo2"));
     m_combo2->setEditable(true);
-    m_combo2->setGeometry(rfx, y, rw, RowHeight - 4);
     m_combo2->installEventFilter(this);
     m_combo2->lineEdit()->installEventFilter(this);
-    y += RowHeight;
-    label(QStringLiteral("科目代码"), lx, y, 64);
-    field(4, fx, y, fw);
-    label(QStringLiteral("科目名称"), rx, y, 64);
-    field(5, rfx, y, rw);
-    y += RowHeight;
-    label(QStringLiteral("凭证摘要"), lx, y, 64);
-    field(6, fx, y, rfx + rw - fx);
-    y += RowHeight;
-    label(QStringLiteral("制　　单"), lx, y, 64);
-    field(7, fx, y, fw);
+    grid->addWidget(m_combo2, 2, 3);
+    label(QStringLiteral("凭证类型"), m_combo2, 2, 2);
+    label(QStringLiteral("科目代码"), field(4, 3, 1), 3, 0);
+    label(QStringLiteral("科目名称"), field(5, 3, 3), 3, 2);
+    label(QStringLiteral("凭证摘要"), field(6, 4, 1, 3), 4, 0);
+    label(QStringLiteral("制　　单"), field(7, 5, 1), 5, 0);
     const char *ranges[] = {"分录金额", "凭证金额", "记录号", "编  号"};
     for (int r = 0; r < 4; ++r) {
-        y += RowHeight;
-        label(QString::fromUtf8(ranges[r]), lx, y, 64);
-        field(8 + 2 * r, fx, y, fw);
-        label(QStringLiteral("到"), rx + 24, y, 30);
-        field(9 + 2 * r, rfx, y, rw);
+        label(QString::fromUtf8(ranges[r]), field(8 + 2 * r, 6 + r, 1), 6 + r, 0);
+        label(QStringLiteral("到"), field(9 + 2 * r, 6 + r, 3), 6 + r, 2);
     }
-    y += RowHeight + 4;
     m_check4 = new QCheckBox(QStringLiteral("显示未打印过凭证"), this);
     m_check4->setObjectName(QStringLiteral("Check4"));
-    m_check4->setGeometry(fx, y, 170, RowHeight - 4);
-    label(QStringLiteral("打印类型"), rx + 24, y, 64);
-    // Hidden: nothing reads it.
-    m_check1 = new QCheckBox(QStringLiteral("记帐凭证"), this);
-    m_check1->setObjectName(QStringLiteral("Check1"));
-    m_check1->setGeometry(rfx + 20, y, 96, RowHeight - 4);
-    m_check1->hide();
-    y += RowHeight + 8;
+    grid->addWidget(m_check4, 10, 1, 1, 3);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+
+    // Enter on a focused button presses it, as in a dialog.
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
     m_confirm = new QPushButton(QStringLiteral("确 认(&S)"), this);
     m_confirm->setObjectName(QStringLiteral("Command1_0"));
-    m_confirm->setGeometry(fx + 10, y, 100, 28);
+    m_confirm->setAutoDefault(true);
+    buttons->addWidget(m_confirm);
+    buttons->addSpacing(24);
     m_return = new QPushButton(QStringLiteral("返 回(&X)"), this);
     m_return->setObjectName(QStringLiteral("Command1_1"));
-    m_return->setGeometry(rfx, y, 100, 28);
+    m_return->setAutoDefault(true);
+    buttons->addWidget(m_return);
+    buttons->addStretch();
+    outer->addLayout(buttons);
     for (QWidget *w : {static_cast<QWidget *>(m_check4), static_cast<QWidget *>(m_confirm),
                        static_cast<QWidget *>(m_return)})
         w->installEventFilter(this);
-    resize(PanelWidth, y + 28 + 12);
 
     m_order = {m_text[0], m_text[1], m_combo1, m_text[2], m_combo2};
     for (int i = 4; i < 16; ++i)
@@ -178,6 +190,13 @@ QueryPanel::QueryPanel(PrtPzcls &controller, QWidget *shadow, QWidget *parent)
     for (int i = 1; i < m_order.size(); ++i)
         setTabOrder(m_order[i - 1], m_order[i]);
 
+    // The open panel follows the page when the window or the page changes.
+    if (parent) {
+        parent->installEventFilter(this);
+        m_picture = parent->window()->findChild<PreviewPicture *>();
+        if (m_picture)
+            m_picture->installEventFilter(this);
+    }
     connect(m_confirm, &QPushButton::clicked, this, [this] { confirm(); });
     connect(m_return, &QPushButton::clicked, this, &QueryPanel::toggle);
     hide();
@@ -219,15 +238,6 @@ void QueryPanel::toggle()
         hidePanel();
         return;
     }
-    if (QWidget *client = parentWidget())
-        move(qMax(0, (client->width() - width()) / 2), qMax(0, (client->height() - height()) / 3));
-    placeShadow();
-    if (m_shadow) {
-        m_shadow->raise();
-        m_shadow->show();
-    }
-    raise();
-    show();
     const PzState &s = m_controller.state();
     m_combo2->clear();
     m_combo2->addItems(VoucherQuery::kindEntries(s.Bhlx));
@@ -235,7 +245,40 @@ void QueryPanel::toggle()
     m_combo2->setEditText(QString());
     m_text[0]->setText(s.DateStart().toString(QStringLiteral("yyyy-MM-dd")));
     m_text[1]->setText(s.DateEnd().toString(QStringLiteral("yyyy-MM-dd")));
+    adjustSize(); // the font or the captions may have changed since last time
+    placeBesidePage();
+    placeShadow();
+    if (m_shadow) {
+        m_shadow->raise();
+        m_shadow->show();
+    }
+    raise();
+    show();
     m_text[0]->setFocus();
+}
+
+void QueryPanel::placeBesidePage()
+{
+    QWidget *client = parentWidget();
+    if (!client)
+        return;
+    const QRect area = client->rect();
+    QPoint at((area.width() - width()) / 2, (area.height() - height()) / 3);
+    QRect page;
+    if (m_picture && m_picture->isVisible())
+        page = QRect(m_picture->mapTo(client, QPoint(0, 0)), m_picture->size()) & area;
+    if (!page.isEmpty()) {
+        constexpr int Gap = 8;
+        if (area.right() - page.right() >= width() + Gap + ShadowDx)
+            at = QPoint(page.right() + Gap, page.top());
+        else if (page.left() - area.left() >= width() + Gap)
+            at = QPoint(page.left() - width() - Gap, page.top());
+        else // over the lines, below the title, date and number
+            at.setY(page.top() + page.height() * 3 / 10);
+    }
+    at.setX(qBound(0, at.x(), qMax(0, area.width() - width() - ShadowDx)));
+    at.setY(qBound(0, at.y(), qMax(0, area.height() - height() - ShadowDy)));
+    move(at);
 }
 
 void QueryPanel::moveFocus(QWidget *from, int step)
@@ -275,6 +318,12 @@ bool QueryPanel::filterKey(int index, QLineEdit *field, const QString &typed)
 
 bool QueryPanel::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == parentWidget() || (m_picture && watched == m_picture)) {
+        const QEvent::Type t = event->type();
+        if ((t == QEvent::Resize || t == QEvent::Move || t == QEvent::Show) && isVisible())
+            placeBesidePage();
+        return false;
+    }
     if (event->type() != QEvent::KeyPress)
         return QFrame::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
@@ -344,14 +393,16 @@ bool QueryPanel::confirm()
     }
     const VoucherQuery q = query();
     bool found = false;
-    if (!q.from.isValid() || !q.to.isValid()) {
-        // Not dates: nothing to ask for, and nothing to say.
-    } else if (q.to < q.from) {
+    // A field that holds no real day (2026-02-30, 2026-13-01, text) is refused as a reversed range is.
+    QLineEdit *wrong = !q.from.isValid() ? m_text[0] : !q.to.isValid() ? m_text[1] : q.to < q.from ? m_text[0] : nullptr;
+    if (wrong) {
         const PzShared &sh = m_controller.state().shared();
-        m_controller.state().shared().prompt().message(Prompt::Icon::Warning, QStringLiteral("警告"),
+        sh.prompt().message(Prompt::Icon::Warning, QStringLiteral("警告"),
                                    sh.tr(QStringLiteral("日期输入有误，请检查！")));
-        if (m_text[0]->isVisible())
-            m_text[0]->setFocus();
+        if (wrong->isVisible()) {
+            wrong->setFocus();
+            wrong->selectAll();
+        }
     } else {
         try {
             found = m_controller.Query(q);

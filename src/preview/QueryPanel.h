@@ -3,6 +3,7 @@
 #include "data/VoucherQuery.h"
 
 #include <QFrame>
+#include <QPointer>
 #include <functional>
 
 class QCheckBox;
@@ -13,6 +14,7 @@ class QPushButton;
 namespace korvada {
 
 class GradientPanel;
+class PreviewPicture;
 class PrtPzcls;
 
 // The query panel of the preview window (凭 证 查 询 打 印): dates, numbering,
@@ -56,6 +58,8 @@ protected:
 
 private:
     void placeShadow();
+    // Where the page's heading stays in sight: beside the page when there is room, else below its heading.
+    void placeBesidePage();
     // The next (+1) or previous (-1) field in the panel's order.
     void moveFocus(QWidget *from, int step);
     // Whether a typed text is dropped in Text1(index) (and "。" turned into ".").
@@ -68,10 +72,10 @@ private:
     QComboBox *m_combo1 = nullptr;
     QComboBox *m_combo2 = nullptr;
     QCheckBox *m_check4 = nullptr;
-    QCheckBox *m_check1 = nullptr; // 记帐凭证: shown by nothing, read by nothing
     QPushButton *m_confirm = nullptr;
     QPushButton *m_return = nullptr;
     QList<QWidget *> m_order;
+    QPointer<PreviewPicture> m_picture; // the page the panel keeps clear of its heading
 };
 
 } // namespace korvada

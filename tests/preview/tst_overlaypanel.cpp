@@ -1,5 +1,6 @@
 #include "TestDatabase.h"
 #include "TransferFixture.h"
+#include "PanelFit.h"
 #include "WindowTestSetup.h"
 #include "common/Prompt.h"
 #include "common/SettingsStore.h"
@@ -27,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -44,11 +46,13 @@ struct Editor
     PreviewWindow *window = nullptr;
     bool exposed = false;
 
-    explicit Editor(bool printRight = true, int dygs = 0)
+    explicit Editor(bool printRight = true, int dygs = 0, TestDatabase::Content content = TestDatabase::Content::Schema)
+        : db(content)
     {
-        if (printRight)
+        if (printRight && content != TestDatabase::Content::Demo) // the demo grants it
             db->Execute(QStringLiteral("insert into Lz_fQxjc (模块,功能,结果) values ('凭证','打印设置','-1')"));
-        addTransfers(db.connection(), {2, 3});
+        if (content != TestDatabase::Content::Demo)
+            addTransfers(db.connection(), {2, 3});
         preview = std::make_unique<CPreview>();
         preview->setRate(1);
         preview->setGetDb(db.openAnother(QStringLiteral("TESTWS")));
@@ -150,6 +154,121 @@ private slots:
             QCOMPARE(m_prompt->log.constFirst().text, QStringLiteral("无此权限！"));
             QCOMPARE(m_prompt->log.constFirst().caption, QStringLiteral("提示"));
         }
+    }
+
+    // F5 opens the panel whose positions the voucher on screen prints with.
+    void f5OpensTheKindShown_data()
+    {
+        QTest::addColumn<QList<int>>("kinds"); // 收付转记类型 of the voucher paged to
+        QTest::addColumn<int>("dyLx");
+        QTest::addColumn<int>("panel");
+        QTest::newRow("receipt") << QList<int>{0} << 0 << 0;
+        QTest::newRow("payment") << QList<int>{1} << 0 << 0;
+        QTest::newRow("transfer") << QList<int>{2} << 0 << 1;
+        QTest::newRow("receipt printed as general") << QList<int>{0, 1} << 1 << 1;
+    }
+    void f5OpensTheKindShown()
+    {
+        QFETCH(QList<int>, kinds);
+        QFETCH(int, dyLx);
+        QFETCH(int, panel);
+        Editor ed(true, 0, TestDatabase::Content::Demo);
+        QVERIFY(ed.window);
+        ed.state().DyLx = dyLx;
+        VoucherList &list = CPreviewAccess::controller()->list();
+        auto kindShown = [&] { return list.value(QStringLiteral("收付转记类型")).toInt(); };
+        for (int n = 0; n < ed.state().TotalRecord && !kinds.contains(kindShown()); ++n)
+            QTest::keyClick(ed.window, Qt::Key_PageDown);
+        QVERIFY(kinds.contains(kindShown()));
+        QTest::keyClick(ed.window, Qt::Key_F5);
+        QVERIFY(ed.window->overlayPanel(panel)->isVisible());
+        QVERIFY(!ed.window->overlayPanel(1 - panel)->isVisible());
+    }
+
+    // Tab walks the shown boxes in reading order and leaves each one ("Tab 7 Tab 8" fills two
+    // boxes); every box has its caption as buddy and a name of its own.
+    void tabOrderAndBuddies_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("dygs");
+        QTest::newRow("receipt/payment local") << 0 << 0;
+        QTest::newRow("transfer/general foreign") << 1 << 3;
+    }
+    void tabOrderAndBuddies()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, dygs);
+        Editor ed(true, dygs);
+        OverlayPanel *p = ed.open(kind);
+        QVERIFY(p);
+        QList<QWidget *> expected;
+        for (int n = 0; n < OverlayPanels::Size; ++n)
+            if (p->box(n)->isVisible())
+                expected << p->box(n);
+        expected << p->button(0);
+        QList<QWidget *> walked;
+        for (int i = 0; i < expected.size(); ++i) {
+            walked << QApplication::focusWidget();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(walked, expected);
+
+        p->box(0)->setFocus();
+        QTest::keyClick(p->box(0), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_7);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_8);
+        QCOMPARE(p->box(1)->text(), QStringLiteral("7"));
+        QCOMPARE(p->box(2)->text(), QStringLiteral("8"));
+
+        QList<QWidget *> named;
+        for (QLabel *l : p->findChildren<QLabel *>())
+            named << l->buddy();
+        QSet<QString> names;
+        for (QWidget *box : expected.mid(0, expected.size() - 1)) {
+            QVERIFY2(named.contains(box), qPrintable(box->objectName()));
+            names.insert(box->accessibleName());
+        }
+        QCOMPARE(names.size(), expected.size() - 1);
+    }
+
+    // No text of the panel needs more room than it has, in either unit, in the
+    // foreign rows, in English and at a larger font.
+    void nothingClipped_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("dygs");
+        QTest::addColumn<bool>("millimetres");
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("receipt/payment twips") << 0 << 0 << false << false << 1.0;
+        QTest::newRow("transfer/general millimetres") << 1 << 0 << true << false << 1.0;
+        QTest::newRow("receipt/payment foreign millimetres") << 0 << 3 << true << false << 1.0;
+        QTest::newRow("transfer/general foreign twips") << 1 << 3 << false << false << 1.0;
+        QTest::newRow("transfer/general foreign English") << 1 << 3 << true << true << 1.0;
+        QTest::newRow("receipt/payment English") << 0 << 0 << false << true << 1.0;
+        QTest::newRow("transfer/general foreign millimetres at 1.5") << 1 << 3 << true << false << 1.5;
+        QTest::newRow("receipt/payment English at 1.5") << 0 << 0 << false << true << 1.5;
+    }
+    void nothingClipped()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, dygs);
+        QFETCH(bool, millimetres);
+        QFETCH(bool, english);
+        QFETCH(double, scale);
+        Editor ed(true, dygs);
+        QWidget *frame = ed.window->overlayPanel(kind);
+        test::scaleFont(frame, scale);
+        OverlayPanel *p = ed.open(kind);
+        QVERIFY(p);
+        p->setMillimetres(millimetres);
+        p->box(0)->setText(millimetres ? QStringLiteral("-254.00") : QStringLiteral("-14400"));
+        if (english)
+            test::lengthenCaptions(frame);
+        QVERIFY(ed.open(kind)); // again: the panel takes its new size
+        const QStringList clipped = test::clippedChildren(frame);
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
     }
 
     // Which column rows each panel shows in the local and the foreign format.

@@ -1,3 +1,4 @@
+#include "PanelFit.h"
 #include "WindowTestSetup.h"
 #include "TestDatabase.h"
 #include "common/Prompt.h"
@@ -6,6 +7,7 @@
 #include "controller/PrtPzcls.h"
 #include "data/PzState.h"
 #include "facade/CPreviewAccess.h"
+#include "preview/PreviewPicture.h"
 #include "preview/PreviewWindow.h"
 #include "preview/QueryPanel.h"
 
@@ -183,21 +185,42 @@ private slots:
         QVERIFY(!s.window->printedMark()->isVisible());
     }
 
-    void refusedAndEmpty()
+    // Dates that are no days, and a reversed range, are refused with the warning; the bad field takes the focus.
+    void refusedDates_data()
     {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<int>("focused");
+        QTest::newRow("reversed") << "2026-11-20" << "2026-11-10" << 0;
+        QTest::newRow("30 February") << "2026-02-30" << "2026-11-30" << 0;
+        QTest::newRow("month 13") << "2026-11-01" << "2026-13-01" << 1;
+        QTest::newRow("not a date") << "not a day" << "2026-11-30" << 0;
+        QTest::newRow("empty end") << "2026-11-01" << "" << 1;
+    }
+    void refusedDates()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(int, focused);
         Shown s;
         QVERIFY(s.panel);
         QTest::keyClick(s.window, Qt::Key_F2);
         const int before = s.state().TotalRecord;
-        s.type(0, QStringLiteral("2026-11-20"));
-        s.type(1, QStringLiteral("2026-11-10"));
+        s.type(0, from);
+        s.type(1, to);
         QVERIFY(!s.panel->confirm());
         QCOMPARE(m_prompt->log.size(), 1);
         QCOMPARE(m_prompt->log.first().caption, QStringLiteral("警告"));
         QCOMPARE(m_prompt->log.first().text, QStringLiteral("日期输入有误，请检查！"));
-        QVERIFY(s.panel->text(0)->hasFocus());
+        QVERIFY(s.panel->text(focused)->hasFocus());
+        QCOMPARE(s.state().TotalRecord, before);
+    }
 
-        m_prompt->log.clear();
+    void emptySelection()
+    {
+        Shown s;
+        QVERIFY(s.panel);
+        QTest::keyClick(s.window, Qt::Key_F2);
         s.type(0, QStringLiteral("2027-01-01"));
         s.type(1, QStringLiteral("2027-01-31"));
         QVERIFY(!s.panel->confirm());
@@ -205,12 +228,101 @@ private slots:
         QCOMPARE(m_prompt->log.first().text, QStringLiteral("没有找到匹配的记录,请检查!"));
         QCOMPARE(s.state().DateStart(), QDate(2026, 11, 1)); // the dates keep their old values
         QCOMPARE(s.state().DateEnd(), QDate(2026, 11, 30));
+    }
 
-        m_prompt->log.clear();
-        s.type(0, QStringLiteral("not a day"));
-        QVERIFY(!s.panel->confirm()); // silently
-        QVERIFY(m_prompt->log.isEmpty());
-        QCOMPARE(s.state().TotalRecord, before);
+    // Enter on a focused button presses it.
+    void enterOnButton_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("确 认 confirms") << true;
+        QTest::newRow("返 回 closes") << false;
+    }
+    void enterOnButton()
+    {
+        QFETCH(bool, confirm);
+        Shown s;
+        QVERIFY(s.panel);
+        QTest::keyClick(s.window, Qt::Key_F2);
+        s.type(1, QStringLiteral("2026-02-30")); // confirming warns, so it shows
+        QPushButton *button = confirm ? s.panel->confirmButton() : s.panel->returnButton();
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Return);
+        QCOMPARE(m_prompt->log.size(), confirm ? 1 : 0);
+        QCOMPARE(s.panel->isVisible(), confirm);
+    }
+
+    // Tab walks the fields in reading order; every field has its caption as buddy.
+    void tabOrderAndBuddies()
+    {
+        Shown s;
+        QVERIFY(s.panel);
+        QTest::keyClick(s.window, Qt::Key_F2);
+        const QStringList expected{"Text1_0",  "Text1_1",  "Combo1",   "Text1_2",  "Combo2",   "Text1_4",
+                                   "Text1_5",  "Text1_6",  "Text1_7",  "Text1_8",  "Text1_9",  "Text1_10",
+                                   "Text1_11", "Text1_12", "Text1_13", "Text1_14", "Text1_15", "Check4",
+                                   "Command1_0", "Command1_1"};
+        QStringList walked;
+        for (int i = 0; i < expected.size(); ++i) {
+            QWidget *w = QApplication::focusWidget();
+            QVERIFY(w);
+            if (qobject_cast<QComboBox *>(w->parentWidget()))
+                w = w->parentWidget();
+            walked << w->objectName();
+            QTest::keyClick(w, Qt::Key_Tab);
+        }
+        QCOMPARE(walked, expected);
+        QList<QWidget *> named;
+        for (QLabel *l : s.panel->findChildren<QLabel *>()) {
+            QVERIFY2(l->buddy(), qPrintable(l->text())); // no caption without a control
+            named << l->buddy();
+        }
+        for (QWidget *field : s.panel->findChildren<QWidget *>()) {
+            if ((qobject_cast<QLineEdit *>(field) && !qobject_cast<QComboBox *>(field->parentWidget()))
+                || qobject_cast<QComboBox *>(field))
+                QVERIFY2(named.contains(field), qPrintable(field->objectName()));
+        }
+    }
+
+    // No text of the panel needs more room than it has.
+    void nothingClipped_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<bool>("english");
+        QTest::newRow("as installed") << 1.0 << false;
+        QTest::newRow("font scale 1.5") << 1.5 << false;
+        QTest::newRow("English") << 1.0 << true;
+        QTest::newRow("English at 1.5") << 1.5 << true;
+    }
+    void nothingClipped()
+    {
+        QFETCH(double, scale);
+        QFETCH(bool, english);
+        Shown s;
+        QVERIFY(s.panel);
+        test::scaleFont(s.panel, scale);
+        if (english)
+            test::lengthenCaptions(s.panel);
+        QTest::keyClick(s.window, Qt::Key_F2);
+        QVERIFY(s.panel->isVisible());
+        const QStringList clipped = test::clippedChildren(s.panel);
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
+    }
+
+    // The open panel leaves the page's title, date and number in sight.
+    void pageHeadingStaysInSight()
+    {
+        Shown s;
+        QVERIFY(s.panel);
+        s.window->resize(1000, 760);
+        QCoreApplication::processEvents();
+        const QWidget *page = s.window->picture();
+        const QRect heading = QRect(page->mapTo(s.window, QPoint(0, 0)), QSize(page->width(), page->height() / 4))
+            & s.window->rect();
+        QVERIFY(!heading.isEmpty());
+        const QImage before = s.window->grab(heading).toImage();
+        QTest::keyClick(s.window, Qt::Key_F2);
+        QVERIFY(s.panel->isVisible());
+        QCOMPARE(s.window->grab(heading).toImage(), before);
     }
 
     void selectAndPrint()
