@@ -44,7 +44,7 @@ public:
 
     static bool displayAvailable();
 
-    // Runs toolbar command `index` (0..7).
+    // Triggers the action of toolbar command `index` (0..7).
     void Comclick(int index);
 
     // PreviewWindowHost
@@ -83,7 +83,8 @@ public:
     void setFontRatio(int percent);
 
     // Window print commands: the page on screen (F9, F8 overlay) and every
-    // voucher (F11, F7 overlay). False when nothing was printed.
+    // voucher (F11, F7 overlay), each with the stored printer settings of its
+    // print type. False when nothing was printed.
     bool printPageOnScreen(bool overlay);
     bool printContinuous(bool overlay);
     // Toolbar 打印: the stored printer settings of the mode, then the page on screen.
@@ -118,6 +119,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void buildCommands();
     void buildToolbar();
     void buildSurface();
     void buildMenus();
@@ -131,10 +133,10 @@ private:
     void setSummaryVisible(bool visible);
     void toggleOption(QAction *item, const char *key, bool PzState::*field);
     void showOverlayTotals();
-    void afterCommand(int index);
+    void openPictureDialog();
     void setOnTop(bool on);
     template<typename F>
-    bool printing(bool overlay, F &&run);
+    bool printing(bool overlay, bool applySettings, F &&run);
     QAction *addItem(QMenu *menu, const QString &name, const QString &text, const QKeySequence &key = {});
 
     PreviewSession &m_session;
@@ -142,6 +144,7 @@ private:
     PzState &m_state;
     QWidget *m_client = nullptr;
     GradientPanel *m_strip = nullptr;
+    QAction *m_commands[8] = {};
     QList<QToolButton *> m_buttons;
     QLabel *m_xh[2] = {nullptr, nullptr};
     QLabel *m_printed = nullptr;
