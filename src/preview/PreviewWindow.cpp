@@ -34,9 +34,12 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <QWindow>
 #include <cmath>
 
@@ -47,6 +50,7 @@ namespace {
 constexpr double Twips = PicturePrintObject::TwipsPerPixel; // twips per screen pixel
 constexpr int StripHeight = 40;                              // Frame1, pixels
 constexpr int OffsetStep = 50;                               // twips per 增加 / 减少
+constexpr int ShadowOffset = 2;                              // pixels, 30 twips
 
 // The commands of the toolbar, in its order: the menus and keys share these actions.
 struct Command
@@ -241,7 +245,21 @@ void PreviewWindow::buildToolbar()
 
 void PreviewWindow::buildSurface()
 {
-    m_shadow = new QFrame(m_client);
+    // The page scrolls below the toolbar strip and never over it.
+    m_scroll = new QScrollArea(m_client);
+    m_scroll->setObjectName(QStringLiteral("scrollPage"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_canvas = new QWidget;
+    m_canvas->setObjectName(QStringLiteral("canvas"));
+    m_scroll->setWidget(m_canvas);
+    m_scroll->viewport()->installEventFilter(this);
+    // A hidden canvas learns its size only when shown: the placement's scroll position follows.
+    for (QScrollBar *bar : {m_scroll->horizontalScrollBar(), m_scroll->verticalScrollBar()})
+        connect(bar, &QScrollBar::rangeChanged, this, [this] { scrollToPlacement(); });
+
+    m_shadow = new QFrame(m_canvas);
     m_shadow->setObjectName(QStringLiteral("Frame3"));
     m_shadow->setAutoFillBackground(true);
     QPalette dark = m_shadow->palette();
@@ -249,7 +267,7 @@ void PreviewWindow::buildSurface()
     m_shadow->setPalette(dark);
     m_shadow->hide();
 
-    m_picture = new PreviewPicture(m_client);
+    m_picture = new PreviewPicture(m_canvas);
     connect(m_picture, &PreviewPicture::mousePressed, this, [this](QMouseEvent *e) {
         if (e->button() == Qt::LeftButton) {
             m_dragStart = e->position().toPoint();
@@ -259,12 +277,13 @@ void PreviewWindow::buildSurface()
     connect(m_picture, &PreviewPicture::mouseMoved, this, [this](QMouseEvent *e) {
         if (!m_dragging || !(e->buttons() & Qt::LeftButton))
             return;
-        const QPoint to = m_picture->pos() + e->position().toPoint() - m_dragStart;
-        m_picture->move(to);
-        m_shadow->setGeometry(QRect(to + QPoint(2, 2), m_picture->size()));
+        // From where the page shows now, scrolled or not.
+        const QPoint to = m_picture->mapTo(m_scroll->viewport(), e->position().toPoint() - m_dragStart);
+        m_placed.moveTopLeft(to);
+        layoutCanvas(true);
         if (m_renderer) {
             m_renderer->picture().setLeft(to.x() * Twips);
-            m_renderer->picture().setTop(to.y() * Twips);
+            m_renderer->picture().setTop((to.y() + stripBottom()) * Twips);
         }
     });
     connect(m_picture, &PreviewPicture::mouseReleased, this, [this](QMouseEvent *e) {
@@ -676,12 +695,71 @@ void PreviewWindow::picturePlaced(double left, double top, double width, double 
     // Drawing on the printer leaves the preview where it is.
     if (m_state.PrtObject)
         return;
-    const QRect r(int(std::lround(left / Twips)), int(std::lround(top / Twips)), int(std::lround(width / Twips)),
-                  int(std::lround(height / Twips)));
-    m_picture->setGeometry(r);
-    m_shadow->setGeometry(r.translated(2, 2)); // 30 twips
+    // The renderer places the page in the client area; the scroll area starts below the strip.
+    const QRect r(int(std::lround(left / Twips)), int(std::lround(top / Twips)) - stripBottom(),
+                  int(std::lround(width / Twips)), int(std::lround(height / Twips)));
+    const bool moved = r != m_placed;
+    m_placed = r;
+    layoutCanvas(moved);
     m_shadow->show();
     m_shadow->stackUnder(m_picture);
+}
+
+int PreviewWindow::stripBottom() const
+{
+    return m_strip->y() + m_strip->height();
+}
+
+void PreviewWindow::layoutCanvas(bool scrollToPage)
+{
+    // The canvas holds the page with its shadow where the offsets placed it
+    // in the view; what lies beyond either side of the view is reached by scrolling.
+    const QRect covered = m_placed.united(m_placed.translated(ShadowOffset, ShadowOffset)).united(QRect(0, 0, 1, 1));
+    const QSize most = m_scroll->maximumViewportSize();
+    const int bar = m_scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroll);
+    QSize view = most;
+    QRect extent;
+    for (int pass = 0; pass < 3; ++pass) {
+        extent = covered;
+        // A page above or left of the view: the view's far side must stay reachable.
+        if (extent.left() < 0)
+            extent.setRight(std::max(extent.right(), view.width() - 1));
+        if (extent.top() < 0)
+            extent.setBottom(std::max(extent.bottom(), view.height() - 1));
+        // A scroll bar in one direction takes its width from the other.
+        view = QSize(most.width() - (extent.height() > most.height() ? bar : 0),
+                     most.height() - (extent.width() > most.width() ? bar : 0));
+    }
+    m_origin = -extent.topLeft();
+    m_canvas->resize(extent.size());
+    m_picture->setGeometry(m_placed.translated(m_origin));
+    m_shadow->setGeometry(m_placed.translated(m_origin + QPoint(ShadowOffset, ShadowOffset)));
+    if (scrollToPage)
+        scrollToPlacement();
+}
+
+void PreviewWindow::scrollToPlacement()
+{
+    m_scroll->horizontalScrollBar()->setValue(m_origin.x());
+    m_scroll->verticalScrollBar()->setValue(m_origin.y());
+}
+
+void PreviewWindow::zoomStep(int direction)
+{
+    const float rate = float(m_state.Rate());
+    if (direction > 0) {
+        for (int percent : kZoomPercents)
+            if (float(percent / 100.0) > rate) {
+                zoom(percent);
+                return;
+            }
+    } else {
+        for (auto p = std::rbegin(kZoomPercents); p != std::rend(kZoomPercents); ++p)
+            if (float(*p / 100.0) < rate) {
+                zoom(*p);
+                return;
+            }
+    }
 }
 
 std::optional<PreviewSurface::Room> PreviewWindow::room() const
@@ -689,7 +767,7 @@ std::optional<PreviewSurface::Room> PreviewWindow::room() const
     Room r;
     r.scaleWidth = m_client->width() * Twips;
     r.scaleHeight = m_client->height() * Twips;
-    r.toolbarBottom = (m_strip->y() + m_strip->height()) * Twips;
+    r.toolbarBottom = stripBottom() * Twips;
     r.twipsPerPixel = Twips;
     return r;
 }
@@ -1016,6 +1094,11 @@ bool PreviewWindow::printing(bool overlay, bool applySettings, F &&run)
     m_busy = false;
     // The page on screen again, in the window's mode, with its printed mark and labels.
     redraw();
+    // The keys act on the window again, not on the progress window just hidden.
+    if (isVisible()) {
+        activateWindow();
+        m_picture->setFocus();
+    }
     return printed;
 }
 
@@ -1053,6 +1136,8 @@ void PreviewWindow::layoutStrip()
     const int width = m_client->width() + int(std::lround(100 / Twips));
     if (m_strip->width() != width || m_strip->height() != StripHeight)
         m_strip->setGeometry(0, 0, width, StripHeight);
+    if (m_scroll)
+        m_scroll->setGeometry(0, stripBottom(), m_client->width(), std::max(0, m_client->height() - stripBottom()));
 }
 
 void PreviewWindow::resizeEvent(QResizeEvent *event)
@@ -1074,6 +1159,13 @@ bool PreviewWindow::eventFilter(QObject *watched, QEvent *event)
                 if (m_state.CurrentRecord > 0 && !m_busy)
                     redraw();
             });
+        }
+    } else if (event->type() == QEvent::Wheel && m_scroll && watched == m_scroll->viewport()) {
+        auto *e = static_cast<QWheelEvent *>(event);
+        if (e->modifiers() & Qt::ControlModifier) {
+            if (const int dy = e->angleDelta().y())
+                zoomStep(dy > 0 ? 1 : -1);
+            return true;
         }
     } else if (watched == m_label8 && event->type() == QEvent::MouseButtonRelease) {
         m_check5->setChecked(!m_check5->isChecked());

@@ -17,6 +17,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QScrollArea;
 class QToolButton;
 
 namespace korvada {
@@ -81,6 +82,8 @@ public:
     // 上边距 (`top`) or 左边距: +1 增加, -1 减少, 0 还原.
     void offsetStep(bool top, int direction);
     void setFontRatio(int percent);
+    // The next 打印比率 item up (+1) or down (-1), as Ctrl+wheel.
+    void zoomStep(int direction);
 
     // Window print commands: the page on screen (F9, F8 overlay) and every
     // voucher (F11, F7 overlay), each with the stored printer settings of its
@@ -103,6 +106,7 @@ public:
     QAction *action(const QString &name) const;
     QMenu *menu(const QString &name) const;
     PreviewPicture *picture() const { return m_picture; }
+    QScrollArea *pageScroller() const { return m_scroll; }
     GradientPanel *toolbarStrip() const { return m_strip; }
     QToolButton *toolbarButton(int index) const;
     QLabel *pageLabel(int index) const;
@@ -129,6 +133,9 @@ private:
     void attachRenderers(bool attach);
     void layoutStrip();
     void showPicture();
+    int stripBottom() const;
+    void layoutCanvas(bool scrollToPage);
+    void scrollToPlacement();
     void escape();
     void setSummaryVisible(bool visible);
     void toggleOption(QAction *item, const char *key, bool PzState::*field);
@@ -154,6 +161,10 @@ private:
     QLabel *m_label8 = nullptr;
     QFrame *m_shadow = nullptr;
     PreviewPicture *m_picture = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_canvas = nullptr;
+    QRect m_placed;  // the page in the scroll area's view, as placed
+    QPoint m_origin; // where the view's corner lies in the canvas
     QLabel *m_fcpz = nullptr;
     QLabel *m_srpz = nullptr;
     QWidget *m_query = nullptr;
