@@ -105,6 +105,11 @@ bool sameRate(double rate, int percent)
     return float(rate) == float(percent / 100.0);
 }
 
+QIcon iconOf(const Command &command, const QStyle *style)
+{
+    return QIcon::fromTheme(QString::fromLatin1(command.icon), style->standardIcon(command.fallback));
+}
+
 QKeySequence keyOf(QKeyCombination key)
 {
     return key.key() == Qt::Key_unknown ? QKeySequence() : QKeySequence(key);
@@ -198,12 +203,16 @@ void PreviewWindow::buildToolbar()
         b->setObjectName(QStringLiteral("Command2_%1").arg(i));
         QAction *command = m_commands[i];
         b->setDefaultAction(command);
+        b->setIcon(iconOf(kToolbar[i], style()));
         b->setIconSize(QSize(24, 24));
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
         // A screen reader names the button by its command, also once translated.
         b->setAccessibleName(command->text());
-        connect(command, &QAction::changed, b, [b, command] { b->setAccessibleName(command->text()); });
+        connect(command, &QAction::changed, b, [this, b, command, i] {
+            b->setAccessibleName(command->text());
+            b->setIcon(iconOf(kToolbar[i], style()));
+        });
         m_buttons.append(b);
         row->addWidget(b);
     }
@@ -854,7 +863,9 @@ void PreviewWindow::buildCommands()
         const Command &c = kToolbar[i];
         QAction *a = addItem(nullptr, QString::fromLatin1(c.name), QString::fromUtf8(c.text), keyOf(c.key));
         a->setToolTip(QString::fromUtf8(c.tooltip));
-        a->setIcon(QIcon::fromTheme(QString::fromLatin1(c.icon), style()->standardIcon(c.fallback)));
+        // A menu bar shows an action with an icon by the icon alone: 查询 keeps its icon on the button.
+        if (i != 5)
+            a->setIcon(iconOf(c, style()));
         // The query panel keeps its focus, and after 返回 there is no page to focus.
         const bool focusPage = i != 5 && i != 6;
         connect(a, &QAction::triggered, this, [this, f = run[i], focusPage] {

@@ -464,7 +464,7 @@ private slots:
         QVERIFY(!a->text().isEmpty());
         QCOMPARE(button->toolTip(), a->toolTip());
         QCOMPARE(button->accessibleName(), a->text());
-        QVERIFY(!a->icon().isNull());
+        QVERIFY(!button->icon().isNull());
         if (menu == QLatin1String("menubar"))
             QVERIFY(pv.window->menuBar()->actions().contains(a));
         else if (!menu.isEmpty())
