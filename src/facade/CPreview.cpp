@@ -264,6 +264,7 @@ void CPreview::Dydqy(int Pzlxbh)
 {
     PrtPzcls &c = require("Dydqy");
     Printing printing("CPreview::Dydqy", false);
+    c.applyStoredPrinterSettings(0, *printing.printer);
     printing.loop->Dydqy(c, Pzlxbh);
 }
 

@@ -20,6 +20,7 @@
 #include "render/NormalRenderer.h"
 #include "render/RenderOverlay.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -33,9 +34,12 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <QWindow>
 #include <cmath>
 
@@ -46,23 +50,28 @@ namespace {
 constexpr double Twips = PicturePrintObject::TwipsPerPixel; // twips per screen pixel
 constexpr int StripHeight = 40;                              // Frame1, pixels
 constexpr int OffsetStep = 50;                               // twips per 增加 / 减少
+constexpr int ShadowOffset = 2;                              // pixels, 30 twips
 
-struct ToolbarCommand
+// The commands of the toolbar, in its order: the menus and keys share these actions.
+struct Command
 {
+    const char *name;
+    const char *text;
     const char *tooltip;
+    QKeyCombination key;
     const char *icon;
     QStyle::StandardPixmap fallback;
 };
 
-const ToolbarCommand kToolbar[8] = {
-    {"首页(^Home)", "go-first", QStyle::SP_MediaSkipBackward},
-    {"上页(PageUp)", "go-previous", QStyle::SP_ArrowLeft},
-    {"下页(PageDown)", "go-next", QStyle::SP_ArrowRight},
-    {"末页(^End)", "go-last", QStyle::SP_MediaSkipForward},
-    {"打印(F9)", "document-print", QStyle::SP_DialogSaveButton},
-    {"查询(F2)", "edit-find", QStyle::SP_FileDialogContentsView},
-    {"退出(Esc)", "application-exit", QStyle::SP_DialogCloseButton},
-    {"打开位图(F4)", "document-open", QStyle::SP_DirOpenIcon},
+const Command kToolbar[8] = {
+    {"actFirst", "首页", "首页(^Home)", Qt::CTRL | Qt::Key_Home, "go-first", QStyle::SP_MediaSkipBackward},
+    {"actPrevious", "上页", "上页(PageUp)", QKeyCombination(Qt::Key_PageUp), "go-previous", QStyle::SP_ArrowLeft},
+    {"actNext", "下页", "下页(PageDown)", QKeyCombination(Qt::Key_PageDown), "go-next", QStyle::SP_ArrowRight},
+    {"actLast", "末页", "末页(^End)", Qt::CTRL | Qt::Key_End, "go-last", QStyle::SP_MediaSkipForward},
+    {"actPrint", "打印", "打印(F9)", QKeyCombination(), "document-print", QStyle::SP_DialogSaveButton},
+    {"actQuery", "查询(F2)", "查询(F2)", QKeyCombination(Qt::Key_F2), "edit-find", QStyle::SP_FileDialogContentsView},
+    {"actReturn", "返回", "退出(Esc)", QKeyCombination(), "application-exit", QStyle::SP_DialogCloseButton},
+    {"actOpenPicture", "打开位图", "打开位图(F4)", QKeyCombination(Qt::Key_F4), "document-open", QStyle::SP_DirOpenIcon},
 };
 
 // The plain toggles of 打印格式: item, caption, settings key, controller field.
@@ -94,6 +103,16 @@ const int kFontPercents[] = {55, 60, 65, 70, 75, 80, 90, 100, 110, 120};
 bool sameRate(double rate, int percent)
 {
     return float(rate) == float(percent / 100.0);
+}
+
+QIcon iconOf(const Command &command, const QStyle *style)
+{
+    return QIcon::fromTheme(QString::fromLatin1(command.icon), style->standardIcon(command.fallback));
+}
+
+QKeySequence keyOf(QKeyCombination key)
+{
+    return key.key() == Qt::Key_unknown ? QKeySequence() : QKeySequence(key);
 }
 
 } // namespace
@@ -130,6 +149,7 @@ PreviewWindow::PreviewWindow(PreviewSession &session, QWidget *parent)
     m_client->setObjectName(QStringLiteral("client"));
     m_client->installEventFilter(this);
     setCentralWidget(m_client);
+    buildCommands();
     buildToolbar();
     buildSurface();
     buildMenus();
@@ -182,12 +202,18 @@ void PreviewWindow::buildToolbar()
     for (int i = 0; i < 8; ++i) {
         auto *b = new QToolButton(m_strip);
         b->setObjectName(QStringLiteral("Command2_%1").arg(i));
-        b->setToolTip(QString::fromUtf8(kToolbar[i].tooltip));
-        b->setIcon(QIcon::fromTheme(QString::fromLatin1(kToolbar[i].icon), style()->standardIcon(kToolbar[i].fallback)));
+        QAction *command = m_commands[i];
+        b->setDefaultAction(command);
+        b->setIcon(iconOf(kToolbar[i], style()));
         b->setIconSize(QSize(24, 24));
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
-        connect(b, &QToolButton::clicked, this, [this, i] { Comclick(i); });
+        // A screen reader names the button by its command, also once translated.
+        b->setAccessibleName(command->text());
+        connect(command, &QAction::changed, b, [this, b, command, i] {
+            b->setAccessibleName(command->text());
+            b->setIcon(iconOf(kToolbar[i], style()));
+        });
         m_buttons.append(b);
         row->addWidget(b);
     }
@@ -229,7 +255,21 @@ void PreviewWindow::buildToolbar()
 
 void PreviewWindow::buildSurface()
 {
-    m_shadow = new QFrame(m_client);
+    // The page scrolls below the toolbar strip and never over it.
+    m_scroll = new QScrollArea(m_client);
+    m_scroll->setObjectName(QStringLiteral("scrollPage"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_canvas = new QWidget;
+    m_canvas->setObjectName(QStringLiteral("canvas"));
+    m_scroll->setWidget(m_canvas);
+    m_scroll->viewport()->installEventFilter(this);
+    // A hidden canvas learns its size only when shown: the placement's scroll position follows.
+    for (QScrollBar *bar : {m_scroll->horizontalScrollBar(), m_scroll->verticalScrollBar()})
+        connect(bar, &QScrollBar::rangeChanged, this, [this] { scrollToPlacement(); });
+
+    m_shadow = new QFrame(m_canvas);
     m_shadow->setObjectName(QStringLiteral("Frame3"));
     m_shadow->setAutoFillBackground(true);
     QPalette dark = m_shadow->palette();
@@ -237,7 +277,7 @@ void PreviewWindow::buildSurface()
     m_shadow->setPalette(dark);
     m_shadow->hide();
 
-    m_picture = new PreviewPicture(m_client);
+    m_picture = new PreviewPicture(m_canvas);
     connect(m_picture, &PreviewPicture::mousePressed, this, [this](QMouseEvent *e) {
         if (e->button() == Qt::LeftButton) {
             m_dragStart = e->position().toPoint();
@@ -247,12 +287,13 @@ void PreviewWindow::buildSurface()
     connect(m_picture, &PreviewPicture::mouseMoved, this, [this](QMouseEvent *e) {
         if (!m_dragging || !(e->buttons() & Qt::LeftButton))
             return;
-        const QPoint to = m_picture->pos() + e->position().toPoint() - m_dragStart;
-        m_picture->move(to);
-        m_shadow->setGeometry(QRect(to + QPoint(2, 2), m_picture->size()));
+        // From where the page shows now, scrolled or not.
+        const QPoint to = m_picture->mapTo(m_scroll->viewport(), e->position().toPoint() - m_dragStart);
+        m_placed.moveTopLeft(to);
+        layoutCanvas(true);
         if (m_renderer) {
             m_renderer->picture().setLeft(to.x() * Twips);
-            m_renderer->picture().setTop(to.y() * Twips);
+            m_renderer->picture().setTop((to.y() + stripBottom()) * Twips);
         }
     });
     connect(m_picture, &PreviewPicture::mouseReleased, this, [this](QMouseEvent *e) {
@@ -314,10 +355,10 @@ void PreviewWindow::buildMenus()
     QMenu *manage = menuOf(nullptr, QStringLiteral("mnuManage"), QStringLiteral("打印管理"));
     QMenu *setup = menuOf(manage, QStringLiteral("mnuSetup"), QStringLiteral("打印设置"));
     QMenu *printerSetup = menuOf(setup, QStringLiteral("mnuPrinterSetup"), QStringLiteral("打印机设置"));
-    connect(addItem(printerSetup, QStringLiteral("actSetupNormal"), QStringLiteral("正常打印...")), &QAction::triggered,
-            this, [this] { printerSetupCommand(0); });
-    connect(addItem(printerSetup, QStringLiteral("actSetupOverlay"), QStringLiteral("套打...")), &QAction::triggered,
-            this, [this] { printerSetupCommand(1); });
+    connect(addItem(printerSetup, QStringLiteral("actSetupNormal"), QStringLiteral("正常打印..."), Qt::Key_F12),
+            &QAction::triggered, this, [this] { printerSetupCommand(0); });
+    connect(addItem(printerSetup, QStringLiteral("actSetupOverlay"), QStringLiteral("套打..."), Qt::Key_F6),
+            &QAction::triggered, this, [this] { printerSetupCommand(1); });
     QMenu *overlayFormat = menuOf(setup, QStringLiteral("mnuOverlayFormat"), QStringLiteral("套打格式设置"));
     connect(addItem(overlayFormat, QStringLiteral("actEditorReceipt"), QStringLiteral("收付凭证...")),
             &QAction::triggered, this, [this] { overlayEditorCommand(0); });
@@ -334,19 +375,19 @@ void PreviewWindow::buildMenus()
     connect(addItem(normal, QStringLiteral("actPrintAll"), QStringLiteral("连续打印"), Qt::Key_F11),
             &QAction::triggered, this, [this] { printContinuous(false); });
     // F4 opens the background picture, as the toolbar's tooltip says.
-    connect(addItem(manage, QStringLiteral("actOpenPicture"), QStringLiteral("打开位图"), Qt::Key_F4),
-            &QAction::triggered, this, [this] { Comclick(7); });
-    connect(addItem(manage, QStringLiteral("actReturn"), QStringLiteral("返回")), &QAction::triggered, this,
-            &PreviewWindow::unload);
-
-    QAction *query = addItem(nullptr, QStringLiteral("actQuery"), QStringLiteral("查询(F2)"), Qt::Key_F2);
-    bar->addAction(query);
-    connect(query, &QAction::triggered, this, [this] { Comclick(5); });
+    manage->addAction(m_commands[7]);
+    manage->addAction(m_commands[6]);
+    bar->addAction(m_commands[5]);
 
     m_zoomMenu = menuOf(nullptr, QStringLiteral("mnuZoom"), QStringLiteral("打印比率"));
+    // One rate at a time, or none when the stored rate is not on the menu.
+    auto *rates = new QActionGroup(this);
+    rates->setObjectName(QStringLiteral("grpZoom"));
+    rates->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     for (int percent : kZoomPercents) {
         QAction *a = addItem(m_zoomMenu, QStringLiteral("actZoom%1").arg(percent), QStringLiteral("%1%").arg(percent));
         a->setCheckable(true);
+        rates->addAction(a);
         connect(a, &QAction::triggered, this, [this, percent] { zoom(percent); });
     }
     connect(m_zoomMenu, &QMenu::aboutToShow, this, [this] {
@@ -377,9 +418,13 @@ void PreviewWindow::buildFormatMenu(QMenu *format)
 {
     QMenu *font = format->addMenu(QStringLiteral("科目字体大小比率(标准小五号)"));
     font->setObjectName(QStringLiteral("mnuFontRatio"));
+    auto *ratios = new QActionGroup(this);
+    ratios->setObjectName(QStringLiteral("grpFontRatio"));
+    ratios->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     for (int percent : kFontPercents) {
         QAction *a = addItem(font, QStringLiteral("actFont%1").arg(percent), QStringLiteral("%1%").arg(percent));
         a->setCheckable(true);
+        ratios->addAction(a);
         a->setChecked(percent == 100);
         connect(a, &QAction::triggered, this, [this, percent] { setFontRatio(percent); });
     }
@@ -458,25 +503,12 @@ void PreviewWindow::showOverlayTotals()
 
 void PreviewWindow::buildKeys()
 {
-    const struct
-    {
-        const char *name;
-        QKeySequence key;
-        std::function<void()> run;
-    } keys[] = {
-        {"keyEsc", QKeySequence(Qt::Key_Escape), [this] { escape(); }},
-        {"keyPageUp", QKeySequence(Qt::Key_PageUp), [this] { Comclick(1); }},
-        {"keyPageDown", QKeySequence(Qt::Key_PageDown), [this] { Comclick(2); }},
-        {"keyFirst", QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { Comclick(0); }},
-        {"keyLast", QKeySequence(Qt::CTRL | Qt::Key_End), [this] { Comclick(3); }},
-        {"keyEditor", QKeySequence(Qt::Key_F5), [this] { overlayEditorCommand(OverlayPanel::kindShown(*this)); }},
-        {"keySetupOverlay", QKeySequence(Qt::Key_F6), [this] { printerSetupCommand(1); }},
-        {"keySetupNormal", QKeySequence(Qt::Key_F12), [this] { printerSetupCommand(0); }},
-    };
-    for (const auto &k : keys) {
-        QAction *a = addItem(nullptr, QString::fromLatin1(k.name), QString(), k.key);
-        connect(a, &QAction::triggered, this, k.run);
-    }
+    // Esc closes the open panel first, so it is a command of its own, not 返回.
+    connect(addItem(nullptr, QStringLiteral("actEscape"), QStringLiteral("关闭"), Qt::Key_Escape), &QAction::triggered,
+            this, &PreviewWindow::escape);
+    // F5 edits the overlay positions of the kind on screen, whichever menu item that is.
+    connect(addItem(nullptr, QStringLiteral("actEditorShown"), QStringLiteral("套打格式设置"), Qt::Key_F5),
+            &QAction::triggered, this, [this] { overlayEditorCommand(OverlayPanel::kindShown(*this)); });
 }
 
 void PreviewWindow::load()
@@ -608,7 +640,7 @@ void PreviewWindow::setOnTop(bool on)
 
 void PreviewWindow::openQueryDialog()
 {
-    Comclick(5);
+    m_commands[5]->trigger();
 }
 
 void PreviewWindow::focus()
@@ -676,12 +708,71 @@ void PreviewWindow::picturePlaced(double left, double top, double width, double 
     // Drawing on the printer leaves the preview where it is.
     if (m_state.PrtObject)
         return;
-    const QRect r(int(std::lround(left / Twips)), int(std::lround(top / Twips)), int(std::lround(width / Twips)),
-                  int(std::lround(height / Twips)));
-    m_picture->setGeometry(r);
-    m_shadow->setGeometry(r.translated(2, 2)); // 30 twips
+    // The renderer places the page in the client area; the scroll area starts below the strip.
+    const QRect r(int(std::lround(left / Twips)), int(std::lround(top / Twips)) - stripBottom(),
+                  int(std::lround(width / Twips)), int(std::lround(height / Twips)));
+    const bool moved = r != m_placed;
+    m_placed = r;
+    layoutCanvas(moved);
     m_shadow->show();
     m_shadow->stackUnder(m_picture);
+}
+
+int PreviewWindow::stripBottom() const
+{
+    return m_strip->y() + m_strip->height();
+}
+
+void PreviewWindow::layoutCanvas(bool scrollToPage)
+{
+    // The canvas holds the page with its shadow where the offsets placed it
+    // in the view; what lies beyond either side of the view is reached by scrolling.
+    const QRect covered = m_placed.united(m_placed.translated(ShadowOffset, ShadowOffset)).united(QRect(0, 0, 1, 1));
+    const QSize most = m_scroll->maximumViewportSize();
+    const int bar = m_scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroll);
+    QSize view = most;
+    QRect extent;
+    for (int pass = 0; pass < 3; ++pass) {
+        extent = covered;
+        // A page above or left of the view: the view's far side must stay reachable.
+        if (extent.left() < 0)
+            extent.setRight(std::max(extent.right(), view.width() - 1));
+        if (extent.top() < 0)
+            extent.setBottom(std::max(extent.bottom(), view.height() - 1));
+        // A scroll bar in one direction takes its width from the other.
+        view = QSize(most.width() - (extent.height() > most.height() ? bar : 0),
+                     most.height() - (extent.width() > most.width() ? bar : 0));
+    }
+    m_origin = -extent.topLeft();
+    m_canvas->resize(extent.size());
+    m_picture->setGeometry(m_placed.translated(m_origin));
+    m_shadow->setGeometry(m_placed.translated(m_origin + QPoint(ShadowOffset, ShadowOffset)));
+    if (scrollToPage)
+        scrollToPlacement();
+}
+
+void PreviewWindow::scrollToPlacement()
+{
+    m_scroll->horizontalScrollBar()->setValue(m_origin.x());
+    m_scroll->verticalScrollBar()->setValue(m_origin.y());
+}
+
+void PreviewWindow::zoomStep(int direction)
+{
+    const float rate = float(m_state.Rate());
+    if (direction > 0) {
+        for (int percent : kZoomPercents)
+            if (float(percent / 100.0) > rate) {
+                zoom(percent);
+                return;
+            }
+    } else {
+        for (auto p = std::rbegin(kZoomPercents); p != std::rend(kZoomPercents); ++p)
+            if (float(*p / 100.0) < rate) {
+                zoom(*p);
+                return;
+            }
+    }
 }
 
 std::optional<PreviewSurface::Room> PreviewWindow::room() const
@@ -689,7 +780,7 @@ std::optional<PreviewSurface::Room> PreviewWindow::room() const
     Room r;
     r.scaleWidth = m_client->width() * Twips;
     r.scaleHeight = m_client->height() * Twips;
-    r.toolbarBottom = (m_strip->y() + m_strip->height()) * Twips;
+    r.toolbarBottom = stripBottom() * Twips;
     r.twipsPerPixel = Twips;
     return r;
 }
@@ -753,52 +844,57 @@ void PreviewWindow::redraw()
     draw(0, m_state.CurrentRecord);
 }
 
-void PreviewWindow::Comclick(int index)
+void PreviewWindow::buildCommands()
 {
     PzState &s = m_state;
-    switch (index) {
-    case 0:
-        if (s.CurrentRecord > 1 || s.MorePages)
-            draw(0, 0);
-        break;
-    case 1:
-        previousPage();
-        break;
-    case 2:
-        nextPage();
-        break;
-    case 3:
-        if (s.MorePages || s.CurrentRecord < s.TotalRecord)
-            draw(3, 0);
-        break;
-    case 4:
-        printToolbar();
-        break;
-    case 5:
-        static_cast<QueryPanel *>(m_query)->toggle();
-        break;
-    case 6:
-        unload();
-        return;
-    case 7: {
-        setOnTop(false);
-        const QString file = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                          QStringLiteral("*.jpg (*.jpg);;*.bmp (*.bmp);;*.png (*.png);;*.ico (*.ico)"));
-        setOnTop(true);
-        if (!file.isEmpty())
-            openBackgroundPicture(file);
-        break;
+    const std::function<void()> run[8] = {
+        [this, &s] {
+            if (s.CurrentRecord > 1 || s.MorePages)
+                draw(0, 0);
+        },
+        [this] { previousPage(); },
+        [this] { nextPage(); },
+        [this, &s] {
+            if (s.MorePages || s.CurrentRecord < s.TotalRecord)
+                draw(3, 0);
+        },
+        [this] { printToolbar(); },
+        [this] { static_cast<QueryPanel *>(m_query)->toggle(); },
+        [this] { unload(); },
+        [this] { openPictureDialog(); },
+    };
+    for (int i = 0; i < 8; ++i) {
+        const Command &c = kToolbar[i];
+        QAction *a = addItem(nullptr, QString::fromLatin1(c.name), QString::fromUtf8(c.text), keyOf(c.key));
+        a->setToolTip(QString::fromUtf8(c.tooltip));
+        // A menu bar shows an action with an icon by the icon alone: 查询 keeps its icon on the button.
+        if (i != 5)
+            a->setIcon(iconOf(c, style()));
+        // The query panel keeps its focus, and after 返回 there is no page to focus.
+        const bool focusPage = i != 5 && i != 6;
+        connect(a, &QAction::triggered, this, [this, f = run[i], focusPage] {
+            f();
+            if (focusPage && isVisible())
+                m_picture->setFocus();
+        });
+        m_commands[i] = a;
     }
-    default:
-        return;
-    }
-    afterCommand(index);
 }
 
-void PreviewWindow::afterCommand(int index)
+void PreviewWindow::Comclick(int index)
 {
-    if (index != 5 && index != 6 && isVisible())
-        m_picture->setFocus();
+    if (index >= 0 && index < 8)
+        m_commands[index]->trigger();
+}
+
+void PreviewWindow::openPictureDialog()
+{
+    setOnTop(false);
+    const QString file = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                      QStringLiteral("*.jpg (*.jpg);;*.bmp (*.bmp);;*.png (*.png);;*.ico (*.ico)"));
+    setOnTop(true);
+    if (!file.isEmpty())
+        openBackgroundPicture(file);
 }
 
 void PreviewWindow::previousPage()
@@ -843,8 +939,7 @@ void PreviewWindow::nextPage()
 
 void PreviewWindow::zoom(int percent)
 {
-    for (int p : kZoomPercents)
-        action(QStringLiteral("actZoom%1").arg(p))->setChecked(p == percent);
+    action(QStringLiteral("actZoom%1").arg(percent))->setChecked(true);
     m_state.setRate(percent / 100.0f);
     m_state.shared().layoutPending = true;
     redraw();
@@ -907,8 +1002,7 @@ void PreviewWindow::offsetStep(bool top, int direction)
 
 void PreviewWindow::setFontRatio(int percent)
 {
-    for (int p : kFontPercents)
-        action(QStringLiteral("actFont%1").arg(p))->setChecked(p == percent);
+    action(QStringLiteral("actFont%1").arg(percent))->setChecked(true);
     m_state.shared().fontRatio = percent;
     m_state.settings().setValue(QStringLiteral("LZ连接"), QStringLiteral("PZDYFONT"), QStringLiteral("SIZE"),
                                 QString::number(percent));
@@ -980,7 +1074,7 @@ void PreviewWindow::overlayEditorCommand(int kind)
 }
 
 template<typename F>
-bool PreviewWindow::printing(bool overlay, F &&run)
+bool PreviewWindow::printing(bool overlay, bool applySettings, F &&run)
 {
     if (m_busy)
         return false;
@@ -993,6 +1087,9 @@ bool PreviewWindow::printing(bool overlay, F &&run)
         std::shared_ptr<PrinterPrintObject> printer = m_session.newPrintJob();
         if (!printer || !m_renderer)
             throw Error(QStringLiteral("没有可用的打印机"), QStringLiteral("Pzpreview"));
+        // The job's own printer: settings put on the shared one would not reach it.
+        if (applySettings)
+            m_controller.applyStoredPrinterSettings(overlay ? 1 : 0, *printer);
         PrintLoop loop(*m_renderer, *printer);
         loop.setOverlay(overlay);
         loop.setProgress([this](int, int, int) {
@@ -1010,39 +1107,39 @@ bool PreviewWindow::printing(bool overlay, F &&run)
     m_progress->finish();
     s.Pztd = pztd;
     m_busy = false;
-    // The page on screen again, with its printed mark and labels.
+    // The page on screen again, in the window's mode, with its printed mark and labels.
     redraw();
+    // The keys act on the window again, not on the progress window just hidden.
+    if (isVisible()) {
+        activateWindow();
+        m_picture->setFocus();
+    }
     return printed;
 }
 
 bool PreviewWindow::printPageOnScreen(bool overlay)
 {
-    if (m_busy)
-        return false;
-    const bool pztd = m_state.Pztd;
-    m_state.Pztd = overlay;
-    if (overlay)
-        m_controller.applyStoredPrinterSettings(1);
-    const bool printed = printing(overlay, [this](PrintLoop &loop) {
+    return printing(overlay, true, [this, overlay](PrintLoop &loop) {
         // The page on screen: a move by position that keeps the page number.
+        const bool pztd = m_state.Pztd;
         const bool findLxbh = m_state.FindLxbh;
+        m_state.Pztd = overlay;
         m_state.FindLxbh = false;
         const PrintLoop::Outcome outcome = loop.Dydqy(m_controller, m_state.CurrentRecord);
         m_state.FindLxbh = findLxbh;
+        m_state.Pztd = pztd;
         return outcome;
     });
-    m_state.Pztd = pztd;
-    return printed;
 }
 
 bool PreviewWindow::printContinuous(bool overlay)
 {
-    return printing(overlay, [this](PrintLoop &loop) { return loop.PrintLxdy(m_controller); });
+    // The run's own controller applies the settings of its mode when it opens its list.
+    return printing(overlay, false, [this](PrintLoop &loop) { return loop.PrintLxdy(m_controller); });
 }
 
 bool PreviewWindow::printToolbar()
 {
-    m_controller.applyStoredPrinterSettings(m_state.Pztd ? 1 : 0);
     return printPageOnScreen(m_state.Pztd);
 }
 
@@ -1054,6 +1151,8 @@ void PreviewWindow::layoutStrip()
     const int width = m_client->width() + int(std::lround(100 / Twips));
     if (m_strip->width() != width || m_strip->height() != StripHeight)
         m_strip->setGeometry(0, 0, width, StripHeight);
+    if (m_scroll)
+        m_scroll->setGeometry(0, stripBottom(), m_client->width(), std::max(0, m_client->height() - stripBottom()));
 }
 
 void PreviewWindow::resizeEvent(QResizeEvent *event)
@@ -1075,6 +1174,13 @@ bool PreviewWindow::eventFilter(QObject *watched, QEvent *event)
                 if (m_state.CurrentRecord > 0 && !m_busy)
                     redraw();
             });
+        }
+    } else if (event->type() == QEvent::Wheel && m_scroll && watched == m_scroll->viewport()) {
+        auto *e = static_cast<QWheelEvent *>(event);
+        if (e->modifiers() & Qt::ControlModifier) {
+            if (const int dy = e->angleDelta().y())
+                zoomStep(dy > 0 ? 1 : -1);
+            return true;
         }
     } else if (watched == m_label8 && event->type() == QEvent::MouseButtonRelease) {
         m_check5->setChecked(!m_check5->isChecked());

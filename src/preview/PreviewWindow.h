@@ -17,6 +17,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QScrollArea;
 class QToolButton;
 
 namespace korvada {
@@ -44,7 +45,7 @@ public:
 
     static bool displayAvailable();
 
-    // Runs toolbar command `index` (0..7).
+    // Triggers the action of toolbar command `index` (0..7).
     void Comclick(int index);
 
     // PreviewWindowHost
@@ -84,9 +85,12 @@ public:
     // 上边距 (`top`) or 左边距: +1 增加, -1 减少, 0 还原.
     void offsetStep(bool top, int direction);
     void setFontRatio(int percent);
+    // The next 打印比率 item up (+1) or down (-1), as Ctrl+wheel.
+    void zoomStep(int direction);
 
     // Window print commands: the page on screen (F9, F8 overlay) and every
-    // voucher (F11, F7 overlay). False when nothing was printed.
+    // voucher (F11, F7 overlay), each with the stored printer settings of its
+    // print type. False when nothing was printed.
     bool printPageOnScreen(bool overlay);
     bool printContinuous(bool overlay);
     // Toolbar 打印: the stored printer settings of the mode, then the page on screen.
@@ -105,6 +109,7 @@ public:
     QAction *action(const QString &name) const;
     QMenu *menu(const QString &name) const;
     PreviewPicture *picture() const { return m_picture; }
+    QScrollArea *pageScroller() const { return m_scroll; }
     GradientPanel *toolbarStrip() const { return m_strip; }
     QToolButton *toolbarButton(int index) const;
     QLabel *pageLabel(int index) const;
@@ -121,6 +126,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void buildCommands();
     void buildToolbar();
     void buildSurface();
     void buildMenus();
@@ -130,14 +136,17 @@ private:
     void attachRenderers(bool attach);
     void layoutStrip();
     void showPicture();
+    int stripBottom() const;
+    void layoutCanvas(bool scrollToPage);
+    void scrollToPlacement();
     void escape();
     void setSummaryVisible(bool visible);
     void toggleOption(QAction *item, const char *key, bool PzState::*field);
     void showOverlayTotals();
-    void afterCommand(int index);
+    void openPictureDialog();
     void setOnTop(bool on);
     template<typename F>
-    bool printing(bool overlay, F &&run);
+    bool printing(bool overlay, bool applySettings, F &&run);
     QAction *addItem(QMenu *menu, const QString &name, const QString &text, const QKeySequence &key = {});
 
     PreviewSession &m_session;
@@ -145,6 +154,7 @@ private:
     PzState &m_state;
     QWidget *m_client = nullptr;
     GradientPanel *m_strip = nullptr;
+    QAction *m_commands[8] = {};
     QList<QToolButton *> m_buttons;
     QLabel *m_xh[2] = {nullptr, nullptr};
     QLabel *m_printed = nullptr;
@@ -154,6 +164,10 @@ private:
     QLabel *m_label8 = nullptr;
     QFrame *m_shadow = nullptr;
     PreviewPicture *m_picture = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_canvas = nullptr;
+    QRect m_placed;  // the page in the scroll area's view, as placed
+    QPoint m_origin; // where the view's corner lies in the canvas
     QLabel *m_fcpz = nullptr;
     QLabel *m_srpz = nullptr;
     QWidget *m_query = nullptr;

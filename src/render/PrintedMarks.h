@@ -36,6 +36,9 @@ public:
     void commit(Connection &db);
     // The document was abandoned: nothing is marked.
     void discard();
+    // Whether a commit of this object marked the voucher: the list read before
+    // the print still says unprinted.
+    bool wasMarked(const QDate &day, qint64 serial) const;
 
 private:
     // A long voucher is drawn once a page, its pages one after another: a
@@ -43,6 +46,8 @@ private:
     // apart is dropped when the list is read. 16 bytes a voucher, so a run of
     // a hundred thousand vouchers keeps its marks in under 2 MB.
     std::vector<Voucher> m_list;
+    // Every voucher marked so far, sorted by day and serial.
+    std::vector<Voucher> m_marked;
 };
 
 } // namespace korvada

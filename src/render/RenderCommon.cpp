@@ -110,6 +110,8 @@ PrintObject *chooseTarget(PzState &state, VoucherList &list, PicturePrintObject 
                 if (list.records().FieldIndex(QStringLiteral("是否打印")) >= 0)
                     printed = list.value(QStringLiteral("是否打印")).toInt() != 0;
             });
+        if (current && !printed)
+            printed = marks.wasMarked(voucher.day, voucher.serial);
         surface.setPrintedMark(printed);
     } else {
         target->Print(QStringLiteral("\r"));

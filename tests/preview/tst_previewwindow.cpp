@@ -18,8 +18,10 @@
 #include "preview/PreviewPicture.h"
 #include "preview/PreviewWindow.h"
 #include "preview/PrintProgressWindow.h"
+#include "printer/PrinterSetup.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
@@ -27,7 +29,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -49,6 +56,18 @@ int countPixels(const QImage &image, QRgb colour)
             n += (line[x] & 0xFFFFFF) == (colour & 0xFFFFFF);
     }
     return n;
+}
+
+// The first page's size in millimetres, as pdfinfo reads it.
+QSizeF firstPageMm(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {pdf});
+    if (!p.waitForFinished(30000))
+        return {};
+    const auto m = QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts"))
+                       .match(QString::fromUtf8(p.readAllStandardOutput()));
+    return m.hasMatch() ? QSizeF(m.captured(1).toDouble() * 25.4 / 72, m.captured(2).toDouble() * 25.4 / 72) : QSizeF();
 }
 
 // The month of November through the facade, as a host opens it.
@@ -404,6 +423,181 @@ private slots:
         QCOMPARE(pv.window->picture()->width(), qRound(width * 1.5));
         QVERIFY(pv.window->action(QStringLiteral("actZoom150"))->isChecked());
         QVERIFY(!pv.window->action(QStringLiteral("actZoom100"))->isChecked());
+        QVERIFY(pv.window->action(QStringLiteral("actZoom150"))->actionGroup()->isExclusive());
+    }
+
+    // Each toolbar command is one action, the toolbar button's and the menu's
+    // or key's alike, with its text, tooltip, icon and shortcut.
+    void commandsAreActions_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QKeySequence>("key");
+        QTest::addColumn<QString>("menu"); // where the menu bar shows it; empty: toolbar and keys only
+        QTest::newRow("首页") << 0 << "actFirst" << QKeySequence(Qt::CTRL | Qt::Key_Home) << "";
+        QTest::newRow("上页") << 1 << "actPrevious" << QKeySequence(Qt::Key_PageUp) << "";
+        QTest::newRow("下页") << 2 << "actNext" << QKeySequence(Qt::Key_PageDown) << "";
+        QTest::newRow("末页") << 3 << "actLast" << QKeySequence(Qt::CTRL | Qt::Key_End) << "";
+        QTest::newRow("打印") << 4 << "actPrint" << QKeySequence() << "";
+        QTest::newRow("查询") << 5 << "actQuery" << QKeySequence(Qt::Key_F2) << "menubar";
+        QTest::newRow("返回") << 6 << "actReturn" << QKeySequence() << "mnuManage";
+        QTest::newRow("打开位图") << 7 << "actOpenPicture" << QKeySequence(Qt::Key_F4) << "mnuManage";
+    }
+    void commandsAreActions()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, name);
+        QFETCH(QKeySequence, key);
+        QFETCH(QString, menu);
+        Preview pv;
+        QVERIFY(pv.window);
+        QAction *a = pv.window->action(name);
+        QVERIFY(a);
+        QToolButton *button = pv.window->toolbarButton(index);
+        QCOMPARE(button->defaultAction(), a);
+        QCOMPARE(a->shortcut(), key);
+        QVERIFY(!a->text().isEmpty());
+        QCOMPARE(button->toolTip(), a->toolTip());
+        QCOMPARE(button->accessibleName(), a->text());
+        QVERIFY(!button->icon().isNull());
+        if (menu == QLatin1String("menubar"))
+            QVERIFY(pv.window->menuBar()->actions().contains(a));
+        else if (!menu.isEmpty())
+            QVERIFY(pv.window->menu(menu)->actions().contains(a));
+        // The facade's index runs the same action (printing, 返回 and the file dialog left out).
+        if (index >= 4 && index != 5)
+            return;
+        int triggered = 0;
+        connect(a, &QAction::triggered, pv.window, [&triggered] { ++triggered; });
+        pv.window->Comclick(index);
+        QCOMPARE(triggered, 1);
+    }
+
+    // 打印当前页 in the other mode leaves the page as it was drawn before,
+    // on the stored paper of its print type, and shows the printed mark.
+    void printPageKeepsThePicture_data()
+    {
+        QTest::addColumn<bool>("overlayMode");
+        QTest::addColumn<int>("key");
+        QTest::newRow("F8 in normal mode") << false << int(Qt::Key_F8);
+        QTest::newRow("F9 in overlay mode") << true << int(Qt::Key_F9);
+        QTest::newRow("F9 in normal mode") << false << int(Qt::Key_F9);
+    }
+    void printPageKeepsThePicture()
+    {
+        QFETCH(bool, overlayMode);
+        QFETCH(int, key);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
+        Preview pv;
+        QVERIFY(pv.window);
+        CPreviewAccess::session()->setPrinter([pdf] { return PrinterPrintObject::toPdf(pdf); });
+        if (overlayMode)
+            pv.window->action(QStringLiteral("actPztd"))->trigger();
+        QCOMPARE(pv.state().Pztd, overlayMode);
+        pv.keys(QStringLiteral("D")); // voucher 2, page 1 of 3
+        const QImage before = pv.window->picture()->image().convertToFormat(QImage::Format_RGB32);
+        const QString labels = pv.window->pageLabel(0)->text() + pv.window->pageLabel(1)->text();
+        QCOMPARE(pv.printedFlag(2), 0);
+        QVERIFY(!pv.window->printedMark()->isVisible());
+        QTest::keyClick(pv.window, Qt::Key(key));
+        QCOMPARE(test::pdfPages(pdf), 1);
+        QCOMPARE(pv.state().Pztd, overlayMode);
+        QCOMPARE(pv.window->picture()->image().convertToFormat(QImage::Format_RGB32), before);
+        QCOMPARE(pv.window->pageLabel(0)->text() + pv.window->pageLabel(1)->text(), labels);
+        QCOMPARE(pv.printedFlag(2), -1);
+        QVERIFY(pv.window->printedMark()->isVisible());
+        // Away and back: the mark stays with the voucher.
+        QTRY_VERIFY(pv.window->isActiveWindow());
+        pv.keys(QStringLiteral("E"));
+        QCOMPARE(pv.state().CurrentRecord, 3);
+        QVERIFY(!pv.window->printedMark()->isVisible());
+        pv.keys(QStringLiteral("U"));
+        QCOMPARE(pv.state().CurrentRecord, 2);
+        QVERIFY(pv.window->printedMark()->isVisible());
+    }
+
+    // F9 and the toolbar's 打印 print on the paper stored for normal printing,
+    // not on the queue's default.
+    void printPageOnStoredPaper_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("F9") << "F9";
+        QTest::newRow("toolbar 打印") << "toolbar";
+    }
+    void printPageOnStoredPaper()
+    {
+        QFETCH(QString, command);
+        const QString cups = qEnvironmentVariable("KORVADA_CUPS_DIR");
+        if (qEnvironmentVariableIsEmpty("CUPS_SERVER") || cups.isEmpty())
+            QSKIP("needs the private CUPS scheduler that scripts/test.sh starts");
+        const QString out = cups + QStringLiteral("/out/voucher.pdf");
+        QFile::remove(out);
+        Preview pv;
+        QVERIFY(pv.window);
+        // Stored from the current printer on A5; the job's printer starts on the queue's default.
+        PrinterPrintObject &current = CurrentPrinter::get();
+        const int paper = current.PaperSize();
+        current.setPaperSize(11);
+        QVERIFY(CPreviewAccess::controller()->printerSetup(0, false, nullptr));
+        current.setPaperSize(paper);
+        CPreviewAccess::session()->setPrinter([] { return std::make_shared<PrinterPrintObject>(QStringLiteral("korvada-pdf")); });
+        if (command == QLatin1String("F9"))
+            QTest::keyClick(pv.window, Qt::Key_F9);
+        else
+            QTest::mouseClick(pv.window->toolbarButton(4), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(test::pdfPages(out) == 1, 20000);
+        const QSizeF page = firstPageMm(out);
+        QVERIFY2(std::abs(std::min(page.width(), page.height()) - 148) < 1
+                     && std::abs(std::max(page.width(), page.height()) - 210) < 1,
+                 qPrintable(QStringLiteral("%1 × %2 mm").arg(page.width()).arg(page.height())));
+    }
+
+    // The page scrolls under the toolbar strip: scroll bars when it is larger
+    // than the window, the strip drawn whole, wheel and arrows scroll, Ctrl+wheel zooms.
+    void scrolling_data()
+    {
+        QTest::addColumn<int>("percent");
+        QTest::addColumn<bool>("bars");
+        QTest::newRow("50%: the page fits") << 50 << false;
+        QTest::newRow("150%: scroll bars") << 150 << true;
+    }
+    void scrolling()
+    {
+        QFETCH(int, percent);
+        QFETCH(bool, bars);
+        Preview pv;
+        QVERIFY(pv.window);
+        pv.window->resize(1000, 700);
+        QTRY_COMPARE(pv.window->size(), QSize(1000, 700));
+        pv.window->action(QStringLiteral("actZoom%1").arg(percent))->trigger();
+        QScrollArea *scroller = pv.window->pageScroller();
+        QTRY_COMPARE(scroller->horizontalScrollBar()->isVisible(), bars);
+        QTRY_COMPARE(scroller->verticalScrollBar()->isVisible(), bars);
+        // Nothing of the page is drawn over the strip.
+        GradientPanel *strip = pv.window->toolbarStrip();
+        const QImage window = pv.window->grab().toImage();
+        const QImage alone = strip->grab().toImage();
+        const QPoint at = strip->mapTo(pv.window, QPoint(0, 0));
+        const QRect shown = QRect(at, alone.size()).intersected(window.rect());
+        QCOMPARE(window.copy(shown), alone.copy(QRect(QPoint(0, 0), shown.size())));
+        QVERIFY(scroller->geometry().top() >= strip->geometry().bottom());
+        if (!bars)
+            return;
+        QScrollBar *vertical = scroller->verticalScrollBar();
+        vertical->setValue(0); // the offsets may have placed the page at either end
+        QTest::keyClick(pv.window->picture(), Qt::Key_Down);
+        QVERIFY(vertical->value() > 0);
+        const int afterKey = vertical->value();
+        QWheelEvent wheel(QPointF(20, 20), pv.window->picture()->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(scroller->viewport(), &wheel);
+        QVERIFY(vertical->value() > afterKey);
+        QWheelEvent zoomOut(QPointF(20, 20), pv.window->picture()->mapToGlobal(QPointF(20, 20)), QPoint(),
+                            QPoint(0, -120), Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(scroller->viewport(), &zoomOut);
+        QCOMPARE(float(pv.state().Rate()), 1.4f);
+        QVERIFY(pv.window->action(QStringLiteral("actZoom140"))->isChecked());
     }
 
     // 打印格式: stored keys, check marks and immediate or deferred redraws.
