@@ -167,6 +167,8 @@ bool PrtPzcls::OpenList(bool hidePrinted)
         VoucherList::showEmptySelection(m_state);
         return false;
     }
+    if (m_session)
+        m_session->normalRenderer().printedMarks().forgetMarked();
     if (PreviewWindowHost *window = hidePrinted && m_session ? m_session->window() : nullptr)
         window->hidePrintedMark();
     const bool onPrinter = m_state.PrtObject != nullptr;

@@ -39,6 +39,8 @@ public:
     // Whether a commit of this object marked the voucher: the list read before
     // the print still says unprinted.
     bool wasMarked(const QDate &day, qint64 serial) const;
+    // The list was read again: it says what was marked, perhaps of another database.
+    void forgetMarked() { m_marked.clear(); }
 
 private:
     // A long voucher is drawn once a page, its pages one after another: a

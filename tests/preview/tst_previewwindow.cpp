@@ -515,6 +515,12 @@ private slots:
         pv.keys(QStringLiteral("U"));
         QCOMPARE(pv.state().CurrentRecord, 2);
         QVERIFY(pv.window->printedMark()->isVisible());
+        // A list read again says what the database says, not what this window printed.
+        CPreviewAccess::controller()->connection()->Execute(QStringLiteral("update [05凭证相关内容A] set 是否打印=0"));
+        QVERIFY(CPreviewAccess::controller()->OpenList(false));
+        pv.keys(QStringLiteral("D"));
+        QCOMPARE(pv.state().CurrentRecord, 2);
+        QVERIFY(!pv.window->printedMark()->isVisible());
     }
 
     // F9 and the toolbar's 打印 print on the paper stored for normal printing,
