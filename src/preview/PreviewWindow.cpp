@@ -994,7 +994,8 @@ bool PreviewWindow::printing(bool overlay, F &&run)
             throw Error(QStringLiteral("没有可用的打印机"), QStringLiteral("Pzpreview"));
         PrintLoop loop(*m_renderer, *printer);
         loop.setOverlay(overlay);
-        loop.setProgress([this](int, int, int) {
+        loop.setProgress([this](int voucher, int total, int) {
+            m_progress->step(voucher, total);
             QCoreApplication::processEvents();
             return !m_progress->cancelRequested();
         });

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -211,14 +212,27 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    // SendPrint closes only by its button or the program.
+    // SendPrint closes only by its button or the program; it keeps the
+    // preview from input and stays above it, and its text is not cut.
     void progressWindow()
     {
-        PrintProgressWindow w;
+        QWidget owner;
+        owner.resize(800, 600);
+        owner.show();
+        PrintProgressWindow w(&owner);
         QCOMPARE(w.windowTitle(), QStringLiteral("打印凭证"));
         QVERIFY(!(w.windowFlags() & Qt::WindowCloseButtonHint));
+        QVERIFY(w.windowFlags() & Qt::WindowStaysOnTopHint);
+        QCOMPARE(w.windowModality(), Qt::WindowModal);
         w.start();
         QVERIFY(w.isVisible());
+        QCOMPARE(QApplication::activeModalWidget(), &w);
+        w.step(12, 2000);
+        QCOMPARE(w.bar()->text(), QStringLiteral("第 12 页，共 2000 页"));
+        for (const QWidget *child : w.findChildren<QWidget *>())
+            QVERIFY2(child->width() >= child->sizeHint().width() && child->height() >= child->sizeHint().height(),
+                     qPrintable(child->objectName()));
+        QVERIFY(w.bar()->width() > w.bar()->fontMetrics().horizontalAdvance(w.bar()->text()));
         w.close();
         QTest::keyClick(&w, Qt::Key_Escape);
         QVERIFY(w.isVisible());
