@@ -11,6 +11,7 @@
 #include "data/PzState.h"
 #include "output/PicturePrintObject.h"
 #include "output/PrinterPrintObject.h"
+#include "preview/Icons.h"
 #include "preview/OverlayPanel.h"
 #include "preview/PreviewPicture.h"
 #include "preview/PrintProgressWindow.h"
@@ -50,19 +51,11 @@ constexpr int OffsetStep = 50;                               // twips per 增加
 struct ToolbarCommand
 {
     const char *tooltip;
-    const char *icon;
-    QStyle::StandardPixmap fallback;
 };
 
 const ToolbarCommand kToolbar[8] = {
-    {"首页(^Home)", "go-first", QStyle::SP_MediaSkipBackward},
-    {"上页(PageUp)", "go-previous", QStyle::SP_ArrowLeft},
-    {"下页(PageDown)", "go-next", QStyle::SP_ArrowRight},
-    {"末页(^End)", "go-last", QStyle::SP_MediaSkipForward},
-    {"打印(F9)", "document-print", QStyle::SP_DialogSaveButton},
-    {"查询(F2)", "edit-find", QStyle::SP_FileDialogContentsView},
-    {"退出(Esc)", "application-exit", QStyle::SP_DialogCloseButton},
-    {"打开位图(F4)", "document-open", QStyle::SP_DirOpenIcon},
+    {"首页(^Home)"}, {"上页(PageUp)"}, {"下页(PageDown)"}, {"末页(^End)"},
+    {"打印(F9)"},    {"查询(F2)"},     {"退出(Esc)"},      {"打开位图(F4)"},
 };
 
 // The plain toggles of 打印格式: item, caption, settings key, controller field.
@@ -182,7 +175,9 @@ void PreviewWindow::buildToolbar()
         auto *b = new QToolButton(m_strip);
         b->setObjectName(QStringLiteral("Command2_%1").arg(i));
         b->setToolTip(QString::fromUtf8(kToolbar[i].tooltip));
-        b->setIcon(QIcon::fromTheme(QString::fromLatin1(kToolbar[i].icon), style()->standardIcon(kToolbar[i].fallback)));
+        b->setIcon(commandIcon(QString::fromUtf8(kToolbar[i].tooltip)));
+        if (b->icon().isNull())
+            b->setText(b->toolTip());
         b->setIconSize(QSize(24, 24));
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
@@ -197,7 +192,7 @@ void PreviewWindow::buildToolbar()
         m_xh[i] = new QLabel(i == 0 ? QStringLiteral("第0页") : QStringLiteral("共0页"), m_strip);
         m_xh[i]->setObjectName(QStringLiteral("XH_%1").arg(i));
         m_xh[i]->setFont(labelFont);
-        m_xh[i]->setStyleSheet(QStringLiteral("color: white;"));
+        m_xh[i]->setStyleSheet(statusTextStyle());
         row->addWidget(m_xh[i]);
         row->addSpacing(8);
     }
@@ -589,7 +584,7 @@ void PreviewWindow::preselectNumbering(int xhlx)
 
 void PreviewWindow::showOnTop(const QString &caption)
 {
-    setWindowTitle(caption);
+    setWindowTitle(programTitle(caption));
     if (QScreen *screen = QGuiApplication::primaryScreen())
         setGeometry(screen->availableGeometry());
     showMaximized();

@@ -15,6 +15,7 @@
 #include "output/FontAlias.h"
 #include "output/PicturePrintObject.h"
 #include "output/PrinterPrintObject.h"
+#include "preview/Icons.h"
 #include "preview/OverlayPanel.h"
 #include "preview/PreviewPicture.h"
 #include "preview/PreviewWindow.h"
@@ -148,7 +149,7 @@ private slots:
         QVERIFY(pv->window);
         QVERIFY(pv->window->isVisible());
         QVERIFY(PzState::shared().windowLoaded);
-        QCOMPARE(pv->window->windowTitle(), QStringLiteral("岚舟凭证打印"));
+        QCOMPARE(pv->window->windowTitle(), QStringLiteral("Korvada 凭证打印"));
         QCOMPARE(pv->window->pageLabel(0)->text(), QStringLiteral("第1页"));
         QCOMPARE(pv->window->pageLabel(1)->text(), QStringLiteral("共3页"));
         QVERIFY(!pv->window->picture()->image().isNull());
@@ -241,6 +242,31 @@ private slots:
         QVERIFY(w.cancelRequested());
         QVERIFY(!w.isVisible());
         QCOMPARE(w.cancelButton()->text(), QStringLiteral("取消打印"));
+    }
+
+    // Commands by their captions: theme icons (the declared Adwaita theme when
+    // the desktop has none), never the style's floppy disk for printing.
+    void commandIcons_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("theme"); // empty: no icon
+        QTest::newRow("toolbar print") << "打印(F9)" << "document-print";
+        QTest::newRow("menu print page") << "打印当前页" << "document-print";
+        QTest::newRow("continuous") << "连续打印" << "document-print";
+        QTest::newRow("printer setup") << "正常打印..." << "document-page-setup";
+        QTest::newRow("accelerator") << "&查询(F2)" << "edit-find";
+        QTest::newRow("first page") << "首页(^Home)" << "go-first";
+        QTest::newRow("toggle without icon") << "外币格式" << "";
+    }
+    void commandIcons()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QString, theme);
+        QCOMPARE(commandIconName(caption), theme);
+        const QIcon icon = commandIcon(caption);
+        QCOMPARE(icon.isNull(), theme.isEmpty());
+        if (!theme.isEmpty())
+            QCOMPARE(icon.name(), theme);
     }
 
     // A host that prints without showing the window: the continuous run's
