@@ -16,6 +16,7 @@
 #include "preview/PreviewPicture.h"
 #include "preview/PreviewWindow.h"
 #include "preview/QueryPanel.h"
+#include "preview/RunSettings.h"
 #include "preview/WidgetPrompt.h"
 
 #include <QApplication>
@@ -38,7 +39,7 @@ namespace {
 #ifdef KORVADA_HAVE_WIDGETS
 
 // The window's load reads the options from the settings store; this run's
-// options go into the run's private copy of it first.
+// options go into the run's private copy of it first, and stay there.
 void storeRunOptions(PzState &s)
 {
     SettingsStore &store = s.settings();
@@ -194,6 +195,7 @@ int runPreview(const QStringList &given)
     }
     if (cl.has(QStringLiteral("query-panel")))
         window->Comclick(5); // as 查询(F2)
+    keepWindowChoices(*window, *run.store, SettingsStore::instance(), cl.has(QStringLiteral("zoom")));
 
     if (shot) {
         // Give the window system time to map and paint the window.

@@ -20,10 +20,12 @@
 #include "preview/PreviewPicture.h"
 #include "preview/PreviewWindow.h"
 #include "preview/PrintProgressWindow.h"
+#include "preview/RunSettings.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -31,6 +33,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -115,6 +118,94 @@ struct Preview
         }
     }
 };
+
+// A window as `korvada preview` opens it: on a private copy of the user's
+// settings that holds a one-run option (单色打印, as --mono gives it).
+struct ToolWindow
+{
+    QTemporaryDir copyDir;
+    std::unique_ptr<SettingsStore> copy;
+    std::unique_ptr<PreviewSession> session;
+    PreviewWindowOpener opener;
+    PreviewWindow *window = nullptr;
+
+    explicit ToolWindow(TestDatabase &db)
+    {
+        SettingsStore &user = SettingsStore::instance();
+        for (const QFileInfo &f : QDir(user.directory()).entryInfoList(QDir::Files))
+            QFile::copy(f.absoluteFilePath(), copyDir.filePath(f.fileName()));
+        copy = std::make_unique<SettingsStore>(copyDir.path());
+        PrtPzcls::process().connection = std::shared_ptr<Connection>(db.openAnother(QStringLiteral("TESTWS")));
+        session = std::make_unique<PreviewSession>(copy.get());
+        PrtPzcls &c = session->controller();
+        PzState &s = c.state();
+        s.loadWindowOptions();
+        s.SFdyds = true;
+        copy->setValue(s.optionApp(), PzState::optionSection(), QStringLiteral("Dyds"), QStringLiteral("1"));
+        s.setDateStart(QDate(2026, 11, 1));
+        s.setDateEnd(QDate(2026, 11, 30));
+        c.setRecordString(QString());
+        session->setWindowOpener(&opener);
+        c.Opendata();
+        c.Show(true);
+        window = dynamic_cast<PreviewWindow *>(session->window());
+        if (window)
+            keepWindowChoices(*window, *copy, user, false);
+    }
+    ~ToolWindow()
+    {
+        session->unloadWindow();
+        session.reset();
+        PrtPzcls::process().connection.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    PzState &state() { return session->controller().state(); }
+};
+
+// What the next window shows of a choice.
+QString observed(const QString &choice, ToolWindow &run)
+{
+    PzState &s = run.state();
+    if (choice == QStringLiteral("外币格式"))
+        return QString::number(s.Dygs());
+    if (choice == QStringLiteral("汇总凭证"))
+        return QString::number(s.Hzpz);
+    if (choice == QStringLiteral("科目字体"))
+        return QString::number(PzState::shared().fontRatio);
+    if (choice == QStringLiteral("打印比率"))
+        return QString::number(s.Rate());
+    if (choice == QStringLiteral("上边距"))
+        return QString::number(s.Topnum);
+    if (choice == QStringLiteral("单位"))
+        return QString::number(PzState::shared().overlayUnitFlag);
+    if (choice == QStringLiteral("套打格式名"))
+        return s.settings().value(s.optionApp(), PzState::optionSection(), QStringLiteral("SfTdgs"));
+    return {};
+}
+
+void choose(const QString &choice, ToolWindow &run)
+{
+    PreviewWindow &w = *run.window;
+    if (choice == QStringLiteral("外币格式"))
+        w.action(QStringLiteral("actDygs"))->trigger();
+    else if (choice == QStringLiteral("汇总凭证"))
+        w.action(QStringLiteral("actHzpz"))->trigger();
+    else if (choice == QStringLiteral("科目字体"))
+        w.action(QStringLiteral("actFont120"))->trigger();
+    else if (choice == QStringLiteral("打印比率"))
+        w.action(QStringLiteral("actZoom150"))->trigger();
+    else if (choice == QStringLiteral("上边距"))
+        w.action(QStringLiteral("actTopDown"))->trigger();
+    else if (auto *panel = OverlayPanel::open(w, 0)) {
+        if (choice == QStringLiteral("单位")) {
+            panel->setMillimetres(true);
+        } else if (choice == QStringLiteral("套打格式名")) {
+            panel->command(3); // 另存为
+            panel->nameBox()->setText(QStringLiteral("财务章格式"));
+            panel->confirmName();
+        }
+    }
+}
 
 } // namespace
 
@@ -267,6 +358,39 @@ private slots:
         QCOMPARE(icon.isNull(), theme.isEmpty());
         if (!theme.isEmpty())
             QCOMPARE(icon.name(), theme);
+    }
+
+    // The tool's window: a choice made in one is there in the next, and the
+    // one-run option of the first stays out of the user's settings.
+    void choicesReachTheNextWindow_data()
+    {
+        QTest::addColumn<QString>("choice");
+        for (const char *c : {"外币格式", "汇总凭证", "科目字体", "打印比率", "上边距", "单位", "套打格式名"})
+            QTest::newRow(c) << QString::fromUtf8(c);
+    }
+    void choicesReachTheNextWindow()
+    {
+        QFETCH(QString, choice);
+        QTemporaryDir userDir;
+        const auto before = SettingsStore::install(std::make_shared<SettingsStore>(userDir.path()));
+        const auto restore = qScopeGuard([&] { SettingsStore::install(before); });
+        TestDatabase db;
+        addTransfers(db.connection(), {2, 3});
+        // The overlay editor opens with the print right.
+        db->Execute(QStringLiteral("insert into Lz_fQxjc (模块,功能,结果) values ('凭证','打印设置','-1')"));
+        QString chosen;
+        {
+            ToolWindow first(db);
+            QVERIFY(first.window);
+            const QString was = observed(choice, first);
+            choose(choice, first);
+            chosen = observed(choice, first);
+            QVERIFY2(chosen != was, qPrintable(chosen));
+        }
+        ToolWindow next(db);
+        QVERIFY(next.window);
+        QCOMPARE(observed(choice, next), chosen);
+        QVERIFY(!SettingsStore::instance().flag(next.state().optionApp(), PzState::optionSection(), QStringLiteral("Dyds")));
     }
 
     // A host that prints without showing the window: the continuous run's
