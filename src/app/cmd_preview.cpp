@@ -117,37 +117,37 @@ std::optional<std::pair<QDate, QDate>> latestMonth(const CommandLine &cl)
 
 int runPreview(const QStringList &given)
 {
-    QStringList args = given;
-    const bool ranged = [&] {
-        const CommandLine cl = previewCommandLine(args);
-        return cl.has(QStringLiteral("from")) || cl.has(QStringLiteral("to")) || cl.has(QStringLiteral("query"));
-    }();
+    const CommandLine asGiven = previewCommandLine(given);
+    if (!asGiven.positional().isEmpty())
+        throw UsageError(QStringLiteral("unexpected argument '%1'").arg(asGiven.positional().first()));
+    const bool shot = asGiven.has(QStringLiteral("screenshot"));
+    if (shot)
+        OutputPath::checkFile(asGiven, asGiven.value(QStringLiteral("screenshot")), QStringLiteral("screenshot"));
+    // Without a screen the window would wait for keys nobody can press.
+    if (!shot && QGuiApplication::platformName() == QLatin1String("offscreen"))
+        throw Error(QStringLiteral("No display: set DISPLAY or WAYLAND_DISPLAY to open the preview window"));
+    if (!PreviewWindow::displayAvailable())
+        throw Error(QStringLiteral("No screen for the preview window"));
+    const QString editor = asGiven.value(QStringLiteral("overlay-editor"));
+    if (asGiven.has(QStringLiteral("overlay-editor")) && editor != QLatin1String("receipt") && editor != QLatin1String("general"))
+        throw UsageError(QStringLiteral("--overlay-editor: 'receipt' or 'general', not '%1'").arg(editor));
+    const QString queue = asGiven.value(QStringLiteral("printer"));
+    if (!queue.isEmpty())
+        PrinterPrintObject::requireQueue(queue);
+
     // Without a range (the desktop entry) the window opens where the vouchers are.
+    const bool ranged = asGiven.has(QStringLiteral("from")) || asGiven.has(QStringLiteral("to"))
+        || asGiven.has(QStringLiteral("query"));
+    QStringList args = given;
     bool empty = false;
     if (!ranged) {
-        if (const auto month = latestMonth(previewCommandLine(args)))
+        if (const auto month = latestMonth(asGiven))
             args += QStringList{QStringLiteral("--from"), month->first.toString(Qt::ISODate), QStringLiteral("--to"),
                                 month->second.toString(Qt::ISODate)};
         else
             empty = true;
     }
     const CommandLine cl = previewCommandLine(args);
-    if (!cl.positional().isEmpty())
-        throw UsageError(QStringLiteral("unexpected argument '%1'").arg(cl.positional().first()));
-    const bool shot = cl.has(QStringLiteral("screenshot"));
-    if (shot)
-        OutputPath::checkFile(cl, cl.value(QStringLiteral("screenshot")), QStringLiteral("screenshot"));
-    // Without a screen the window would wait for keys nobody can press.
-    if (!shot && QGuiApplication::platformName() == QLatin1String("offscreen"))
-        throw Error(QStringLiteral("No display: set DISPLAY or WAYLAND_DISPLAY to open the preview window"));
-    if (!PreviewWindow::displayAvailable())
-        throw Error(QStringLiteral("No screen for the preview window"));
-    const QString editor = cl.value(QStringLiteral("overlay-editor"));
-    if (cl.has(QStringLiteral("overlay-editor")) && editor != QLatin1String("receipt") && editor != QLatin1String("general"))
-        throw UsageError(QStringLiteral("--overlay-editor: 'receipt' or 'general', not '%1'").arg(editor));
-    const QString queue = cl.value(QStringLiteral("printer"));
-    if (!queue.isEmpty())
-        PrinterPrintObject::requireQueue(queue);
 
     installFontAliases();
     QApplication::setFont(QFont(songFontFamilies().value(0, QStringLiteral("宋体")), 10));
