@@ -20,7 +20,9 @@
 #include "preview/WidgetPrompt.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QStatusBar>
 #include <QScreen>
 #include <QTimer>
@@ -31,6 +33,8 @@
 
 #include <optional>
 #include <utility>
+
+#include <unistd.h>
 
 using namespace korvada;
 
@@ -115,8 +119,27 @@ std::optional<std::pair<QDate, QDate>> latestMonth(const CommandLine &cl)
     return std::make_pair(first, first.addMonths(1).addDays(-1));
 }
 
-int runPreview(const QStringList &given)
+// The desktop entry's "--db %f" started from the menu names no file; without a
+// terminal the user chooses one. Empty when the choice is cancelled.
+QStringList withDatabaseChosen(QStringList args)
 {
+    if (args.value(args.size() - 1) != QLatin1String("--db") || isatty(STDERR_FILENO) == 1
+        || QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return args;
+    const QString file = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Korvada 凭证打印：选择凭证数据库"),
+                                                      QDir::homePath(),
+                                                      QStringLiteral("SQLite 数据库 (*.sqlite *.sqlite3 *.db);;所有文件 (*)"));
+    if (file.isEmpty())
+        return {};
+    args.append(file);
+    return args;
+}
+
+int runPreview(const QStringList &original)
+{
+    const QStringList given = withDatabaseChosen(original);
+    if (given.isEmpty() && !original.isEmpty())
+        return 0;
     const CommandLine asGiven = previewCommandLine(given);
     if (!asGiven.positional().isEmpty())
         throw UsageError(QStringLiteral("unexpected argument '%1'").arg(asGiven.positional().first()));
