@@ -5,7 +5,7 @@ packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-odbc libqt6sql6-psql libgl-dev
   libsqlite3-dev sqlite3 libcups2-dev libqpdf-dev
-  fonts-arphic-uming
+  fonts-arphic-uming adwaita-icon-theme
   cups cups-client cups-filters cups-bsd
   tdsodbc unixodbc
   poppler-utils

@@ -1,5 +1,6 @@
 #include "cmd_print.h"
 
+#include <korvada/Connection.h>
 #include <korvada/Error.h>
 #include "common/Prompt.h"
 #include "common/SettingsStore.h"
@@ -12,17 +13,28 @@
 #include "printer/PrinterSetup.h"
 
 #ifdef KORVADA_HAVE_WIDGETS
+#include "preview/PreviewPicture.h"
 #include "preview/PreviewWindow.h"
+#include "preview/QueryPanel.h"
+#include "preview/RunSettings.h"
 #include "preview/WidgetPrompt.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QStatusBar>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
 #endif
 
 #include <QTextStream>
+
+#include <optional>
+#include <utility>
+
+#include <unistd.h>
 
 using namespace korvada;
 
@@ -31,7 +43,7 @@ namespace {
 #ifdef KORVADA_HAVE_WIDGETS
 
 // The window's load reads the options from the settings store; this run's
-// options go into the run's private copy of it first.
+// options go into the run's private copy of it first, and stay there.
 void storeRunOptions(PzState &s)
 {
     SettingsStore &store = s.settings();
@@ -54,6 +66,28 @@ void storeRunOptions(PzState &s)
                    QString::number(s.shared().fontRatio));
 }
 
+// Takes the start's hint off the status bar, and shows the page again, once the
+// query panel has found vouchers.
+class HintWhileEmpty : public QObject
+{
+public:
+    HintWhileEmpty(PreviewWindow &window, const PzState &state) : QObject(&window), m_window(window), m_state(state) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide && m_state.TotalRecord > 0) {
+            m_window.statusBar()->clearMessage();
+            m_window.picture()->show();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    PreviewWindow &m_window;
+    const PzState &m_state;
+};
+
 // The whole screen under a window system (what a user sees), else the window itself.
 QImage screenshot(QWidget &window)
 {
@@ -63,28 +97,80 @@ QImage screenshot(QWidget &window)
     return window.grab().toImage();
 }
 
-int runPreview(const QStringList &args)
+CommandLine previewCommandLine(const QStringList &args)
 {
-    const CommandLine cl(PrintRun::normalised(args),
-                         PrintRun::valueOptions() + QStringList{QStringLiteral("printer"), QStringLiteral("screenshot"),
-                                                                  QStringLiteral("overlay-editor")},
-                         PrintRun::flagOptions() + QStringList{QStringLiteral("query-panel")});
-    if (!cl.positional().isEmpty())
-        throw UsageError(QStringLiteral("unexpected argument '%1'").arg(cl.positional().first()));
-    const bool shot = cl.has(QStringLiteral("screenshot"));
+    return CommandLine(PrintRun::normalised(args),
+                       PrintRun::valueOptions() + QStringList{QStringLiteral("printer"), QStringLiteral("screenshot"),
+                                                                QStringLiteral("overlay-editor")},
+                       PrintRun::flagOptions() + QStringList{QStringLiteral("query-panel")});
+}
+
+// The month of the latest voucher, or nothing when the database holds none.
+std::optional<std::pair<QDate, QDate>> latestMonth(const CommandLine &cl)
+{
+    const std::unique_ptr<Connection> db = cl.openConnection();
+    const QVariant last = db->scalar(QStringLiteral("select max(凭证录入日期) from [05凭证相关内容]"));
+    const QDate day = last.metaType().id() == QMetaType::QDate       ? last.toDate()
+                      : last.metaType().id() == QMetaType::QDateTime ? last.toDateTime().date()
+                                                                     : PzState::parseDate(last.toString());
+    if (!day.isValid())
+        return std::nullopt;
+    const QDate first(day.year(), day.month(), 1);
+    return std::make_pair(first, first.addMonths(1).addDays(-1));
+}
+
+// The desktop entry's "--db %f" started from the menu names no file; without a
+// terminal the user chooses one. Empty when the choice is cancelled.
+QStringList withDatabaseChosen(QStringList args)
+{
+    if (args.value(args.size() - 1) != QLatin1String("--db") || isatty(STDERR_FILENO) == 1
+        || QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return args;
+    const QString file = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Korvada 凭证打印：选择凭证数据库"),
+                                                      QDir::homePath(),
+                                                      QStringLiteral("SQLite 数据库 (*.sqlite *.sqlite3 *.db);;所有文件 (*)"));
+    if (file.isEmpty())
+        return {};
+    args.append(file);
+    return args;
+}
+
+int runPreview(const QStringList &original)
+{
+    const QStringList given = withDatabaseChosen(original);
+    if (given.isEmpty() && !original.isEmpty())
+        return 0;
+    const CommandLine asGiven = previewCommandLine(given);
+    if (!asGiven.positional().isEmpty())
+        throw UsageError(QStringLiteral("unexpected argument '%1'").arg(asGiven.positional().first()));
+    const bool shot = asGiven.has(QStringLiteral("screenshot"));
     if (shot)
-        OutputPath::checkFile(cl, cl.value(QStringLiteral("screenshot")), QStringLiteral("screenshot"));
+        OutputPath::checkFile(asGiven, asGiven.value(QStringLiteral("screenshot")), QStringLiteral("screenshot"));
     // Without a screen the window would wait for keys nobody can press.
     if (!shot && QGuiApplication::platformName() == QLatin1String("offscreen"))
         throw Error(QStringLiteral("No display: set DISPLAY or WAYLAND_DISPLAY to open the preview window"));
     if (!PreviewWindow::displayAvailable())
         throw Error(QStringLiteral("No screen for the preview window"));
-    const QString editor = cl.value(QStringLiteral("overlay-editor"));
-    if (cl.has(QStringLiteral("overlay-editor")) && editor != QLatin1String("receipt") && editor != QLatin1String("general"))
+    const QString editor = asGiven.value(QStringLiteral("overlay-editor"));
+    if (asGiven.has(QStringLiteral("overlay-editor")) && editor != QLatin1String("receipt") && editor != QLatin1String("general"))
         throw UsageError(QStringLiteral("--overlay-editor: 'receipt' or 'general', not '%1'").arg(editor));
-    const QString queue = cl.value(QStringLiteral("printer"));
+    const QString queue = asGiven.value(QStringLiteral("printer"));
     if (!queue.isEmpty())
         PrinterPrintObject::requireQueue(queue);
+
+    // Without a range (the desktop entry) the window opens where the vouchers are.
+    const bool ranged = asGiven.has(QStringLiteral("from")) || asGiven.has(QStringLiteral("to"))
+        || asGiven.has(QStringLiteral("query"));
+    QStringList args = given;
+    bool empty = false;
+    if (!ranged) {
+        if (const auto month = latestMonth(asGiven))
+            args += QStringList{QStringLiteral("--from"), month->first.toString(Qt::ISODate), QStringLiteral("--to"),
+                                month->second.toString(Qt::ISODate)};
+        else
+            empty = true;
+    }
+    const CommandLine cl = previewCommandLine(args);
 
     installFontAliases();
     QApplication::setFont(QFont(songFontFamilies().value(0, QStringLiteral("宋体")), 10));
@@ -105,14 +191,25 @@ int runPreview(const QStringList &args)
     } unload{*run.session};
 
     run.controller->Opendata();
-    if (s.TotalRecord == 0)
-        return 1; // the empty-selection message has been shown
+    // A range asked for and found empty ends the run (the message has been
+    // shown); a start without one goes on to the window, to choose there.
+    if (s.TotalRecord == 0 && ranged)
+        return 1;
     run.controller->Show(true);
     auto *window = dynamic_cast<PreviewWindow *>(run.session->window());
     if (!window)
         throw Error(QStringLiteral("The preview window could not be opened"));
     // From now on messages and questions are boxes over the window, not lines on stderr.
     const ScopedPrompt boxes(std::make_shared<WidgetPrompt>(window));
+    if (s.TotalRecord == 0) {
+        window->statusBar()->showMessage(empty ? QStringLiteral("数据库中还没有凭证：录入凭证后，在查询面板中选择日期")
+                                               : QStringLiteral("没有找到凭证：在查询面板中选择日期和条件"));
+        // No page yet: nothing is drawn where one would be.
+        window->picture()->hide();
+        if (auto *panel = window->findChild<QueryPanel *>())
+            panel->installEventFilter(new HintWhileEmpty(*window, s));
+        window->openQueryDialog();
+    }
     if (!editor.isEmpty()) {
         // The overlay data with its editor panel, as 套打格式 and 套打格式设置 show them.
         s.Pztd = true;
@@ -121,6 +218,7 @@ int runPreview(const QStringList &args)
     }
     if (cl.has(QStringLiteral("query-panel")))
         window->Comclick(5); // as 查询(F2)
+    keepWindowChoices(*window, *run.store, SettingsStore::instance(), cl.has(QStringLiteral("zoom")));
 
     if (shot) {
         // Give the window system time to map and paint the window.

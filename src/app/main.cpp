@@ -8,6 +8,7 @@
 
 #ifdef KORVADA_HAVE_WIDGETS
 #include <QApplication>
+#include <QMessageBox>
 #else
 #include <QGuiApplication>
 #endif
@@ -71,6 +72,20 @@ void ensureRuntimeDir()
         qputenv("XDG_RUNTIME_DIR", dir);
 }
 
+// The window's start from a desktop has no terminal to read the message on.
+void showOnDesktop(const QString &command, const QString &text)
+{
+#ifdef KORVADA_HAVE_WIDGETS
+    if (command != QLatin1String("preview") || isatty(STDERR_FILENO) == 1
+        || QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return;
+    QMessageBox::critical(nullptr, QStringLiteral("Korvada"), text.trimmed());
+#else
+    Q_UNUSED(command);
+    Q_UNUSED(text);
+#endif
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -127,6 +142,7 @@ int main(int argc, char **argv)
             text += e.hint() + u'\n';
         text += QStringLiteral("Try 'korvada %1 --help'.\n").arg(name);
         std::fputs(text.toUtf8().constData(), stderr);
+        showOnDesktop(name, text);
         return 2;
     } catch (const Error &e) {
         // One line: what failed, and where when that adds something.
@@ -134,9 +150,11 @@ int main(int argc, char **argv)
         if (!e.context().isEmpty() && !line.contains(e.context()))
             line += QStringLiteral(" [") + e.context().simplified().left(300) + u']';
         std::fprintf(stderr, "korvada %s: %s\n", name.toUtf8().constData(), line.simplified().toUtf8().constData());
+        showOnDesktop(name, line.simplified());
         return 1;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "korvada %s: %s\n", name.toUtf8().constData(), e.what());
+        showOnDesktop(name, QString::fromLocal8Bit(e.what()));
         return 1;
     }
 }

@@ -249,6 +249,8 @@ QString SettingsStore::value(const QString &application, const QString &section,
 bool SettingsStore::setValue(const QString &application, const QString &section, const QString &key,
                              const QString &value)
 {
+    if (m_writeThrough)
+        m_writeThrough->setValue(application, section, key, value);
     const QString path = filePath(application);
     QList<Section> sections = load(path);
     Section *target = nullptr;
@@ -274,6 +276,8 @@ bool SettingsStore::setValue(const QString &application, const QString &section,
 
 bool SettingsStore::remove(const QString &application, const QString &section, const QString &key)
 {
+    if (m_writeThrough)
+        m_writeThrough->remove(application, section, key);
     const QString path = filePath(application);
     QList<Section> sections = load(path);
     bool removed = false;

@@ -35,6 +35,9 @@ public:
                   const QString &defaultValue = QString()) const;
     bool setValue(const QString &application, const QString &section, const QString &key, const QString &value);
     bool remove(const QString &application, const QString &section, const QString &key);
+    // Every later write and removal here is made in `also` as well (null: in
+    // none): a run's private copy passes the user's own choices on.
+    void setWriteThrough(SettingsStore *also) { m_writeThrough = also; }
 
     // The boolean reading of an option: any text whose numeric value is 0
     // (empty and non-numeric texts included) is false.
@@ -50,6 +53,7 @@ public:
 
 private:
     QString m_directory;
+    SettingsStore *m_writeThrough = nullptr;
 };
 
 } // namespace korvada

@@ -11,6 +11,11 @@ namespace {
 
 const QString kFileName = QStringLiteral("Brannoc");
 
+QString rateSection(bool sftd)
+{
+    return (sftd ? QStringLiteral("True") : QStringLiteral("False")) + QStringLiteral("凭证打印");
+}
+
 // Stored numbers outside these ranges (a hand edit, a damaged file) read as
 // the default: a font ratio or an offset of 1e308 would otherwise be drawn with.
 constexpr double kMaxOffset = 14400; // ten inches of twips either way
@@ -160,10 +165,14 @@ void PzState::setDygs(int value)
 void PzState::setRate(double value)
 {
     m_rate = value;
-    // Kept for the host, keyed by whether overlay printing is available; nothing here reads it back.
-    const QString section = (Sftd ? QStringLiteral("True") : QStringLiteral("False")) + QStringLiteral("凭证打印");
-    settings().setValue(shared().clientName + kFileName, section, QStringLiteral("打印比率"),
+    // Kept for the host, keyed by whether overlay printing is available.
+    settings().setValue(shared().clientName + kFileName, rateSection(Sftd), QStringLiteral("打印比率"),
                         QString::number(static_cast<float>(value), 'g', 7));
+}
+
+double PzState::storedRate(const SettingsStore &store) const
+{
+    return store.number(shared().clientName + kFileName, rateSection(Sftd), QStringLiteral("打印比率"), 0, 0, 100);
 }
 
 int PzState::Hzjs()

@@ -174,6 +174,9 @@ public:
     void setDygs(int value); // writes Dygs "1" for 3, else "0"
 
     double Rate() const { return m_rate; }
+    // The rate last set with overlay printing as it is now, as `store` holds
+    // it; 0 when it holds none.
+    double storedRate(const SettingsStore &store) const;
     void setRate(double value); // writes 打印比率 under "<True|False>凭证打印"
 
     int Hzjs();             // above 0, else the stored HZJS (1 when not above 0)

@@ -11,6 +11,7 @@
 #include "data/PzState.h"
 #include "output/PicturePrintObject.h"
 #include "output/PrinterPrintObject.h"
+#include "preview/Icons.h"
 #include "preview/OverlayPanel.h"
 #include "preview/PreviewPicture.h"
 #include "preview/PrintProgressWindow.h"
@@ -59,19 +60,17 @@ struct Command
     const char *text;
     const char *tooltip;
     QKeyCombination key;
-    const char *icon;
-    QStyle::StandardPixmap fallback;
 };
 
 const Command kToolbar[8] = {
-    {"actFirst", "首页", "首页(^Home)", Qt::CTRL | Qt::Key_Home, "go-first", QStyle::SP_MediaSkipBackward},
-    {"actPrevious", "上页", "上页(PageUp)", QKeyCombination(Qt::Key_PageUp), "go-previous", QStyle::SP_ArrowLeft},
-    {"actNext", "下页", "下页(PageDown)", QKeyCombination(Qt::Key_PageDown), "go-next", QStyle::SP_ArrowRight},
-    {"actLast", "末页", "末页(^End)", Qt::CTRL | Qt::Key_End, "go-last", QStyle::SP_MediaSkipForward},
-    {"actPrint", "打印", "打印(F9)", QKeyCombination(), "document-print", QStyle::SP_DialogSaveButton},
-    {"actQuery", "查询(F2)", "查询(F2)", QKeyCombination(Qt::Key_F2), "edit-find", QStyle::SP_FileDialogContentsView},
-    {"actReturn", "返回", "退出(Esc)", QKeyCombination(), "application-exit", QStyle::SP_DialogCloseButton},
-    {"actOpenPicture", "打开位图", "打开位图(F4)", QKeyCombination(Qt::Key_F4), "document-open", QStyle::SP_DirOpenIcon},
+    {"actFirst", "首页", "首页(^Home)", Qt::CTRL | Qt::Key_Home},
+    {"actPrevious", "上页", "上页(PageUp)", QKeyCombination(Qt::Key_PageUp)},
+    {"actNext", "下页", "下页(PageDown)", QKeyCombination(Qt::Key_PageDown)},
+    {"actLast", "末页", "末页(^End)", Qt::CTRL | Qt::Key_End},
+    {"actPrint", "打印", "打印(F9)", QKeyCombination()},
+    {"actQuery", "查询(F2)", "查询(F2)", QKeyCombination(Qt::Key_F2)},
+    {"actReturn", "返回", "退出(Esc)", QKeyCombination()},
+    {"actOpenPicture", "打开位图", "打开位图(F4)", QKeyCombination(Qt::Key_F4)},
 };
 
 // The plain toggles of 打印格式: item, caption, settings key, controller field.
@@ -105,9 +104,9 @@ bool sameRate(double rate, int percent)
     return float(rate) == float(percent / 100.0);
 }
 
-QIcon iconOf(const Command &command, const QStyle *style)
+QIcon iconOf(const Command &command)
 {
-    return QIcon::fromTheme(QString::fromLatin1(command.icon), style->standardIcon(command.fallback));
+    return commandIcon(QString::fromUtf8(command.tooltip));
 }
 
 QKeySequence keyOf(QKeyCombination key)
@@ -204,7 +203,7 @@ void PreviewWindow::buildToolbar()
         b->setObjectName(QStringLiteral("Command2_%1").arg(i));
         QAction *command = m_commands[i];
         b->setDefaultAction(command);
-        b->setIcon(iconOf(kToolbar[i], style()));
+        b->setIcon(iconOf(kToolbar[i]));
         b->setIconSize(QSize(24, 24));
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
@@ -212,7 +211,7 @@ void PreviewWindow::buildToolbar()
         b->setAccessibleName(command->text());
         connect(command, &QAction::changed, b, [this, b, command, i] {
             b->setAccessibleName(command->text());
-            b->setIcon(iconOf(kToolbar[i], style()));
+            b->setIcon(iconOf(kToolbar[i]));
         });
         m_buttons.append(b);
         row->addWidget(b);
@@ -224,7 +223,7 @@ void PreviewWindow::buildToolbar()
         m_xh[i] = new QLabel(i == 0 ? QStringLiteral("第0页") : QStringLiteral("共0页"), m_strip);
         m_xh[i]->setObjectName(QStringLiteral("XH_%1").arg(i));
         m_xh[i]->setFont(labelFont);
-        m_xh[i]->setStyleSheet(QStringLiteral("color: white;"));
+        m_xh[i]->setStyleSheet(statusTextStyle());
         row->addWidget(m_xh[i]);
         row->addSpacing(8);
     }
@@ -622,7 +621,7 @@ void PreviewWindow::preselectNumbering(int xhlx)
 
 void PreviewWindow::showOnTop(const QString &caption)
 {
-    setWindowTitle(caption);
+    setWindowTitle(programTitle(caption));
     if (QScreen *screen = QGuiApplication::primaryScreen())
         setGeometry(screen->availableGeometry());
     showMaximized();
@@ -869,7 +868,7 @@ void PreviewWindow::buildCommands()
         a->setToolTip(QString::fromUtf8(c.tooltip));
         // A menu bar shows an action with an icon by the icon alone: 查询 keeps its icon on the button.
         if (i != 5)
-            a->setIcon(iconOf(c, style()));
+            a->setIcon(iconOf(c));
         // The query panel keeps its focus, and after 返回 there is no page to focus.
         const bool focusPage = i != 5 && i != 6;
         connect(a, &QAction::triggered, this, [this, f = run[i], focusPage] {
@@ -1092,7 +1091,8 @@ bool PreviewWindow::printing(bool overlay, bool applySettings, F &&run)
             m_controller.applyStoredPrinterSettings(overlay ? 1 : 0, *printer);
         PrintLoop loop(*m_renderer, *printer);
         loop.setOverlay(overlay);
-        loop.setProgress([this](int, int, int) {
+        loop.setProgress([this](int voucher, int total, int) {
+            m_progress->step(voucher, total);
             QCoreApplication::processEvents();
             return !m_progress->cancelRequested();
         });

@@ -6,11 +6,16 @@
 #include "printer/PaperForms.h"
 #include "printer/PrinterSetup.h"
 
-#include <QPageSize>
-#include <QPrintDialog>
-#include <QPrinter>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
 
 #include <exception>
 
@@ -30,69 +35,163 @@ void tryStep(F &&step)
     }
 }
 
-QPrinter::DuplexMode duplexMode(int duplex)
+// Offered when a queue reports no papers of its own.
+QList<QPageSize> commonSizes()
 {
-    return duplex == 2 ? QPrinter::DuplexLongSide : duplex == 3 ? QPrinter::DuplexShortSide : QPrinter::DuplexNone;
+    QList<QPageSize> sizes;
+    for (QPageSize::PageSizeId id : {QPageSize::A4, QPageSize::A5, QPageSize::B5, QPageSize::Letter, QPageSize::Legal})
+        sizes.append(QPageSize(id));
+    return sizes;
 }
 
-int duplexCode(QPrinter::DuplexMode mode)
+QPageSize printerSize(const PrinterPrintObject &printer)
 {
-    return mode == QPrinter::DuplexLongSide ? 2 : mode == QPrinter::DuplexShortSide ? 3 : 1;
+    const int code = printer.PaperSize();
+    QPageSize size(QPageSize::id(code));
+    if (code != PrinterSetup::UserDefinedPaper && size.id() != QPageSize::Custom)
+        return size;
+    // Width and height are the turned page's in landscape.
+    const bool turned = printer.Orientation() == PrinterPrintObject::Landscape;
+    const double w = turned ? printer.Height() : printer.Width();
+    const double h = turned ? printer.Width() : printer.Height();
+    const QSizeF mm(w * ThousandthsPerTwip / 1000, h * ThousandthsPerTwip / 1000);
+    return QPageSize(mm, QPageSize::Millimeter,
+                     QStringLiteral("%1 × %2 mm").arg(mm.width(), 0, 'f', 1).arg(mm.height(), 0, 'f', 1),
+                     QPageSize::ExactMatch);
 }
 
-// Windows bin codes (DMBIN_*) of Qt's paper sources; 0 for none.
-int binCode(QPrinter::PaperSource source)
+bool sameSize(const QPageSize &a, const QPageSize &b)
 {
-    if (source >= QPrinter::OnlyOne && source <= QPrinter::LargeCapacity)
-        return int(source) + 1;
-    if (source == QPrinter::Cassette)
-        return 14;
-    if (source == QPrinter::FormSource)
-        return 15;
-    return 0;
+    if (a.id() != QPageSize::Custom || b.id() != QPageSize::Custom)
+        return a.id() == b.id();
+    const QSizeF d = a.size(QPageSize::Millimeter) - b.size(QPageSize::Millimeter);
+    return qAbs(d.width()) < 0.5 && qAbs(d.height()) < 0.5;
 }
 
-void prefill(QPrinter &dialogPrinter, PrinterPrintObject &printer)
+} // namespace
+
+PageSetupDialog::PageSetupDialog(const PrinterPrintObject &printer, QWidget *owner)
+    : QDialog(owner)
 {
-    tryStep([&] {
-        const int code = printer.PaperSize();
-        const bool turned = printer.Orientation() == PrinterPrintObject::Landscape;
-        QPageSize size(QPageSize::id(code));
-        if (code == PrinterSetup::UserDefinedPaper || size.id() == QPageSize::Custom) {
-            const double w = turned ? printer.Height() : printer.Width();
-            const double h = turned ? printer.Width() : printer.Height();
-            size = QPageSize(QSizeF(w * ThousandthsPerTwip / 1000, h * ThousandthsPerTwip / 1000),
-                             QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
-        }
-        dialogPrinter.setPageSize(size);
-    });
-    tryStep([&] {
-        dialogPrinter.setPageOrientation(printer.Orientation() == PrinterPrintObject::Landscape
-                                             ? QPageLayout::Landscape
-                                             : QPageLayout::Portrait);
-    });
-    tryStep([&] { dialogPrinter.setDuplex(duplexMode(printer.Duplex())); });
-    tryStep([&] { dialogPrinter.setCopyCount(printer.Copies()); });
+    setObjectName(QStringLiteral("Prtset"));
+    setWindowTitle(QStringLiteral("打印设置"));
+
+    m_queues = new QComboBox(this);
+    m_queues->setObjectName(QStringLiteral("printers"));
+    m_queues->addItems(PrinterPrintObject::printerNames());
+    const QString current = printer.isPdf() ? QPrinterInfo::defaultPrinterName() : printer.DeviceName();
+    m_queues->setCurrentIndex(qMax(0, m_queues->findText(current)));
+
+    m_papers = new QComboBox(this);
+    m_papers->setObjectName(QStringLiteral("paper"));
+    m_custom = printerSize(printer);
+
+    auto *portrait = new QRadioButton(QStringLiteral("纵向"), this);
+    portrait->setObjectName(QStringLiteral("portrait"));
+    auto *landscape = new QRadioButton(QStringLiteral("横向"), this);
+    landscape->setObjectName(QStringLiteral("landscape"));
+    m_orientation = new QButtonGroup(this);
+    m_orientation->addButton(portrait, QPageLayout::Portrait);
+    m_orientation->addButton(landscape, QPageLayout::Landscape);
+    (printer.Orientation() == PrinterPrintObject::Landscape ? landscape : portrait)->setChecked(true);
+    auto *turns = new QHBoxLayout;
+    turns->addWidget(portrait);
+    turns->addWidget(landscape);
+    turns->addStretch(1);
+
+    m_duplex = new QComboBox(this);
+    m_duplex->setObjectName(QStringLiteral("duplex"));
+    m_duplex->addItem(QStringLiteral("单面"), 1);
+    m_duplex->addItem(QStringLiteral("双面（长边翻转）"), 2);
+    m_duplex->addItem(QStringLiteral("双面（短边翻转）"), 3);
+    m_duplex->setCurrentIndex(qMax(0, m_duplex->findData(printer.Duplex())));
+
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("打印机(&P):"), m_queues);
+    form->addRow(QStringLiteral("纸张(&S):"), m_papers);
+    form->addRow(QStringLiteral("方向:"), turns);
+    form->addRow(QStringLiteral("双面(&D):"), m_duplex);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+
+    fillPapers(m_custom);
+    connect(m_queues, &QComboBox::currentIndexChanged, this, [this] { fillPapers(pageSize()); });
 }
 
-// `paperChosen`: the dialog's paper is the user's (Qt's dialog otherwise hands
-// back the queue's default paper, whatever it was given).
-void copyChoices(const QPrinter &chosen, PrinterPrintObject &printer, bool paperChosen)
+void PageSetupDialog::fillPapers(const QPageSize &wanted)
 {
+    const QPrinterInfo info = QPrinterInfo::printerInfo(queue());
+    m_sizes = info.isNull() ? QList<QPageSize>() : info.supportedPageSizes();
+    if (m_sizes.isEmpty())
+        m_sizes = commonSizes();
+    int chosen = -1;
+    for (int i = 0; i < m_sizes.size() && chosen < 0; ++i)
+        if (sameSize(m_sizes[i], wanted))
+            chosen = i;
+    // The printer's own size stays on offer wherever it came from.
+    if (chosen < 0 && sameSize(wanted, m_custom)) {
+        m_sizes.prepend(m_custom);
+        chosen = 0;
+    }
+    if (chosen < 0) {
+        for (int i = 0; i < m_sizes.size() && chosen < 0; ++i)
+            if (sameSize(m_sizes[i], info.defaultPageSize()))
+                chosen = i;
+    }
+    const QSignalBlocker quiet(m_papers);
+    m_papers->clear();
+    for (const QPageSize &size : std::as_const(m_sizes))
+        m_papers->addItem(size.name());
+    m_papers->setCurrentIndex(qMax(0, chosen));
+}
+
+QString PageSetupDialog::queue() const
+{
+    return m_queues->currentText();
+}
+
+QPageSize PageSetupDialog::pageSize() const
+{
+    const int i = m_papers->currentIndex();
+    return i >= 0 && i < m_sizes.size() ? m_sizes[i] : m_custom;
+}
+
+QPageLayout::Orientation PageSetupDialog::orientation() const
+{
+    return QPageLayout::Orientation(m_orientation->checkedId());
+}
+
+int PageSetupDialog::duplex() const
+{
+    return m_duplex->currentData().toInt();
+}
+
+int PrinterDialog::ShowPrinter(PrinterPrintObject &printer, QObject *frmOwner, qint32 PrintFlags)
+{
+    Q_UNUSED(PrintFlags);
+    if (!frmOwner)
+        return 0;
+    PageSetupDialog dialog(printer, qobject_cast<QWidget *>(frmOwner));
+    if (dialog.exec() != QDialog::Accepted)
+        return 0;
     // The chosen queue when it is installed; otherwise the printer stays and
     // still takes the choices.
-    tryStep([&] { CurrentPrinter::selectPrinter(printer, chosen.printerName()); });
-    tryStep([&] { printer.setCopies(chosen.copyCount()); });
-    tryStep([&] { printer.setDuplex(duplexCode(chosen.duplex())); });
+    tryStep([&] { CurrentPrinter::selectPrinter(printer, dialog.queue()); });
+    tryStep([&] { printer.setDuplex(dialog.duplex()); });
     tryStep([&] {
-        printer.setOrientation(chosen.pageLayout().orientation() == QPageLayout::Landscape
-                                   ? PrinterPrintObject::Landscape
-                                   : PrinterPrintObject::Portrait);
+        printer.setOrientation(dialog.orientation() == QPageLayout::Landscape ? PrinterPrintObject::Landscape
+                                                                               : PrinterPrintObject::Portrait);
     });
     tryStep([&] {
-        if (!paperChosen)
-            return;
-        const QPageSize size = chosen.pageLayout().pageSize();
+        const QPageSize size = dialog.pageSize();
         if (size.id() != QPageSize::Custom && size.windowsId() != PrinterSetup::UserDefinedPaper) {
             printer.setPaperSize(size.windowsId());
         } else {
@@ -100,40 +199,6 @@ void copyChoices(const QPrinter &chosen, PrinterPrintObject &printer, bool paper
             PaperForms::selectSize(printer, qRound(mm.width() * 1000), qRound(mm.height() * 1000));
         }
     });
-    tryStep([&] { printer.setColorMode(chosen.colorMode() == QPrinter::GrayScale ? 1 : 2); });
-    tryStep([&] {
-        if (const int bin = binCode(chosen.paperSource()))
-            printer.setPaperBin(bin);
-    });
-}
-
-} // namespace
-
-int PrinterDialog::ShowPrinter(PrinterPrintObject &printer, QObject *frmOwner, qint32 PrintFlags)
-{
-    Q_UNUSED(PrintFlags);
-    if (!frmOwner)
-        return 0;
-    const QPrinterInfo info = printer.isPdf() ? QPrinterInfo::defaultPrinter()
-                                              : QPrinterInfo::printerInfo(printer.DeviceName());
-    QPrinter dialogPrinter(info, QPrinter::HighResolution);
-    prefill(dialogPrinter, printer);
-
-    QPrintDialog dialog(&dialogPrinter, qobject_cast<QWidget *>(frmOwner));
-    dialog.setObjectName(QStringLiteral("Prtset"));
-    // Print setup: no page range, no print-to-file.
-    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
-    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
-    // The paper is chosen in the queue's properties or comes with another queue.
-    bool propertiesOpened = false;
-    if (auto *properties = dialog.findChild<QPushButton *>(QStringLiteral("properties")))
-        QObject::connect(properties, &QPushButton::clicked, &dialog, [&propertiesOpened] { propertiesOpened = true; });
-    const QString queue = dialogPrinter.printerName();
-    if (dialog.exec() != QDialog::Accepted)
-        return 0;
-    copyChoices(dialogPrinter, printer, propertiesOpened || dialogPrinter.printerName() != queue);
     return 1;
 }
 

@@ -49,7 +49,8 @@ holds libkorvada-dev "./usr/lib/$multiarch/libkorvada.so -> " ./usr/include/korv
   "./usr/lib/$multiarch/cmake/Korvada/KorvadaConfig.cmake" "/cmake/Korvada/KorvadaConfigVersion.cmake" \
   "./usr/lib/$multiarch/pkgconfig/korvada.pc" ./usr/share/doc/libkorvada-dev/copyright
 holds korvada ./usr/bin/korvada ./usr/share/man/man1/korvada.1.gz ./usr/share/bash-completion/completions/korvada \
-  ./usr/share/applications/korvada.desktop ./usr/share/doc/korvada/copyright \
+  ./usr/share/applications/korvada.desktop ./usr/share/icons/hicolor/scalable/apps/korvada.svg \
+  ./usr/share/doc/korvada/copyright \
   ./usr/share/korvada/host-schema.sql ./usr/share/korvada/host-schema.pg.sql
 shared=$(for p in "${!deb[@]}"; do dpkg-deb -c "${deb[$p]}" | grep -v '^d' | awk '{print $6}'; done | sort | uniq -d)
 [ -z "$shared" ] || fail "files in more than one package: $shared"

@@ -3,11 +3,43 @@
 #include <QImage>
 #include <QProcess>
 #include <QSet>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 using korvada::test::TestDatabase;
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// `korvada ARGS` on a fresh X server (Xvfb) of 1280×800, with its settings in `dir`.
+Run underXvfb(const QTemporaryDir &dir, const QStringList &args)
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    const QString tool = qEnvironmentVariable("KORVADA_BINARY_DIR") + QStringLiteral("/src/app/korvada");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+    env.insert(QStringLiteral("KORVADA_SETTINGS_DIR"), dir.filePath(QStringLiteral("settings")));
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.start(xvfb, QStringList{QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x800x24"), tool}
+                        + args);
+    if (!run.waitForFinished(60000))
+        return {};
+    return {run.exitCode(), QString::fromUtf8(run.readAllStandardOutput()), QString::fromUtf8(run.readAllStandardError())};
+}
+
+} // namespace
 
 // The real window on a real X server (Xvfb): `korvada preview` opens it on a
 // small demo month and captures the screen.
@@ -16,31 +48,23 @@ class TestPreviewScreen : public QObject
     Q_OBJECT
 
 private slots:
-    void screenshotUnderXvfb()
+    void initTestCase()
     {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-        if (xvfb.isEmpty())
+        if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
             QSKIP("xvfb-run is not installed (scripts/install-deps.sh --tests installs it)");
         const QString tool = qEnvironmentVariable("KORVADA_BINARY_DIR") + QStringLiteral("/src/app/korvada");
         QVERIFY2(QFileInfo(tool).isExecutable(), qPrintable(tool));
+    }
 
+    void screenshotUnderXvfb()
+    {
         QTemporaryDir dir;
         TestDatabase db(TestDatabase::Content::Demo, QStringLiteral("TESTWS"), 20);
         const QString png = dir.filePath(QStringLiteral("window.png"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
-        env.insert(QStringLiteral("KORVADA_SETTINGS_DIR"), dir.filePath(QStringLiteral("settings")));
-        QProcess run;
-        run.setProcessEnvironment(env);
-        run.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x800x24"), tool,
-                         QStringLiteral("preview"), QStringLiteral("--db"), db.path(), QStringLiteral("--from"),
-                         QStringLiteral("2026-11-01"), QStringLiteral("--to"), QStringLiteral("2026-11-30"),
-                         QStringLiteral("--screenshot"), png});
-        QVERIFY(run.waitForFinished(60000));
-        QVERIFY2(run.exitCode() == 0, run.readAllStandardError().constData());
+        const Run run = underXvfb(dir, {QStringLiteral("preview"), QStringLiteral("--db"), db.path(), QStringLiteral("--from"),
+                                        QStringLiteral("2026-11-01"), QStringLiteral("--to"), QStringLiteral("2026-11-30"),
+                                        QStringLiteral("--screenshot"), png});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
 
         const QImage image(png);
         QVERIFY(!image.isNull());
@@ -58,6 +82,35 @@ private slots:
             blue = c.blue() > c.red() + 40;
         }
         QVERIFY(blue);
+    }
+
+    // The desktop entry's command names a database and no dates: the window
+    // opens on the month of the latest voucher, or empty with the query panel.
+    void desktopEntryOpensAWindow_data()
+    {
+        QTest::addColumn<bool>("vouchers"); // 20 vouchers of 2026-11, or none
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("vouchers of an earlier month") << true << "20 vouchers; window captured";
+        QTest::newRow("no voucher at all") << false << "0 vouchers; window captured";
+    }
+    void desktopEntryOpensAWindow()
+    {
+        QFETCH(bool, vouchers);
+        QFETCH(QString, shown);
+        const QSettings entry(qEnvironmentVariable("KORVADA_SOURCE_DIR") + QStringLiteral("/packaging/korvada.desktop"),
+                              QSettings::IniFormat);
+        QStringList command = entry.value(QStringLiteral("Desktop Entry/Exec")).toString().split(u' ');
+        QCOMPARE(command.value(0), QStringLiteral("korvada"));
+        QVERIFY(entry.value(QStringLiteral("Desktop Entry/MimeType")).isNull());
+        QVERIFY(!entry.value(QStringLiteral("Desktop Entry/Icon")).toString().isEmpty());
+
+        QTemporaryDir dir;
+        TestDatabase db(vouchers ? TestDatabase::Content::Demo : TestDatabase::Content::Schema, QStringLiteral("TESTWS"), 20);
+        command.removeFirst();
+        command.replaceInStrings(QStringLiteral("%f"), db.path());
+        const Run run = underXvfb(dir, command + QStringList{QStringLiteral("--screenshot"), dir.filePath(QStringLiteral("w.png"))});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY2(run.out.startsWith(shown), qPrintable(run.out));
     }
 };
 

@@ -14,16 +14,19 @@
 #include "output/FontAlias.h"
 #include "output/PicturePrintObject.h"
 #include "output/PrinterPrintObject.h"
+#include "preview/Icons.h"
 #include "preview/OverlayPanel.h"
 #include "preview/PreviewPicture.h"
 #include "preview/PreviewWindow.h"
 #include "preview/PrintProgressWindow.h"
 #include "printer/PrinterSetup.h"
+#include "preview/RunSettings.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -31,8 +34,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -132,6 +137,93 @@ struct Preview
     }
 };
 
+// A window as `korvada preview` opens it: on a private copy of the user's
+// settings that holds a one-run option (单色打印, as --mono gives it).
+struct ToolWindow
+{
+    QTemporaryDir copyDir;
+    std::unique_ptr<SettingsStore> copy;
+    std::unique_ptr<PreviewSession> session;
+    PreviewWindowOpener opener;
+    PreviewWindow *window = nullptr;
+
+    explicit ToolWindow(TestDatabase &db)
+    {
+        SettingsStore &user = SettingsStore::instance();
+        for (const QFileInfo &f : QDir(user.directory()).entryInfoList(QDir::Files))
+            QFile::copy(f.absoluteFilePath(), copyDir.filePath(f.fileName()));
+        copy = std::make_unique<SettingsStore>(copyDir.path());
+        session = std::make_unique<PreviewSession>(copy.get());
+        PrtPzcls &c = session->controller();
+        c.context().connection = std::shared_ptr<Connection>(db.openAnother(QStringLiteral("TESTWS")));
+        PzState &s = c.state();
+        s.loadWindowOptions();
+        s.SFdyds = true;
+        copy->setValue(s.optionApp(), PzState::optionSection(), QStringLiteral("Dyds"), QStringLiteral("1"));
+        s.setDateStart(QDate(2026, 11, 1));
+        s.setDateEnd(QDate(2026, 11, 30));
+        c.setRecordString(QString());
+        session->setWindowOpener(&opener);
+        c.Opendata();
+        c.Show(true);
+        window = dynamic_cast<PreviewWindow *>(session->window());
+        if (window)
+            keepWindowChoices(*window, *copy, user, false);
+    }
+    ~ToolWindow()
+    {
+        session->unloadWindow();
+        session.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    PzState &state() { return session->controller().state(); }
+};
+
+// What the next window shows of a choice.
+QString observed(const QString &choice, ToolWindow &run)
+{
+    PzState &s = run.state();
+    if (choice == QStringLiteral("外币格式"))
+        return QString::number(s.Dygs());
+    if (choice == QStringLiteral("汇总凭证"))
+        return QString::number(s.Hzpz);
+    if (choice == QStringLiteral("科目字体"))
+        return QString::number(s.shared().fontRatio);
+    if (choice == QStringLiteral("打印比率"))
+        return QString::number(s.Rate());
+    if (choice == QStringLiteral("上边距"))
+        return QString::number(s.Topnum);
+    if (choice == QStringLiteral("单位"))
+        return QString::number(s.shared().overlayUnitFlag);
+    if (choice == QStringLiteral("套打格式名"))
+        return s.settings().value(s.optionApp(), PzState::optionSection(), QStringLiteral("SfTdgs"));
+    return {};
+}
+
+void choose(const QString &choice, ToolWindow &run)
+{
+    PreviewWindow &w = *run.window;
+    if (choice == QStringLiteral("外币格式"))
+        w.action(QStringLiteral("actDygs"))->trigger();
+    else if (choice == QStringLiteral("汇总凭证"))
+        w.action(QStringLiteral("actHzpz"))->trigger();
+    else if (choice == QStringLiteral("科目字体"))
+        w.action(QStringLiteral("actFont120"))->trigger();
+    else if (choice == QStringLiteral("打印比率"))
+        w.action(QStringLiteral("actZoom150"))->trigger();
+    else if (choice == QStringLiteral("上边距"))
+        w.action(QStringLiteral("actTopDown"))->trigger();
+    else if (auto *panel = OverlayPanel::open(w, 0)) {
+        if (choice == QStringLiteral("单位")) {
+            panel->setMillimetres(true);
+        } else if (choice == QStringLiteral("套打格式名")) {
+            panel->command(3); // 另存为
+            panel->nameBox()->setText(QStringLiteral("财务章格式"));
+            panel->confirmName();
+        }
+    }
+}
+
 } // namespace
 
 class TestPreviewWindow : public QObject
@@ -160,7 +252,7 @@ private slots:
         QVERIFY(pv->window->isVisible());
         const std::shared_ptr<PzShared> shared = pv->state().sharedHandle();
         QVERIFY(shared->windowLoaded);
-        QCOMPARE(pv->window->windowTitle(), QStringLiteral("岚舟凭证打印"));
+        QCOMPARE(pv->window->windowTitle(), QStringLiteral("Korvada 凭证打印"));
         QCOMPARE(pv->window->pageLabel(0)->text(), QStringLiteral("第1页"));
         QCOMPARE(pv->window->pageLabel(1)->text(), QStringLiteral("共3页"));
         QVERIFY(!pv->window->picture()->image().isNull());
@@ -225,14 +317,27 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    // SendPrint closes only by its button or the program.
+    // SendPrint closes only by its button or the program; it keeps the
+    // preview from input and stays above it, and its text is not cut.
     void progressWindow()
     {
-        PrintProgressWindow w;
+        QWidget owner;
+        owner.resize(800, 600);
+        owner.show();
+        PrintProgressWindow w(&owner);
         QCOMPARE(w.windowTitle(), QStringLiteral("打印凭证"));
         QVERIFY(!(w.windowFlags() & Qt::WindowCloseButtonHint));
+        QVERIFY(w.windowFlags() & Qt::WindowStaysOnTopHint);
+        QCOMPARE(w.windowModality(), Qt::WindowModal);
         w.start();
         QVERIFY(w.isVisible());
+        QCOMPARE(QApplication::activeModalWidget(), &w);
+        w.step(12, 2000);
+        QCOMPARE(w.bar()->text(), QStringLiteral("第 12 页，共 2000 页"));
+        for (const QWidget *child : w.findChildren<QWidget *>())
+            QVERIFY2(child->width() >= child->sizeHint().width() && child->height() >= child->sizeHint().height(),
+                     qPrintable(child->objectName()));
+        QVERIFY(w.bar()->width() > w.bar()->fontMetrics().horizontalAdvance(w.bar()->text()));
         w.close();
         QTest::keyClick(&w, Qt::Key_Escape);
         QVERIFY(w.isVisible());
@@ -241,6 +346,64 @@ private slots:
         QVERIFY(w.cancelRequested());
         QVERIFY(!w.isVisible());
         QCOMPARE(w.cancelButton()->text(), QStringLiteral("取消打印"));
+    }
+
+    // Commands by their captions: theme icons (the declared Adwaita theme when
+    // the desktop has none), never the style's floppy disk for printing.
+    void commandIcons_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("theme"); // empty: no icon
+        QTest::newRow("toolbar print") << "打印(F9)" << "document-print";
+        QTest::newRow("menu print page") << "打印当前页" << "document-print";
+        QTest::newRow("continuous") << "连续打印" << "document-print";
+        QTest::newRow("printer setup") << "正常打印..." << "document-page-setup";
+        QTest::newRow("accelerator") << "&查询(F2)" << "edit-find";
+        QTest::newRow("first page") << "首页(^Home)" << "go-first";
+        QTest::newRow("toggle without icon") << "外币格式" << "";
+    }
+    void commandIcons()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QString, theme);
+        QCOMPARE(commandIconName(caption), theme);
+        const QIcon icon = commandIcon(caption);
+        QCOMPARE(icon.isNull(), theme.isEmpty());
+        if (!theme.isEmpty())
+            QCOMPARE(icon.name(), theme);
+    }
+
+    // The tool's window: a choice made in one is there in the next, and the
+    // one-run option of the first stays out of the user's settings.
+    void choicesReachTheNextWindow_data()
+    {
+        QTest::addColumn<QString>("choice");
+        for (const char *c : {"外币格式", "汇总凭证", "科目字体", "打印比率", "上边距", "单位", "套打格式名"})
+            QTest::newRow(c) << QString::fromUtf8(c);
+    }
+    void choicesReachTheNextWindow()
+    {
+        QFETCH(QString, choice);
+        QTemporaryDir userDir;
+        const auto before = SettingsStore::install(std::make_shared<SettingsStore>(userDir.path()));
+        const auto restore = qScopeGuard([&] { SettingsStore::install(before); });
+        TestDatabase db;
+        addTransfers(db.connection(), {2, 3});
+        // The overlay editor opens with the print right.
+        db->Execute(QStringLiteral("insert into Lz_fQxjc (模块,功能,结果) values ('凭证','打印设置','-1')"));
+        QString chosen;
+        {
+            ToolWindow first(db);
+            QVERIFY(first.window);
+            const QString was = observed(choice, first);
+            choose(choice, first);
+            chosen = observed(choice, first);
+            QVERIFY2(chosen != was, qPrintable(chosen));
+        }
+        ToolWindow next(db);
+        QVERIFY(next.window);
+        QCOMPARE(observed(choice, next), chosen);
+        QVERIFY(!SettingsStore::instance().flag(next.state().optionApp(), PzState::optionSection(), QStringLiteral("Dyds")));
     }
 
     // A host that prints without showing the window: the continuous run's

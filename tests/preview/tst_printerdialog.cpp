@@ -4,7 +4,8 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QPrintDialog>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QPointer>
 #include <QPrinter>
 #include <QTimer>
@@ -19,12 +20,12 @@ namespace {
 
 // Runs `act` on the dialog once it is shown (exec() blocks until then); the
 // timer that waits for it is gone then, and is the caller's to delete otherwise.
-QPointer<QTimer> whenShown(const std::function<void(QPrintDialog &)> &act)
+QPointer<QTimer> whenShown(const std::function<void(PageSetupDialog &)> &act)
 {
     auto *timer = new QTimer;
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
+        if (auto *dialog = qobject_cast<PageSetupDialog *>(QApplication::activeModalWidget())) {
             timer->stop();
             timer->deleteLater();
             act(*dialog);
@@ -39,8 +40,9 @@ struct Seen
     QString queue;
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
     int paper = 0;
-    QPrinter::DuplexMode duplex = QPrinter::DuplexNone;
+    int duplex = 0;
     QWidget *parent = nullptr;
+    QStringList buttons;
 };
 
 } // namespace
@@ -52,8 +54,8 @@ class TestPrinterDialog : public QObject
 private slots:
     void initTestCase();
     void cancelChangesNothing();
-    void confirmKeepsThePrefilledChoices();
-    void confirmOnAnotherQueueMakesItCurrent();
+    void confirmCopiesTheChoices_data();
+    void confirmCopiesTheChoices();
     void noOwnerNoDialog();
 };
 
@@ -74,9 +76,10 @@ void TestPrinterDialog::cancelChangesNothing()
     printer.setDuplex(2);
     QWidget owner;
     Seen seen;
-    whenShown([&](QPrintDialog &d) {
-        seen = {d.printer()->printerName(), d.printer()->pageLayout().orientation(),
-                d.printer()->pageLayout().pageSize().windowsId(), d.printer()->duplex(), d.parentWidget()};
+    whenShown([&](PageSetupDialog &d) {
+        seen = {d.queue(), d.orientation(), d.pageSize().windowsId(), d.duplex(), d.parentWidget(), {}};
+        for (const QPushButton *b : d.findChildren<QPushButton *>())
+            seen.buttons.append(b->text());
         // Choices made and then cancelled go nowhere.
         if (auto *queues = d.findChild<QComboBox *>(QStringLiteral("printers")))
             queues->setCurrentIndex(queues->findText(QStringLiteral("korvada-pdf2")));
@@ -84,12 +87,14 @@ void TestPrinterDialog::cancelChangesNothing()
     });
     QCOMPARE(PrinterDialog::ShowPrinter(printer, &owner), 0);
 
-    // Pre-filled from the printer, owned by the window.
+    // Pre-filled from the printer, owned by the window; it sets up and never prints.
     QCOMPARE(seen.queue, QStringLiteral("korvada-pdf"));
     QCOMPARE(seen.orientation, QPageLayout::Landscape);
     QCOMPARE(seen.paper, 11);
-    QCOMPARE(seen.duplex, QPrinter::DuplexLongSide);
+    QCOMPARE(seen.duplex, 2);
     QCOMPARE(seen.parent, &owner);
+    seen.buttons.sort();
+    QCOMPARE(seen.buttons, QStringList({QStringLiteral("取消"), QStringLiteral("确定")}));
 
     QCOMPARE(printer.DeviceName(), QStringLiteral("korvada-pdf"));
     QCOMPARE(printer.PaperSize(), 11);
@@ -97,52 +102,62 @@ void TestPrinterDialog::cancelChangesNothing()
     QCOMPARE(printer.Duplex(), 2);
 }
 
-void TestPrinterDialog::confirmKeepsThePrefilledChoices()
+void TestPrinterDialog::confirmCopiesTheChoices_data()
 {
+    QTest::addColumn<QString>("queue");    // chosen in the dialog; empty: left as it is
+    QTest::addColumn<QString>("paper");    // chosen by name; empty: left as it is
+    QTest::addColumn<bool>("landscape");   // chosen
+    QTest::addColumn<int>("duplex");       // chosen
+    QTest::addColumn<int>("wantPaper");    // the printer's Windows paper code afterwards; 0: the dialog's choice
+    QTest::newRow("pre-filled kept") << QString() << QString() << true << 1 << 11;
+    QTest::newRow("another queue") << QStringLiteral("korvada-pdf2") << QString() << false << 1 << 0;
+    QTest::newRow("paper, portrait, short edge") << QString() << QStringLiteral("A4") << false << 3 << 9;
+}
+
+void TestPrinterDialog::confirmCopiesTheChoices()
+{
+    QFETCH(QString, queue);
+    QFETCH(QString, paper);
+    QFETCH(bool, landscape);
+    QFETCH(int, duplex);
+    QFETCH(int, wantPaper);
     PrinterPrintObject printer(QStringLiteral("korvada-pdf"));
     printer.setPaperSize(11);
     printer.setOrientation(PrinterPrintObject::Landscape);
+    printer.setDuplex(1);
     QWidget owner;
-    whenShown([](QPrintDialog &d) {
-        d.printer()->setCopyCount(3);
-        d.accept();
-    });
-    QVERIFY(PrinterDialog::ShowPrinter(printer, &owner) != 0);
-    QCOMPARE(printer.DeviceName(), QStringLiteral("korvada-pdf"));
-    QCOMPARE(printer.PaperSize(), 11);
-    QCOMPARE(printer.Orientation(), PrinterPrintObject::Landscape);
-}
-
-void TestPrinterDialog::confirmOnAnotherQueueMakesItCurrent()
-{
-    PrinterPrintObject printer(QStringLiteral("korvada-pdf"));
-    printer.setPaperSize(9);
-    QWidget owner;
-    QPageLayout chosen;
-    bool switched = false;
-    whenShown([&](QPrintDialog &d) {
-        auto *queues = d.findChild<QComboBox *>(QStringLiteral("printers"));
-        if (queues) {
-            queues->setCurrentIndex(queues->findText(QStringLiteral("korvada-pdf2")));
-            switched = true;
+    int chosenPaper = 0;
+    bool found = true;
+    whenShown([&](PageSetupDialog &d) {
+        if (!queue.isEmpty()) {
+            auto *queues = d.findChild<QComboBox *>(QStringLiteral("printers"));
+            queues->setCurrentIndex(queues->findText(queue));
         }
+        if (!paper.isEmpty()) {
+            auto *papers = d.findChild<QComboBox *>(QStringLiteral("paper"));
+            const int at = papers->findText(paper, Qt::MatchStartsWith);
+            found = at >= 0;
+            papers->setCurrentIndex(at);
+        }
+        d.findChild<QRadioButton *>(landscape ? QStringLiteral("landscape") : QStringLiteral("portrait"))->setChecked(true);
+        auto *sides = d.findChild<QComboBox *>(QStringLiteral("duplex"));
+        sides->setCurrentIndex(sides->findData(duplex));
+        chosenPaper = d.pageSize().windowsId();
         d.accept();
-        chosen = d.printer()->pageLayout();
     });
     QVERIFY(PrinterDialog::ShowPrinter(printer, &owner) != 0);
-    if (!switched)
-        QSKIP("this Qt's print dialog has no printer list named 'printers'");
-    QCOMPARE(printer.DeviceName(), QStringLiteral("korvada-pdf2"));
-    QCOMPARE(printer.PaperSize(), chosen.pageSize().windowsId());
-    QCOMPARE(printer.Orientation(), chosen.orientation() == QPageLayout::Landscape ? PrinterPrintObject::Landscape
-                                                                                   : PrinterPrintObject::Portrait);
+    QVERIFY2(found, qPrintable(paper));
+    QCOMPARE(printer.DeviceName(), queue.isEmpty() ? QStringLiteral("korvada-pdf") : queue);
+    QCOMPARE(printer.PaperSize(), wantPaper ? wantPaper : chosenPaper);
+    QCOMPARE(printer.Orientation(), landscape ? PrinterPrintObject::Landscape : PrinterPrintObject::Portrait);
+    QCOMPARE(printer.Duplex(), duplex);
 }
 
 void TestPrinterDialog::noOwnerNoDialog()
 {
     PrinterPrintObject printer(QStringLiteral("korvada-pdf"));
     bool shown = false;
-    const QPointer<QTimer> waiting = whenShown([&](QPrintDialog &d) {
+    const QPointer<QTimer> waiting = whenShown([&](PageSetupDialog &d) {
         shown = true;
         d.accept();
     });
