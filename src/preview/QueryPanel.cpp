@@ -142,6 +142,8 @@ QueryPanel::QueryPanel(PrtPzcls &controller, QWidget *shadow, QWidget *parent)
     m_combo1->addItems(VoucherQuery::numberingEntries());
     grid->addWidget(m_combo1, 1, 1, 1, 3);
     label(QStringLiteral("编号类型"), m_combo1, 1, 0);
+    // A closed list is read by its current item otherwise.
+    m_combo1->setAccessibleName(QStringLiteral("编号类型"));
     label(QStringLiteral("凭证编号"), field(2, 2, 1), 2, 0);
     m_combo2 = new QComboBox(this);
     m_combo2->setObjectName(QStringLiteral("Combo2"));
@@ -157,7 +159,10 @@ QueryPanel::QueryPanel(PrtPzcls &controller, QWidget *shadow, QWidget *parent)
     const char *ranges[] = {"分录金额", "凭证金额", "记录号", "编  号"};
     for (int r = 0; r < 4; ++r) {
         label(QString::fromUtf8(ranges[r]), field(8 + 2 * r, 6 + r, 1), 6 + r, 0);
-        label(QStringLiteral("到"), field(9 + 2 * r, 6 + r, 3), 6 + r, 2);
+        QLineEdit *upTo = field(9 + 2 * r, 6 + r, 3);
+        label(QStringLiteral("到"), upTo, 6 + r, 2);
+        // Four fields share the caption 到: a screen reader names the range too.
+        upTo->setAccessibleName(QString::fromUtf8(ranges[r]).remove(u' ') + QStringLiteral(" 到"));
     }
     m_check4 = new QCheckBox(QStringLiteral("显示未打印过凭证"), this);
     m_check4->setObjectName(QStringLiteral("Check4"));

@@ -11,6 +11,7 @@
 #include "preview/PreviewWindow.h"
 #include "preview/QueryPanel.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -281,6 +282,15 @@ private slots:
                 || qobject_cast<QComboBox *>(field))
                 QVERIFY2(named.contains(field), qPrintable(field->objectName()));
         }
+        // A screen reader tells every field from the others by its name alone.
+        QStringList names;
+        for (const QString &n : expected) {
+            auto *w = s.panel->findChild<QWidget *>(n);
+            QVERIFY2(w, qPrintable(n));
+            names << QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name);
+        }
+        for (const QString &n : names)
+            QVERIFY2(!n.isEmpty() && names.count(n) == 1, qPrintable(names.join(u'|')));
     }
 
     // No text of the panel needs more room than it has.
