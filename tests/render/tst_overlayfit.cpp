@@ -1,3 +1,4 @@
+#include "VoucherRows.h"
 #include "common/Prompt.h"
 #include "common/SettingsStore.h"
 #include "data/LineAssembly.h"
@@ -21,37 +22,23 @@
 #include <QtTest>
 
 #include <limits>
+#include <utility>
 
 using namespace korvada;
 
 namespace {
 
-const QString Day = QStringLiteral("2026-11-05");
+using test::Entry;
 
-struct Entry
+// Bank receipts with 12 attachments, each line in dollars: its one foreign
+// amount (the sixth value) goes to the side of its local amount.
+void addVoucher(Connection &db, int serial, int kind, QList<Entry> entries, int countLines)
 {
-    QString summary;
-    QString code;
-    QString name;
-    double debit = 0;
-    double credit = 0;
-    double foreign = 0;
-};
-
-void addVoucher(Connection &db, int serial, int kind, const QList<Entry> &entries, int countLines)
-{
-    const bool cash = kind <= 1;
-    db.Execute(QStringLiteral("insert into [05凭证相关内容A] (工作年月,凭证连续编号,凭证编号,主管,复核,制单,附件,凭证录入日期,"
-                              "收付代码,收付科目,收付转记类型,分录条数) values ('2026-11',?,?,'张三','李四','王五',12,?,?,?,?,?)"),
-               {serial, QStringLiteral("000%1").arg(serial), Day, cash ? QStringLiteral("1002") : QString(),
-                cash ? QStringLiteral("银行存款") : QString(), kind, countLines});
-    int order = 1;
-    for (const Entry &e : entries)
-        db.Execute(QStringLiteral("insert into [04会计凭证A] (凭证连续编号,分录顺序号,凭证录入日期,收付转记类型,现银转记类型,摘要,"
-                                  "科目代码,科目名称,借方金额,贷方金额,外币借方金额,外币贷方金额,汇率,币种) "
-                                  "values (?,?,?,?,0,?,?,?,?,?,?,?,6.5,'USD')"),
-                   {serial, order++, Day, kind, e.summary, e.code, e.name, e.debit, e.credit,
-                    e.debit > 0 ? e.foreign : 0.0, e.credit > 0 ? e.foreign : 0.0});
+    for (Entry &e : entries)
+        if (e.credit > 0)
+            std::swap(e.fdebit, e.fcredit);
+    test::addVoucher(db, serial, QStringLiteral("000%1").arg(serial), kind, entries, countLines, 12, 0, true, 6.5,
+                     QStringLiteral("USD"));
 }
 
 // A text as drawn, with the box its ink takes (blanks at either end take none).

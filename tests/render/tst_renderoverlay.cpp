@@ -1,5 +1,6 @@
 #include <korvada/Connection.h>
 #include "PositionAndDraw.h"
+#include "VoucherRows.h"
 #include "common/Prompt.h"
 #include "common/SettingsStore.h"
 #include "data/LineAssembly.h"
@@ -25,45 +26,27 @@ using namespace korvada;
 
 namespace {
 
-const QString Day = QStringLiteral("2026-11-05");
+using test::Entry;
+const QString &Day = test::VoucherDay;
 
-struct Entry
-{
-    QString summary;
-    QString code;
-    QString name;
-    double debit = 0;
-    double credit = 0;
-};
-
-void addVoucher(Connection &db, int serial, const QString &bh, int kind, const QList<Entry> &entries, int countLines,
+// Receipts and payments here go through the bank.
+void addBankVoucher(Connection &db, int serial, const QString &bh, int kind, const QList<Entry> &entries, int countLines,
                 int attachments)
 {
-    const bool cash = kind <= 1;
-    db.Execute(QStringLiteral("insert into [05凭证相关内容A] (工作年月,凭证连续编号,凭证编号,主管,复核,制单,附件,凭证录入日期,"
-                              "收付代码,收付科目,收付转记类型,分录条数) values ('2026-11',?,?,'张三','李四','王五',?,?,?,?,?,?)"),
-               {serial, bh, attachments, Day, cash ? QStringLiteral("1002") : QString(),
-                cash ? QStringLiteral("银行存款") : QString(), kind, countLines});
-    int order = 1;
-    for (const Entry &e : entries) {
-        db.Execute(QStringLiteral("insert into [04会计凭证A] (凭证连续编号,分录顺序号,凭证录入日期,收付转记类型,现银转记类型,摘要,"
-                                  "科目代码,科目名称,借方金额,贷方金额,外币借方金额,外币贷方金额,汇率,币种) "
-                                  "values (?,?,?,?,0,?,?,?,?,?,0,0,0,'')"),
-                   {serial, order++, Day, kind, e.summary, e.code, e.name, e.debit, e.credit});
-    }
+    test::addVoucher(db, serial, bh, kind, entries, countLines, attachments, 0, true);
 }
 
 // 1 receipt (bank + 3 credits), 2 payment of 分录条数 2, 3 general of 12 lines,
 // 4 transfer without attachments, 5 receipt of 5 credit lines, 6 receipt of 4 credits to different accounts.
 void fillVouchers(Connection &db)
 {
-    addVoucher(db, 1, QStringLiteral("0001"), 0,
+    addBankVoucher(db, 1, QStringLiteral("0001"), 0,
                {{QStringLiteral("收银行"), QStringLiteral("1002"), QStringLiteral("银行存款"), 600, 0},
                 {QStringLiteral("收一"), QStringLiteral("6001"), QStringLiteral("主营业务收入\\产品甲"), 0, 100},
                 {QStringLiteral("收二"), QStringLiteral("6001"), QStringLiteral("主营业务收入\\产品乙"), 0, 200},
                 {QStringLiteral("收三"), QStringLiteral("6051"), QStringLiteral("其他业务收入"), 0, 300}},
                3, 2);
-    addVoucher(db, 2, QStringLiteral("0002"), 1,
+    addBankVoucher(db, 2, QStringLiteral("0002"), 1,
                {{QStringLiteral("付一"), QStringLiteral("6602"), QStringLiteral("管理费用"), 40, 0},
                 {QStringLiteral("付二"), QStringLiteral("6602"), QStringLiteral("管理费用"), 60, 0},
                 {QStringLiteral("付银行"), QStringLiteral("1002"), QStringLiteral("银行存款"), 0, 100}},
@@ -72,19 +55,19 @@ void fillVouchers(Connection &db)
     for (int i = 1; i <= 11; ++i)
         general.append({QStringLiteral("记%1").arg(i), QStringLiteral("6602"), QStringLiteral("管理费用"), 100.0 * i, 0});
     general.append({QStringLiteral("记12"), QStringLiteral("1002"), QStringLiteral("银行存款"), 0, 6600});
-    addVoucher(db, 3, QStringLiteral("0003"), 3, general, 12, 4);
-    addVoucher(db, 4, QStringLiteral("0004"), 2,
+    addBankVoucher(db, 3, QStringLiteral("0003"), 3, general, 12, 4);
+    addBankVoucher(db, 4, QStringLiteral("0004"), 2,
                {{QStringLiteral("转一"), QStringLiteral("5001"), QStringLiteral("生产成本"), 70, 0},
                 {QStringLiteral("转二"), QStringLiteral("1403"), QStringLiteral("原材料"), 0, 70}},
                2, 0);
     QList<Entry> receipt{{QStringLiteral("收银行"), QStringLiteral("1002"), QStringLiteral("银行存款"), 15, 0}};
     for (int i = 1; i <= 5; ++i)
         receipt.append({QStringLiteral("收款%1").arg(i), QStringLiteral("6001"), QStringLiteral("主营业务收入"), 0, 3});
-    addVoucher(db, 5, QStringLiteral("0005"), 0, receipt, 5, 0);
+    addBankVoucher(db, 5, QStringLiteral("0005"), 0, receipt, 5, 0);
     QList<Entry> four{{QStringLiteral("收银行"), QStringLiteral("1002"), QStringLiteral("银行存款"), 10, 0}};
     for (int i = 1; i <= 4; ++i)
         four.append({QStringLiteral("收入%1").arg(i), QStringLiteral("600%1").arg(i), QStringLiteral("收入%1").arg(i), 0, 2.5});
-    addVoucher(db, 6, QStringLiteral("0006"), 0, four, 4, 0);
+    addBankVoucher(db, 6, QStringLiteral("0006"), 0, four, 4, 0);
 }
 
 double twips(double v)
