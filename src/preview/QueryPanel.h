@@ -14,7 +14,6 @@ class QPushButton;
 namespace korvada {
 
 class GradientPanel;
-class PreviewPicture;
 class PrtPzcls;
 
 // The query panel of the preview window (凭 证 查 询 打 印): dates, numbering,
@@ -75,7 +74,9 @@ private:
     QPushButton *m_confirm = nullptr;
     QPushButton *m_return = nullptr;
     QList<QWidget *> m_order;
-    QPointer<PreviewPicture> m_picture; // the page the panel keeps clear of its heading
+    // The page the panel keeps clear of its heading. A plain widget pointer: the
+    // filter still sees the page's last events while it is being destroyed.
+    QPointer<QWidget> m_picture;
 };
 
 } // namespace korvada
