@@ -536,7 +536,8 @@ private slots:
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u' ')));
     }
 
-    // The toolbar is reached by Tab from the page and the arrows walk it, wrapping at its ends.
+    // The toolbar is reached by Tab from the page and the arrows walk it, wrapping at its
+    // ends; the focused button shows it.
     void toolbarByKeyboard()
     {
         Preview pv;
@@ -560,8 +561,10 @@ private slots:
         QVERIFY(reached.contains(pv.window->picture()));
 
         usable.first()->setFocus(Qt::TabFocusReason);
+        const QImage unfocused = usable[1]->grab().toImage();
         QTest::keyClick(usable.first(), Qt::Key_Right);
         QCOMPARE(QApplication::focusWidget(), usable[1]);
+        QVERIFY2(usable[1]->grab().toImage() != unfocused, "the focused button looks as before");
         QTest::keyClick(usable[1], Qt::Key_Left);
         QCOMPARE(QApplication::focusWidget(), usable.first());
         QTest::keyClick(usable.first(), Qt::Key_Left);
@@ -760,6 +763,7 @@ private slots:
         QVERIFY(!a->text().isEmpty());
         QCOMPARE(button->toolTip(), a->toolTip());
         QCOMPARE(button->accessibleName(), a->text());
+        QCOMPARE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Description), a->toolTip());
         QVERIFY(!button->icon().isNull());
         if (menu == QLatin1String("menubar"))
             QVERIFY(pv.window->menuBar()->actions().contains(a));
