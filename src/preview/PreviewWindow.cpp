@@ -29,11 +29,11 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScrollArea>
@@ -1229,7 +1229,7 @@ bool PreviewWindow::eventFilter(QObject *watched, QEvent *event)
                 return true;
             }
             const qsizetype n = m_buttons.size();
-            qsizetype i = m_buttons.indexOf(static_cast<QToolButton *>(watched));
+            const qsizetype i = m_buttons.indexOf(static_cast<QToolButton *>(watched));
             for (qsizetype step = 1; step < n; ++step) {
                 QToolButton *next = m_buttons[(i + (key == Qt::Key_Right ? step : n - step)) % n];
                 if (next->isVisible() && next->isEnabled()) {
