@@ -29,6 +29,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -206,7 +207,9 @@ void PreviewWindow::buildToolbar()
         b->setIcon(iconOf(kToolbar[i]));
         b->setIconSize(QSize(24, 24));
         b->setAutoRaise(true);
-        b->setFocusPolicy(Qt::NoFocus);
+        // Reached by Tab, not by a click, so a click leaves the focus on the page.
+        b->setFocusPolicy(Qt::TabFocus);
+        b->installEventFilter(this);
         // A screen reader names the button by its command, also once translated.
         b->setAccessibleName(command->text());
         connect(command, &QAction::changed, b, [this, b, command, i] {
@@ -249,6 +252,8 @@ void PreviewWindow::buildToolbar()
     for (QWidget *w : {static_cast<QWidget *>(m_label7), static_cast<QWidget *>(m_text6),
                        static_cast<QWidget *>(m_check5), static_cast<QWidget *>(m_label8)})
         row->addWidget(w);
+    m_label7->setBuddy(m_text6);
+    m_check5->setAccessibleName(m_label8->text());
     connect(m_text6, &QLineEdit::returnPressed, this, &PreviewWindow::zoomAgain);
 }
 
@@ -836,6 +841,38 @@ void PreviewWindow::draw(int code, int recordNumber)
         m_text6->setText(QStringLiteral("1"));
     if (m_state.Tdwbhj)
         showOverlayTotals();
+    describePicture();
+}
+
+void PreviewWindow::describePicture()
+{
+    const PzShared &sh = m_state.shared();
+    m_picture->setAccessibleName(sh.tr(QStringLiteral("凭证")));
+    QString voucher;
+    try {
+        VoucherList &list = m_controller.list();
+        if (list.hasCurrent()) {
+            static const QString kinds[] = {QStringLiteral("收"), QStringLiteral("付"), QStringLiteral("转"),
+                                            QStringLiteral("记")};
+            bool ok = false;
+            const int k = list.value(QStringLiteral("收付转记类型")).toInt(&ok);
+            QString number = list.text(QStringLiteral("Bh")).trimmed();
+            if (ok && k >= 0 && k < 4) {
+                // Numbers are often stored with their kind in front: it is said once.
+                if (number.startsWith(kinds[k]))
+                    number.remove(0, kinds[k].size());
+                number.prepend(kinds[k] + u'-');
+            }
+            voucher = number;
+        }
+    } catch (const std::exception &) {
+        // A host's query may leave the columns out: the page alone is described.
+    }
+    const int pages = m_state.MorePages ? qMax(1, m_state.PageCount) : 1;
+    const int page = m_state.MorePages ? qBound(1, m_state.PageNo, pages) : 1;
+    const QString where = sh.pageWordDi + QString::number(page) + sh.pageWordYe + u' ' + sh.pageWordGong
+        + QString::number(pages) + sh.pageWordYe;
+    m_picture->setAccessibleDescription(voucher.isEmpty() ? where : voucher + QStringLiteral(", ") + where);
 }
 
 void PreviewWindow::redraw()
@@ -1180,6 +1217,26 @@ bool PreviewWindow::eventFilter(QObject *watched, QEvent *event)
         if (e->modifiers() & Qt::ControlModifier) {
             if (const int dy = e->angleDelta().y())
                 zoomStep(dy > 0 ? 1 : -1);
+            return true;
+        }
+    } else if ((event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
+               && m_buttons.contains(qobject_cast<QToolButton *>(watched))) {
+        // The arrows walk the toolbar, wrapping at its ends, over the buttons that can be used.
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Left || key == Qt::Key_Right) {
+            if (event->type() == QEvent::ShortcutOverride) {
+                event->accept();
+                return true;
+            }
+            const qsizetype n = m_buttons.size();
+            const qsizetype i = m_buttons.indexOf(static_cast<QToolButton *>(watched));
+            for (qsizetype step = 1; step < n; ++step) {
+                QToolButton *next = m_buttons[(i + (key == Qt::Key_Right ? step : n - step)) % n];
+                if (next->isVisible() && next->isEnabled()) {
+                    next->setFocus(Qt::TabFocusReason);
+                    break;
+                }
+            }
             return true;
         }
     } else if (watched == m_label8 && event->type() == QEvent::MouseButtonRelease) {

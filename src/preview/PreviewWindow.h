@@ -76,6 +76,8 @@ public:
     // voucher again (code 0, CurrentRecord), keeping its page.
     void draw(int code, int recordNumber);
     void redraw();
+    // Names the voucher and page on screen for a screen reader.
+    void describePicture();
     void previousPage();
     void nextPage();
     // The 打印比率 item of `percent` (50..150).

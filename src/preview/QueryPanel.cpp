@@ -152,6 +152,8 @@ QueryPanel::QueryPanel(PrtPzcls &controller, QWidget *shadow, QWidget *parent)
     m_combo2->lineEdit()->installEventFilter(this);
     grid->addWidget(m_combo2, 2, 3);
     label(QStringLiteral("凭证类型"), m_combo2, 2, 2);
+    // The typing takes the focus, so it carries the field's name too.
+    m_combo2->lineEdit()->setAccessibleName(QStringLiteral("凭证类型"));
     label(QStringLiteral("科目代码"), field(4, 3, 1), 3, 0);
     label(QStringLiteral("科目名称"), field(5, 3, 3), 3, 2);
     label(QStringLiteral("凭证摘要"), field(6, 4, 1, 3), 4, 0);

@@ -22,6 +22,7 @@
 #include "printer/PrinterSetup.h"
 #include "preview/RunSettings.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -40,6 +41,7 @@
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -222,6 +224,41 @@ void choose(const QString &choice, ToolWindow &run)
             panel->confirmName();
         }
     }
+}
+
+// Opens an overlay editor (0, 1, with the print right) or the query panel (2); -1 opens none.
+bool openPanel(Preview &pv, int panel)
+{
+    if (panel == 2) {
+        QTest::keyClick(pv.window, Qt::Key_F2);
+        return pv.window->queryPanel()->isVisible();
+    }
+    if (panel < 0)
+        return true;
+    pv.db->Execute(QStringLiteral("insert into Lz_fQxjc (模块,功能,结果) values ('凭证','打印设置','-1')"));
+    return OverlayPanel::open(*pv.window, panel) && pv.window->overlayPanel(panel)->isVisible();
+}
+
+// The controls under `root` a screen reader reaches and finds no name for;
+// `hiddenRoot`: a menu, walked while it is closed.
+QStringList unnamed(QAccessibleInterface *root, bool hiddenRoot)
+{
+    static const QList<QAccessible::Role> controls{QAccessible::PushButton, QAccessible::MenuItem,
+                                                   QAccessible::EditableText, QAccessible::ComboBox,
+                                                   QAccessible::CheckBox, QAccessible::RadioButton,
+                                                   QAccessible::SpinBox};
+    QStringList found;
+    if (!root || (!hiddenRoot && root->state().invisible))
+        return found;
+    if (controls.contains(root->role()) && root->text(QAccessible::Name).trimmed().isEmpty()) {
+        const QObject *o = root->object();
+        const QObject *up = o ? o->parent() : nullptr;
+        found << (o ? QString::fromLatin1(o->metaObject()->className()) + u' ' + o->objectName() : QStringLiteral("?"))
+                + u'/' + (up ? up->objectName() : QString());
+    }
+    for (int i = 0; i < root->childCount(); ++i)
+        found += unnamed(root->child(i), false);
+    return found;
 }
 
 } // namespace
@@ -436,15 +473,20 @@ private slots:
         QTest::addColumn<int>("record");
         QTest::addColumn<int>("page"); // 0: a one-page voucher
         QTest::addColumn<bool>("unchanged");
-        QTest::newRow("Ctrl+Home on the first page does nothing") << "" << "H" << 1 << 0 << true;
-        QTest::newRow("PageUp on the first page does nothing") << "" << "U" << 1 << 0 << true;
-        QTest::newRow("PageDown into a long voucher shows its page 1") << "" << "D" << 2 << 1 << false;
-        QTest::newRow("PageDown on page 2 of 3 shows page 3") << "DD" << "D" << 2 << 3 << false;
-        QTest::newRow("PageUp on page 3 of 3 shows page 2") << "DDD" << "U" << 2 << 2 << false;
-        QTest::newRow("PageUp on the third voucher shows the second's last page") << "DDDD" << "U" << 2 << 3 << false;
-        QTest::newRow("PageDown on the last page of the last voucher does nothing") << "DDDD" << "D" << 3 << 0 << true;
-        QTest::newRow("Ctrl+End shows the last voucher") << "" << "E" << 3 << 0 << false;
-        QTest::newRow("Ctrl+Home from the last voucher shows the first") << "E" << "H" << 1 << 0 << false;
+        QTest::addColumn<QString>("described"); // the picture's accessible description
+        QTest::newRow("Ctrl+Home on the first page does nothing") << "" << "H" << 1 << 0 << true << "转-0001, 第1页 共1页";
+        QTest::newRow("PageUp on the first page does nothing") << "" << "U" << 1 << 0 << true << "转-0001, 第1页 共1页";
+        QTest::newRow("PageDown into a long voucher shows its page 1") << "" << "D" << 2 << 1 << false
+                                                                       << "转-0002, 第1页 共3页";
+        QTest::newRow("PageDown on page 2 of 3 shows page 3") << "DD" << "D" << 2 << 3 << false << "转-0002, 第3页 共3页";
+        QTest::newRow("PageUp on page 3 of 3 shows page 2") << "DDD" << "U" << 2 << 2 << false << "转-0002, 第2页 共3页";
+        QTest::newRow("PageUp on the third voucher shows the second's last page") << "DDDD" << "U" << 2 << 3 << false
+                                                                                  << "转-0002, 第3页 共3页";
+        QTest::newRow("PageDown on the last page of the last voucher does nothing") << "DDDD" << "D" << 3 << 0 << true
+                                                                                    << "转-0003, 第1页 共1页";
+        QTest::newRow("Ctrl+End shows the last voucher") << "" << "E" << 3 << 0 << false << "转-0003, 第1页 共1页";
+        QTest::newRow("Ctrl+Home from the last voucher shows the first") << "E" << "H" << 1 << 0 << false
+                                                                         << "转-0001, 第1页 共1页";
     }
     void navigation()
     {
@@ -453,6 +495,7 @@ private slots:
         QFETCH(int, record);
         QFETCH(int, page);
         QFETCH(bool, unchanged);
+        QFETCH(QString, described);
         Preview pv;
         QVERIFY(pv.window);
         pv.keys(before);
@@ -465,6 +508,104 @@ private slots:
         }
         QCOMPARE(pv.window->picture()->image().cacheKey() == picture, unchanged);
         QCOMPARE(pv.window->pageLabel(0)->text(), QStringLiteral("第%1页").arg(record));
+        QAccessibleInterface *shown = QAccessible::queryAccessibleInterface(pv.window->picture());
+        QVERIFY(!shown->text(QAccessible::Name).isEmpty());
+        QCOMPARE(shown->text(QAccessible::Description), described);
+    }
+
+    // A screen reader finds a name on every control of the window, its menus and its panels.
+    void accessibleNames_data()
+    {
+        QTest::addColumn<int>("panel"); // -1 none (the window and its menus), 0/1 overlay editor, 2 query panel
+        QTest::newRow("window and menus") << -1;
+        QTest::newRow("receipt overlay editor") << 0;
+        QTest::newRow("transfer overlay editor") << 1;
+        QTest::newRow("query panel") << 2;
+    }
+    void accessibleNames()
+    {
+        QFETCH(int, panel);
+        Preview pv;
+        QVERIFY(pv.window);
+        QVERIFY(openPanel(pv, panel));
+        QStringList missing = unnamed(QAccessible::queryAccessibleInterface(pv.window), false);
+        if (panel < 0) {
+            for (QMenu *m : pv.window->findChildren<QMenu *>())
+                missing += unnamed(QAccessible::queryAccessibleInterface(m), true);
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u' ')));
+    }
+
+    // The toolbar is reached by Tab from the page and the arrows walk it, wrapping at its
+    // ends; the focused button shows it.
+    void toolbarByKeyboard()
+    {
+        Preview pv;
+        QVERIFY(pv.window);
+        QList<QToolButton *> usable;
+        for (int i = 0; i < 8; ++i) {
+            QToolButton *b = pv.window->toolbarButton(i);
+            QCOMPARE(b->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+            if (b->isVisible() && b->isEnabled())
+                usable << b;
+        }
+        QVERIFY(usable.size() > 2);
+        pv.window->picture()->setFocus();
+        QSet<QWidget *> reached;
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached << QApplication::focusWidget();
+        }
+        for (QToolButton *b : usable)
+            QVERIFY2(reached.contains(b), qPrintable(b->objectName()));
+        QVERIFY(reached.contains(pv.window->picture()));
+
+        usable.first()->setFocus(Qt::TabFocusReason);
+        const QImage unfocused = usable[1]->grab().toImage();
+        QTest::keyClick(usable.first(), Qt::Key_Right);
+        QCOMPARE(QApplication::focusWidget(), usable[1]);
+        QVERIFY2(usable[1]->grab().toImage() != unfocused, "the focused button looks as before");
+        QTest::keyClick(usable[1], Qt::Key_Left);
+        QCOMPARE(QApplication::focusWidget(), usable.first());
+        QTest::keyClick(usable.first(), Qt::Key_Left);
+        QCOMPARE(QApplication::focusWidget(), usable.last());
+    }
+
+    // Tab walks each panel's fields and out of it; Esc in a field closes the panel.
+    void panelsByKeyboard_data()
+    {
+        QTest::addColumn<int>("panel");
+        QTest::newRow("receipt overlay editor") << 0;
+        QTest::newRow("transfer overlay editor") << 1;
+        QTest::newRow("query panel") << 2;
+    }
+    void panelsByKeyboard()
+    {
+        QFETCH(int, panel);
+        Preview pv;
+        QVERIFY(pv.window);
+        QVERIFY(openPanel(pv, panel));
+        QWidget *frame = panel == 2 ? pv.window->queryPanel() : pv.window->overlayPanel(panel);
+        QVERIFY(frame->isVisible());
+        QWidget *field = nullptr;
+        for (QWidget *w : frame->findChildren<QWidget *>())
+            if (!field && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+                field = w;
+        QVERIFY(field);
+        field->setFocus(Qt::TabFocusReason);
+        QSet<QWidget *> inside;
+        bool left = false;
+        for (int i = 0; i < 200 && !left; ++i) {
+            inside << QApplication::focusWidget();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            left = !frame->isAncestorOf(QApplication::focusWidget());
+        }
+        QVERIFY(left);
+        QVERIFY(inside.size() > 2);
+        field->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(field, Qt::Key_Escape);
+        QVERIFY(!frame->isVisible());
+        QVERIFY(loadedWindow());
     }
 
     // 左边距 stops at 1700 and 0, 上边距 beyond 1100 and −1000; the value is stored.
@@ -622,6 +763,7 @@ private slots:
         QVERIFY(!a->text().isEmpty());
         QCOMPARE(button->toolTip(), a->toolTip());
         QCOMPARE(button->accessibleName(), a->text());
+        QCOMPARE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Description), a->toolTip());
         QVERIFY(!button->icon().isNull());
         if (menu == QLatin1String("menubar"))
             QVERIFY(pv.window->menuBar()->actions().contains(a));
