@@ -75,7 +75,7 @@ class TstPostgres : public QObject
         p.setProcessEnvironment(environment());
         p.start(m_tool, args);
         if (!p.waitForStarted())
-            qFatal("korvada did not start");
+            qFatal("korvada did not start: %s", qPrintable(p.errorString()));
     }
 
     static Run finish(QProcess &p)
