@@ -975,7 +975,9 @@ void PreviewWindow::nextPage()
 
 void PreviewWindow::zoom(int percent)
 {
-    action(QStringLiteral("actZoom%1").arg(percent))->setChecked(true);
+    // A rate the host or an earlier run stored need not be on the menu: then no item is checked.
+    for (int p : kZoomPercents)
+        action(QStringLiteral("actZoom%1").arg(p))->setChecked(p == percent);
     m_state.setRate(percent / 100.0f);
     m_state.shared().layoutPending = true;
     redraw();

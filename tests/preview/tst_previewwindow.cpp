@@ -443,6 +443,28 @@ private slots:
         QVERIFY(!SettingsStore::instance().flag(next.state().optionApp(), PzState::optionSection(), QStringLiteral("Dyds")));
     }
 
+    // A zoom the host stored that the menu does not offer (200%) opens the
+    // window at that zoom with no zoom item checked.
+    void storedZoomOffTheMenu()
+    {
+        QTemporaryDir userDir;
+        const auto before = SettingsStore::install(std::make_shared<SettingsStore>(userDir.path()));
+        const auto restore = qScopeGuard([&] { SettingsStore::install(before); });
+        TestDatabase db;
+        addTransfers(db.connection(), {2, 3});
+        {
+            PzState host; // kept under whether overlay printing is available: both
+            host.setRate(2);
+            host.Sftd = true;
+            host.setRate(2);
+        }
+        ToolWindow run(db);
+        QVERIFY(run.window);
+        QCOMPARE(run.state().Rate(), 2.0);
+        for (QAction *a : run.window->action(QStringLiteral("actZoom100"))->actionGroup()->actions())
+            QVERIFY2(!a->isChecked(), qPrintable(a->objectName()));
+    }
+
     // A host that prints without showing the window: the continuous run's
     // second controller does not load one (it would outlive that controller).
     void printingWithoutWindowLoadsNone()
