@@ -249,8 +249,7 @@ QString SettingsStore::value(const QString &application, const QString &section,
 bool SettingsStore::setValue(const QString &application, const QString &section, const QString &key,
                              const QString &value)
 {
-    if (m_writeThrough)
-        m_writeThrough->setValue(application, section, key, value);
+    const bool through = !m_writeThrough || m_writeThrough->setValue(application, section, key, value);
     const QString path = filePath(application);
     QList<Section> sections = load(path);
     Section *target = nullptr;
@@ -271,13 +270,12 @@ bool SettingsStore::setValue(const QString &application, const QString &section,
     }
     if (!found)
         target->entries.append(Entry{key, value});
-    return save(path, sections);
+    return save(path, sections) && through;
 }
 
 bool SettingsStore::remove(const QString &application, const QString &section, const QString &key)
 {
-    if (m_writeThrough)
-        m_writeThrough->remove(application, section, key);
+    const bool through = !m_writeThrough || m_writeThrough->remove(application, section, key);
     const QString path = filePath(application);
     QList<Section> sections = load(path);
     bool removed = false;
@@ -285,7 +283,7 @@ bool SettingsStore::remove(const QString &application, const QString &section, c
         if (sameName(s.name, section))
             removed |= s.entries.removeIf([&](const Entry &e) { return sameName(e.key, key); }) > 0;
     }
-    return !removed || save(path, sections);
+    return (!removed || save(path, sections)) && through;
 }
 
 bool SettingsStore::flag(const QString &application, const QString &section, const QString &key,

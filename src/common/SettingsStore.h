@@ -36,7 +36,8 @@ public:
     bool setValue(const QString &application, const QString &section, const QString &key, const QString &value);
     bool remove(const QString &application, const QString &section, const QString &key);
     // Every later write and removal here is made in `also` as well (null: in
-    // none): a run's private copy passes the user's own choices on.
+    // none): a run's private copy passes the user's own choices on. A write
+    // reports success only when it landed in both.
     void setWriteThrough(SettingsStore *also) { m_writeThrough = also; }
 
     // The boolean reading of an option: any text whose numeric value is 0
