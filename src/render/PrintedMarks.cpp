@@ -10,15 +10,6 @@
 
 namespace korvada {
 
-namespace {
-
-bool earlier(const PrintedMarks::Voucher &x, const PrintedMarks::Voucher &y)
-{
-    return x.day != y.day ? x.day < y.day : x.serial < y.serial;
-}
-
-} // namespace
-
 void PrintedMarks::add(const QDate &day, qint64 serial)
 {
     const Voucher v{day, serial};
@@ -76,16 +67,14 @@ void PrintedMarks::commit(Connection &db)
         }
         throw;
     }
-    const auto middle = m_marked.insert(m_marked.end(), vouchers.begin(), vouchers.end());
-    std::sort(middle, m_marked.end(), earlier);
-    std::inplace_merge(m_marked.begin(), middle, m_marked.end(), earlier);
-    m_marked.erase(std::unique(m_marked.begin(), m_marked.end()), m_marked.end());
+    for (const Voucher &v : vouchers)
+        m_marked.insert({v.day.toJulianDay(), v.serial});
     discard();
 }
 
 bool PrintedMarks::wasMarked(const QDate &day, qint64 serial) const
 {
-    return std::binary_search(m_marked.begin(), m_marked.end(), Voucher{day, serial}, earlier);
+    return m_marked.contains({day.toJulianDay(), serial});
 }
 
 void PrintedMarks::discard()

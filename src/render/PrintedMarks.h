@@ -2,6 +2,8 @@
 
 #include <QDate>
 #include <QList>
+#include <QPair>
+#include <QSet>
 #include <QString>
 
 #include <vector>
@@ -48,8 +50,9 @@ private:
     // apart is dropped when the list is read. 16 bytes a voucher, so a run of
     // a hundred thousand vouchers keeps its marks in under 2 MB.
     std::vector<Voucher> m_list;
-    // Every voucher marked so far, sorted by day and serial.
-    std::vector<Voucher> m_marked;
+    // Every voucher marked so far (Julian day, serial). A set: a run that ends
+    // a document per voucher commits once a voucher.
+    QSet<QPair<qint64, qint64>> m_marked;
 };
 
 } // namespace korvada
