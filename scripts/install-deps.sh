@@ -9,6 +9,7 @@ packages=(
   cups cups-client cups-filters cups-bsd
   tdsodbc unixodbc
   poppler-utils
+  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
 )
 if [ "${1:-}" = "--tests" ]; then
   packages+=(nodejs npm xvfb xauth)

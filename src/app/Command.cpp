@@ -154,6 +154,9 @@ CommandLine::CommandLine(const QStringList &args, const QStringList &valueOption
             parser.addOption(QCommandLineOption(name, QString(), QStringLiteral("VALUE")));
         }
     }
+    // Taken off by main before any command sees its arguments.
+    described.append({QStringLiteral("language"), QStringLiteral("NAME"),
+                      QStringLiteral("the run's language: English, Chinese or a column of the Language table")});
     described.append({QStringLiteral("help"), QString(), QStringLiteral("shows this help and exits")});
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     parser.addOption(help);

@@ -90,6 +90,9 @@ const QHash<QString, Entry> &entries()
         {QStringLiteral("overlay-editor"),
          {"receipt|general", "show the overlay data with the overlay editor panel of receipt/payment or transfer/general vouchers open"}},
         {QStringLiteral("screenshot"), {"PNG", "show the window, save a picture of it to this file and close it"}},
+        {QStringLiteral("describe"),
+         {"FILE", "show the window, write what a screen reader reads of it (names and descriptions, menus included) "
+                  "to this file and close it"}},
         {QStringLiteral("normal"), {"", "the settings of normal printing (正常打印, print type 0)"}},
         {QStringLiteral("printer:overlay"), {"", "the settings of overlay printing (套打, print type 1)"}},
         {QStringLiteral("printer:printer"), {"QUEUE", "the CUPS queue to store"}},

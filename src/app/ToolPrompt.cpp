@@ -2,6 +2,9 @@
 
 #include "Command.h"
 #include "QueryOptions.h"
+#include "RunLanguage.h"
+
+#include "controller/Languagecls.h"
 
 #include <cstdio>
 
@@ -30,28 +33,66 @@ void ToolPrompt::setTranslate(std::function<QString(const QString &)> translate)
 
 ToolPrompt::ToolPrompt(QString command) : m_command(std::move(command)) {}
 
+namespace {
+
+// A text of the system in the run's language: through the database's table
+// when the run loaded it, else the tool's own translation.
+QString inRunLanguage(const QString &text)
+{
+    const QString translated = translator() ? translator()(text) : text;
+    return translated == text && !RunLanguage::chinese() ? Languagecls::ownText(text) : translated;
+}
+
+QString iconWord(Prompt::Icon icon)
+{
+    switch (icon) {
+    case Prompt::Icon::Warning: return RunLanguage::text(QStringLiteral("warning"), QStringLiteral("警告"));
+    case Prompt::Icon::Question: return RunLanguage::text(QStringLiteral("question"), QStringLiteral("询问"));
+    case Prompt::Icon::Critical: return RunLanguage::text(QStringLiteral("error"), QStringLiteral("错误"));
+    case Prompt::Icon::Information: break;
+    }
+    return RunLanguage::text(QStringLiteral("info"), QStringLiteral("提示"));
+}
+
+} // namespace
+
 void ToolPrompt::message(Icon icon, const QString &caption, const QString &text)
 {
     const QString nothingFound = QStringLiteral("没有找到匹配的记录,请检查!");
-    if (text != (translator() ? translator()(nothingFound) : nothingFound)) {
-        HeadlessPrompt::message(icon, caption, text);
+    const QString shown = inRunLanguage(text);
+    if (text != nothingFound && shown != inRunLanguage(nothingFound)) {
+        const QString line = QStringLiteral("korvada: %1: [%2] %3\n")
+                                 .arg(iconWord(icon), inRunLanguage(caption),
+                                      QString(shown).replace(QStringLiteral("\r\n"), QStringLiteral(" / ")));
+        std::fputs(line.toUtf8().constData(), stderr);
         return;
     }
-    const QString line = QStringLiteral("korvada %1: %2 (%3)\n").arg(m_command, emptySelection(), text);
+    const QString line = QStringLiteral("korvada %1: %2 (%3)\n").arg(m_command, emptySelection(), shown);
     std::fputs(line.toUtf8().constData(), stderr);
+}
+
+Prompt::Answer ToolPrompt::question(const QString &caption, const QString &text, Answer defaultAnswer)
+{
+    const QString answer = defaultAnswer == Answer::Yes ? RunLanguage::text(QStringLiteral("yes"), QStringLiteral("是"))
+                                                        : RunLanguage::text(QStringLiteral("no"), QStringLiteral("否"));
+    const QString line = QStringLiteral("korvada: %1: [%2] %3 -> %4\n")
+                             .arg(iconWord(Icon::Question), inRunLanguage(caption), inRunLanguage(text), answer);
+    std::fputs(line.toUtf8().constData(), stderr);
+    return defaultAnswer;
 }
 
 void ToolPrompt::setSelection(const CommandLine &cl, const QDate &from, const QDate &to)
 {
     if (cl.has(QStringLiteral("query"))) {
-        selection() = QStringLiteral("selected by the --query text");
+        selection() = RunLanguage::text(QStringLiteral("selected by the --query text"), QStringLiteral("（--query 所选）"));
         return;
     }
     QString text;
     if (from.isValid() && from == to)
-        text = QStringLiteral("on %1").arg(from.toString(Qt::ISODate));
+        text = RunLanguage::text(QStringLiteral("on %1"), QStringLiteral("（%1）")).arg(from.toString(Qt::ISODate));
     else if (from.isValid() && to.isValid())
-        text = QStringLiteral("between %1 and %2").arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate));
+        text = RunLanguage::text(QStringLiteral("between %1 and %2"), QStringLiteral("（%1 至 %2）"))
+                   .arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate));
     QStringList filters;
     for (const QString &option : QueryOptions::valueOptions()) {
         if (cl.has(option))
@@ -62,12 +103,16 @@ void ToolPrompt::setSelection(const CommandLine &cl, const QDate &from, const QD
             filters.append(QStringLiteral("--") + option);
     }
     if (!filters.isEmpty())
-        text += (text.isEmpty() ? QString() : QStringLiteral(" ")) + QStringLiteral("with ") + filters.join(u' ');
+        text += RunLanguage::chinese() ? QStringLiteral("，条件 ") + filters.join(u' ')
+                                       : (text.isEmpty() ? QString() : QStringLiteral(" ")) + QStringLiteral("with ")
+                + filters.join(u' ');
     selection() = text;
 }
 
 QString ToolPrompt::emptySelection()
 {
+    if (RunLanguage::chinese())
+        return QStringLiteral("没有选出凭证") + selection();
     return selection().isEmpty() ? QStringLiteral("no vouchers selected") : QStringLiteral("no vouchers ") + selection();
 }
 

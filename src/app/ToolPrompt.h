@@ -10,14 +10,15 @@ namespace korvada {
 
 class CommandLine;
 
-// The tool's prompt: messages go to stderr as the headless prompt writes
-// them, except the system's "nothing found", which becomes one line naming
-// what was searched, the system's words in brackets.
+// The tool's prompt: messages go to stderr in the run's language, as the
+// headless prompt writes them, except the system's "nothing found", which
+// becomes one line naming what was searched, the system's words in brackets.
 class ToolPrompt : public HeadlessPrompt
 {
 public:
     explicit ToolPrompt(QString command);
     void message(Icon icon, const QString &caption, const QString &text) override;
+    Answer question(const QString &caption, const QString &text, Answer defaultAnswer) override;
 
     // What the run selects: the date range and the filters given on the
     // command line, or the selection of its --query text.

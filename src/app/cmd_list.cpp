@@ -1,6 +1,7 @@
 #include "Command.h"
 #include "OptionValues.h"
 #include "QueryOptions.h"
+#include "RunLanguage.h"
 #include "TerminalText.h"
 #include "ToolPrompt.h"
 
@@ -114,8 +115,8 @@ int runList(const QStringList &args)
             rows.append(row);
         } else {
             const QString printedText = printed.isNull() ? QString()
-                : printed.toInt() != 0                   ? QStringLiteral("是")
-                                                         : QStringLiteral("否");
+                : printed.toInt() != 0 ? RunLanguage::text(QStringLiteral("yes"), QStringLiteral("是"))
+                                       : RunLanguage::text(QStringLiteral("no"), QStringLiteral("否"));
             // Texts from the database are shown, never obeyed by the terminal.
             QStringList cells{QString::number(position), field(rs, QStringLiteral("凭证连续编号")).toString(),
                               field(rs, QStringLiteral("Bh")).toString(), kindText(field(rs, QStringLiteral("收付转记类型"))),
@@ -129,9 +130,12 @@ int runList(const QStringList &args)
         out << QJsonDocument(rows).toJson(QJsonDocument::Indented);
         return 0;
     }
-    const QStringList heading{QStringLiteral("position"), QStringLiteral("serial"), QStringLiteral("number"),
-                              QStringLiteral("kind"),     QStringLiteral("date"),   QStringLiteral("total"),
-                              QStringLiteral("printed")};
+    const QStringList heading = RunLanguage::chinese()
+        ? QStringList{QStringLiteral("序号"), QStringLiteral("连续编号"), QStringLiteral("凭证号"), QStringLiteral("类型"),
+                      QStringLiteral("日期"), QStringLiteral("合计"),     QStringLiteral("已打印")}
+        : QStringList{QStringLiteral("position"), QStringLiteral("serial"), QStringLiteral("number"),
+                      QStringLiteral("kind"),     QStringLiteral("date"),   QStringLiteral("total"),
+                      QStringLiteral("printed")};
     const QList<bool> right{true, true, false, false, false, true, false};
     QList<int> widths;
     for (int c = 0; c < heading.size(); ++c) {
@@ -153,7 +157,7 @@ int runList(const QStringList &args)
     line(heading);
     for (const QStringList &row : table)
         line(row);
-    out << QStringLiteral("%1 vouchers\n").arg(table.size());
+    out << RunLanguage::text(QStringLiteral("%1 vouchers\n"), QStringLiteral("共 %1 张凭证\n")).arg(table.size());
     return 0;
 }
 

@@ -1,4 +1,5 @@
 #include "cmd_print.h"
+#include "RunLanguage.h"
 
 #include <korvada/Connection.h>
 #include <korvada/Error.h>
@@ -13,6 +14,7 @@
 #include "printer/PrinterSetup.h"
 
 #ifdef KORVADA_HAVE_WIDGETS
+#include "preview/AccessibleTexts.h"
 #include "preview/PreviewPicture.h"
 #include "preview/PreviewWindow.h"
 #include "preview/QueryPanel.h"
@@ -21,6 +23,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QStatusBar>
@@ -101,7 +104,7 @@ CommandLine previewCommandLine(const QStringList &args)
 {
     return CommandLine(PrintRun::normalised(args),
                        PrintRun::valueOptions() + QStringList{QStringLiteral("printer"), QStringLiteral("screenshot"),
-                                                                QStringLiteral("overlay-editor")},
+                                                                QStringLiteral("describe"), QStringLiteral("overlay-editor")},
                        PrintRun::flagOptions() + QStringList{QStringLiteral("query-panel")});
 }
 
@@ -126,9 +129,10 @@ QStringList withDatabaseChosen(QStringList args)
     if (args.value(args.size() - 1) != QLatin1String("--db") || isatty(STDERR_FILENO) == 1
         || QGuiApplication::platformName() == QLatin1String("offscreen"))
         return args;
-    const QString file = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Korvada 凭证打印：选择凭证数据库"),
-                                                      QDir::homePath(),
-                                                      QStringLiteral("SQLite 数据库 (*.sqlite *.sqlite3 *.db);;所有文件 (*)"));
+    const QString file =
+        QFileDialog::getOpenFileName(nullptr, RunLanguage::own(QStringLiteral("Korvada 凭证打印：选择凭证数据库")),
+                                     QDir::homePath(),
+                                     RunLanguage::own(QStringLiteral("SQLite 数据库 (*.sqlite *.sqlite3 *.db);;所有文件 (*)")));
     if (file.isEmpty())
         return {};
     args.append(file);
@@ -143,9 +147,11 @@ int runPreview(const QStringList &original)
     const CommandLine asGiven = previewCommandLine(given);
     if (!asGiven.positional().isEmpty())
         throw UsageError(QStringLiteral("unexpected argument '%1'").arg(asGiven.positional().first()));
-    const bool shot = asGiven.has(QStringLiteral("screenshot"));
-    if (shot)
-        OutputPath::checkFile(asGiven, asGiven.value(QStringLiteral("screenshot")), QStringLiteral("screenshot"));
+    const bool shot = asGiven.has(QStringLiteral("screenshot")) || asGiven.has(QStringLiteral("describe"));
+    for (const QString &option : {QStringLiteral("screenshot"), QStringLiteral("describe")}) {
+        if (asGiven.has(option))
+            OutputPath::checkFile(asGiven, asGiven.value(option), option);
+    }
     // Without a screen the window would wait for keys nobody can press.
     if (!shot && QGuiApplication::platformName() == QLatin1String("offscreen"))
         throw Error(QStringLiteral("No display: set DISPLAY or WAYLAND_DISPLAY to open the preview window"));
@@ -202,8 +208,9 @@ int runPreview(const QStringList &original)
     // From now on messages and questions are boxes over the window, not lines on stderr.
     const ScopedPrompt boxes(std::make_shared<WidgetPrompt>(window));
     if (s.TotalRecord == 0) {
-        window->statusBar()->showMessage(empty ? QStringLiteral("数据库中还没有凭证：录入凭证后，在查询面板中选择日期")
-                                               : QStringLiteral("没有找到凭证：在查询面板中选择日期和条件"));
+        window->statusBar()->showMessage(window->translated(
+            empty ? QStringLiteral("数据库中还没有凭证：录入凭证后，在查询面板中选择日期")
+                  : QStringLiteral("没有找到凭证：在查询面板中选择日期和条件")));
         // No page yet: nothing is drawn where one would be.
         window->picture()->hide();
         if (auto *panel = window->findChild<QueryPanel *>())
@@ -226,13 +233,31 @@ int runPreview(const QStringList &original)
         t.start();
         while (t.elapsed() < 1500)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        const QString described = cl.value(QStringLiteral("describe"));
+        if (!described.isEmpty()) {
+            QFile out(described);
+            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                || out.write((accessibleTexts(window).join(u'\n') + u'\n').toUtf8()) < 0)
+                throw Error(QStringLiteral("The window's description cannot be written"), described);
+        }
         const QString file = cl.value(QStringLiteral("screenshot"));
+        if (file.isEmpty()) {
+            QTextStream(stdout) << RunLanguage::text(QStringLiteral("%1 vouchers; window described in %2\n"),
+                                                     QStringLiteral("共 %1 张凭证；窗口说明已写入 %2\n"))
+                                       .arg(s.TotalRecord)
+                                       .arg(described);
+            return 0;
+        }
         if (!screenshot(*window).save(file))
             throw Error(QStringLiteral("The screenshot cannot be written"), file);
-        QTextStream(stdout) << QStringLiteral("%1 vouchers; window captured to %2\n").arg(s.TotalRecord).arg(file);
+        QTextStream(stdout) << RunLanguage::text(QStringLiteral("%1 vouchers; window captured to %2\n"),
+                                                 QStringLiteral("共 %1 张凭证；窗口已截图到 %2\n"))
+                                   .arg(s.TotalRecord)
+                                   .arg(file);
         return 0;
     }
-    QTextStream(stdout) << QStringLiteral("%1 vouchers; PageDown/PageUp page through them, Esc closes\n")
+    QTextStream(stdout) << RunLanguage::text(QStringLiteral("%1 vouchers; PageDown/PageUp page through them, Esc closes\n"),
+                                             QStringLiteral("共 %1 张凭证；PageDown/PageUp 翻页，Esc 关闭\n"))
                                .arg(s.TotalRecord);
     return QApplication::exec();
 }
@@ -250,6 +275,6 @@ int runPreview(const QStringList &)
 
 KORVADA_COMMAND(preview,
                 "preview (--db PATH | --odbc STRING | --pg STRING) [--from DATE] [--to DATE] [--query TEXT] [--printer QUEUE] "
-                "[--screenshot PNG] [--overlay-editor receipt|general] [--query-panel] [format options of print]",
+                "[--screenshot PNG] [--describe FILE] [--overlay-editor receipt|general] [--query-panel] [format options of print]",
                 "opens the preview window on the selected vouchers (keys: PageDown, PageUp, F9 print, Esc)",
                 runPreview);

@@ -8,6 +8,7 @@
 #include <korvada/Error.h>
 #include "common/SettingsStore.h"
 #include "controller/DocumentInfo.h"
+#include "controller/Languagecls.h"
 #include "controller/PreviewSession.h"
 #include "controller/PrintLoop.h"
 #include "controller/PrtPzcls.h"
@@ -128,7 +129,11 @@ PrintRun::PrintRun(const CommandLine &cl)
     connection = cl.openConnection();
     session = std::make_unique<PreviewSession>(store.get());
     controller = &session->controller();
+    auto language = std::make_shared<Languagecls>();
+    language->load(connection, *store, session->shared().clientName);
     controller->setConnection(connection);
+    session->setLanguage(language);
+    ToolPrompt::setTranslate(session->shared().translator);
     PzState &s = controller->state();
     s.loadWindowOptions();
 

@@ -1,7 +1,10 @@
 #include "Command.h"
+#include "RunLanguage.h"
 #include "ToolPrompt.h"
 
 #include <korvada/Error.h>
+#include "common/SettingsStore.h"
+#include "controller/Environment.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,6 +34,8 @@ void printUsage(FILE *out)
     text += QStringLiteral("\nthe database: --db PATH (SQLite), --odbc \"DRIVER={FreeTDS};SERVER=…;PORT=1433;DATABASE=…;"
                            "UID=…;PWD=…;TDS_Version=7.4;ClientCharset=UTF-8\" (SQL Server) or --pg \"host=… dbname=… "
                            "user=…\" or a postgresql:// URL (PostgreSQL); --workstation NAME overrides the machine name\n"
+                           "the language: --language English|Chinese|COLUMN for one run, else the stored interface "
+                           "language, else LANGUAGE, LC_ALL, LC_MESSAGES or LANG; English when none is set\n"
                            "exit status: 0 done, 1 failed, 2 usage error, 130 cancelled\n");
     std::fputs(text.toUtf8().constData(), out);
 }
@@ -86,6 +91,19 @@ void showOnDesktop(const QString &command, const QString &text)
 #endif
 }
 
+// --language, else the interface language stored for the user, else the
+// locale; the tool speaks English when nothing is set.
+QString runLanguage(QStringList &args)
+{
+    QString name = RunLanguage::takeOption(args);
+    if (name.isEmpty())
+        name = RunLanguage::normalised(SettingsStore::instance().value(
+            Environment::clientName() + QStringLiteral("LZ语言"), QStringLiteral("财务"), QStringLiteral("语言"), QString()));
+    if (name.isEmpty())
+        name = RunLanguage::fromLocale(QProcessEnvironment::systemEnvironment());
+    return name.isEmpty() ? QStringLiteral("English") : name;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -104,6 +122,12 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(KORVADA_VERSION));
 
     QStringList args = QCoreApplication::arguments().mid(1);
+    try {
+        RunLanguage::install(runLanguage(args));
+    } catch (const UsageError &e) {
+        std::fprintf(stderr, "korvada: %s\n", e.text().toUtf8().constData());
+        return 2;
+    }
     if (!args.isEmpty() && (args.first() == QLatin1String("--version") || args.first() == QLatin1String("-V"))) {
         std::printf("korvada %s\n", KORVADA_VERSION);
         return 0;

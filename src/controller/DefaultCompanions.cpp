@@ -55,7 +55,8 @@ void TableLanguage::translateTree(QObject *root, const std::function<QString(con
 {
     if (!root)
         return;
-    static const char *const properties[] = {"windowTitle", "text", "toolTip", "title"};
+    static const char *const properties[] = {"windowTitle", "text", "toolTip", "title", "accessibleName",
+                                             "accessibleDescription", "placeholderText"};
     QList<QObject *> objects{root};
     objects += root->findChildren<QObject *>();
     for (QObject *object : objects) {

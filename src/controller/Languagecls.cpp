@@ -3,13 +3,44 @@
 #include <korvada/Connection.h>
 #include "common/SettingsStore.h"
 #include "controller/Companions.h"
+#include "controller/DefaultCompanions.h"
 #include "data/PzState.h"
 #include "db/ConnectionAccess.h"
 #include "db/SqlDialect.h"
 
+#include <QCoreApplication>
+
 #include <exception>
 
 namespace korvada {
+
+namespace {
+QString &runLanguageName()
+{
+    static QString name;
+    return name;
+}
+} // namespace
+
+void Languagecls::setRunLanguage(const QString &name)
+{
+    runLanguageName() = name;
+}
+
+QString Languagecls::runLanguage()
+{
+    return runLanguageName();
+}
+
+bool Languagecls::isChinese(const QString &name)
+{
+    return name.isEmpty() || name.compare(QStringLiteral("Chinese"), Qt::CaseInsensitive) == 0;
+}
+
+QString Languagecls::ownText(const QString &text)
+{
+    return QCoreApplication::translate("korvada", text.toUtf8().constData());
+}
 
 void Languagecls::reset()
 {
@@ -21,8 +52,9 @@ void Languagecls::reset()
 void Languagecls::load(std::shared_ptr<Connection> &connection, SettingsStore &store, const QString &clientName)
 {
     reset();
-    m_language = store.value(clientName + QStringLiteral("LZ语言"), QStringLiteral("财务"), QStringLiteral("语言"),
-                             QStringLiteral("Chinese"));
+    m_language = runLanguage().isEmpty() ? store.value(clientName + QStringLiteral("LZ语言"), QStringLiteral("财务"),
+                                                       QStringLiteral("语言"), QStringLiteral("Chinese"))
+                                         : runLanguage();
     if (m_language == QStringLiteral("Chinese"))
         return;
     // From here on a failure leaves translation on, in name only: every
@@ -45,23 +77,27 @@ void Languagecls::load(std::shared_ptr<Connection> &connection, SettingsStore &s
 
 void Languagecls::translateWindow(QObject *&window)
 {
-    if (!m_enabled || !m_component)
-        return;
-    try {
-        m_component->Translang(window);
-    } catch (const std::exception &) {
+    if (m_enabled && m_component) {
+        try {
+            m_component->Translang(window);
+        } catch (const std::exception &) {
+        }
     }
+    // What the table left in Chinese, the application's own texts fill.
+    if (!isChinese(m_language))
+        TableLanguage::translateTree(window, &Languagecls::ownText);
 }
 
 QString Languagecls::translateText(const QString &text)
 {
-    if (!m_enabled || !m_component)
-        return text;
-    try {
-        return m_component->findxm(text);
-    } catch (const std::exception &) {
-        return text;
+    QString translated = text;
+    if (m_enabled && m_component) {
+        try {
+            translated = m_component->findxm(text);
+        } catch (const std::exception &) {
+        }
     }
+    return translated == text && !isChinese(m_language) ? ownText(text) : translated;
 }
 
 } // namespace korvada

@@ -21,6 +21,7 @@ public:
     // "Chinese" by default) and, for another language, loads the Language
     // table through `connection` (which the component may replace).
     void load(std::shared_ptr<Connection> &connection, SettingsStore &store, const QString &clientName);
+
     bool enabled() const { return m_enabled; }
     QString language() const { return m_language; }
 
@@ -29,6 +30,15 @@ public:
 
     // Back to the untranslated state.
     void reset();
+
+    // The interface language of this process in place of the stored one
+    // (the tool's --language or locale); empty: the stored one.
+    static void setRunLanguage(const QString &name);
+    static QString runLanguage();
+    static bool isChinese(const QString &name);
+    // The application's own translation (context "korvada") of a text the
+    // Language table leaves as it is; the text itself when there is none.
+    static QString ownText(const QString &text);
 
 private:
     bool m_enabled = false;

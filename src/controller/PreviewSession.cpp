@@ -35,7 +35,21 @@ void PreviewSession::setPrompt(std::shared_ptr<Prompt> prompt)
 
 void PreviewSession::setLanguage(std::shared_ptr<Languagecls> language)
 {
-    m_language = language ? std::move(language) : std::make_shared<Languagecls>();
+    if (!language) {
+        m_language = std::make_shared<Languagecls>();
+        return;
+    }
+    m_language = std::move(language);
+    m_shared->translator = [language = m_language](const QString &text) { return language->translateText(text); };
+    m_shared->pageWordDi = m_shared->tr(QStringLiteral("第"));
+    // A language without a word after the number has only blanks there.
+    m_shared->pageWordYe = m_shared->tr(QStringLiteral("页")).trimmed();
+    m_shared->pageWordGong = m_shared->tr(QStringLiteral("共"));
+    // A word of letters ("of") stands apart from the number after it.
+    for (QString *word : {&m_shared->pageWordDi, &m_shared->pageWordGong}) {
+        if (!word->isEmpty() && word->back().isLetter() && word->back().script() == QChar::Script_Latin)
+            word->append(u' ');
+    }
 }
 
 std::shared_ptr<PrinterPrintObject> PreviewSession::newPrintJob() const

@@ -57,6 +57,7 @@ public:
     // The interface language the window is translated into (untranslated
     // until one is set or loaded).
     Languagecls &language() { return *m_language; }
+    // Also the texts' translator and the page words of the shared state.
     void setLanguage(std::shared_ptr<Languagecls> language);
     NormalRenderer &normalRenderer() { return m_normal; }
     OverlayRenderer &overlayRenderer() { return m_overlay; }

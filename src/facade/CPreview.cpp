@@ -56,10 +56,6 @@ void handOver(PreviewSession &session)
     if (!p.language)
         return;
     session.setLanguage(p.language);
-    sh.translator = [language = p.language](const QString &text) { return language->translateText(text); };
-    sh.pageWordDi = sh.tr(QStringLiteral("第"));
-    sh.pageWordYe = sh.tr(QStringLiteral("页"));
-    sh.pageWordGong = sh.tr(QStringLiteral("共"));
 }
 
 // Releases the process's session. A loaded preview window draws through the

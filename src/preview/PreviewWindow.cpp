@@ -17,6 +17,7 @@
 #include "preview/PrintProgressWindow.h"
 #include "preview/PrinterDialog.h"
 #include "preview/QueryPanel.h"
+#include "preview/ShownTexts.h"
 #include "printer/PrinterSetup.h"
 #include "render/NormalRenderer.h"
 #include "render/RenderOverlay.h"
@@ -145,6 +146,7 @@ PreviewWindow::PreviewWindow(PreviewSession &session, QWidget *parent)
 {
     setObjectName(QStringLiteral("Pzpreview"));
     setAttribute(Qt::WA_QuitOnClose, true);
+    qApp->installEventFilter(new ShownTexts([this](const QString &text) { return translated(text); }, this));
     m_client = new QWidget(this);
     m_client->setObjectName(QStringLiteral("client"));
     m_client->installEventFilter(this);
@@ -240,6 +242,8 @@ void PreviewWindow::buildToolbar()
     row->addStretch(1);
     m_label7 = new QLabel(QStringLiteral("汇总级数"), m_strip);
     m_label7->setObjectName(QStringLiteral("Label7"));
+    // On the strip's fixed gradient, text keeps its own colour and background.
+    m_label7->setStyleSheet(statusTextStyle());
     m_text6 = new QLineEdit(QStringLiteral("1"), m_strip);
     m_text6->setObjectName(QStringLiteral("Text6"));
     m_text6->setAlignment(Qt::AlignRight);
@@ -248,6 +252,7 @@ void PreviewWindow::buildToolbar()
     m_check5->setObjectName(QStringLiteral("Check5"));
     m_label8 = new QLabel(QStringLiteral("汇总至科目"), m_strip);
     m_label8->setObjectName(QStringLiteral("Label8"));
+    m_label8->setStyleSheet(statusTextStyle());
     m_label8->installEventFilter(this);
     for (QWidget *w : {static_cast<QWidget *>(m_label7), static_cast<QWidget *>(m_text6),
                        static_cast<QWidget *>(m_check5), static_cast<QWidget *>(m_label8)})
@@ -861,6 +866,8 @@ void PreviewWindow::describePicture()
                 // Numbers are often stored with their kind in front: it is said once.
                 if (number.startsWith(kinds[k]))
                     number.remove(0, kinds[k].size());
+                if (number.startsWith(u'-'))
+                    number.remove(0, 1);
                 number.prepend(kinds[k] + u'-');
             }
             voucher = number;

@@ -37,27 +37,37 @@ bool isAmountField(int index)
 class TitleText : public QWidget
 {
 public:
-    TitleText(const QString &text, QWidget *parent) : QWidget(parent), m_text(text)
+    // The caption is the widget's accessible name, so that it is read, and
+    // translated, as any other caption.
+    TitleText(const QString &text, QWidget *parent) : QWidget(parent)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAccessibleName(text);
     }
 
     QSize sizeHint() const override
     {
         const QFontMetrics fm(titleFont());
-        return QSize(fm.horizontalAdvance(m_text) + 16, fm.height() + 8);
+        return QSize(fm.horizontalAdvance(accessibleName()) + 16, fm.height() + 8);
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
+    bool event(QEvent *e) override
+    {
+        // A caption translated as it is shown needs room of its own.
+        if (e->type() == QEvent::Show)
+            updateGeometry();
+        return QWidget::event(e);
+    }
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
         p.setFont(titleFont());
         p.setPen(Qt::black);
-        p.drawText(rect().translated(1, 1), Qt::AlignCenter, m_text);
+        p.drawText(rect().translated(1, 1), Qt::AlignCenter, accessibleName());
         p.setPen(Qt::white);
-        p.drawText(rect(), Qt::AlignCenter, m_text);
+        p.drawText(rect(), Qt::AlignCenter, accessibleName());
     }
 
 private:
@@ -72,8 +82,6 @@ private:
             f.setPixelSize(f.pixelSize() * 11 / 10);
         return f;
     }
-
-    QString m_text;
 };
 
 VoucherQuery::Bound amount(const QLineEdit *field)
@@ -98,9 +106,13 @@ QueryPanel::QueryPanel(PrtPzcls &controller, QWidget *shadow, QWidget *parent)
     setFrameShape(QFrame::Panel);
     setFrameShadow(QFrame::Raised);
     setAutoFillBackground(true);
+    // The panel's grey only under a light palette: a dark or high-contrast
+    // one keeps its own background, which its text colour is chosen for.
     QPalette grey = palette();
-    grey.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
-    setPalette(grey);
+    if (grey.color(QPalette::Window).lightness() > 128 && grey.color(QPalette::WindowText).lightness() < 128) {
+        grey.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+        setPalette(grey);
+    }
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(2, 2, 2, 10);

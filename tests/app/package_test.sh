@@ -113,6 +113,17 @@ for host in "$work/host/host" "$work/pc-host"; do
   [ "$status" = 1 ] && [[ "$message" == host:* ]] \
     || fail "$(basename "$host") did not catch the library's korvada::Error (exit $status): $message"
 done
+# The installed tool carries its own English and speaks Chinese under a Chinese locale;
+# Qt's Chinese for its dialogs is recommended.
+grep -qw qt6-translations-l10n <<<"$(dpkg-deb -f "${deb[korvada]}" Recommends)" \
+  || fail "korvada does not recommend qt6-translations-l10n"
+KORVADA_SETTINGS_DIR="$work/settings" QT_QPA_PLATFORM=offscreen "$root/usr/bin/korvada" demo-db "$work/words.sqlite" --count 3 >/dev/null
+sqlite3 "$work/words.sqlite" "delete from Language"   # the English must be the tool's own
+for case in "C.UTF-8|No matching records were found. Please check!" "zh_CN.UTF-8|没有找到匹配的记录,请检查!"; do
+  said=$(LANGUAGE= LC_ALL= LC_MESSAGES= LANG="${case%%|*}" KORVADA_SETTINGS_DIR="$work/settings" QT_QPA_PLATFORM=offscreen \
+    "$root/usr/bin/korvada" list --db "$work/words.sqlite" --from 2027-01-01 --to 2027-01-02 2>&1 || true)
+  grep -qF "${case#*|}" <<<"$said" || fail "the installed tool under LANG=${case%%|*} said: $said"
+done
 if [ -n "${CUPS_SERVER:-}" ]; then
   "$root/usr/bin/korvada" demo-db "$work/demo.sqlite" --count 30 >/dev/null
   day_vouchers=$(sqlite3 "$work/demo.sqlite" "select count(*) from [05凭证相关内容] where substr(凭证录入日期,1,10)='2026-11-01'")

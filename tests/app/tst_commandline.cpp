@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSet>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
@@ -87,6 +89,10 @@ private slots:
         QVERIFY(text.open(QIODevice::WriteOnly));
         text.write("not a database\n");
         qputenv("KORVADA_SETTINGS_DIR", QFile::encodeName(m_settings.path()));
+        // The tool's language follows the locale: every run here is English unless it says otherwise.
+        for (const char *name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+            qunsetenv(name);
+        qputenv("LANG", "C.UTF-8");
         m_demo = m_work.filePath(QStringLiteral("demo.sqlite"));
         const Run made = run({QStringLiteral("demo-db"), m_demo, QStringLiteral("--count"), QStringLiteral("40"),
                               QStringLiteral("--month"), QStringLiteral("2026-11")});
@@ -183,10 +189,66 @@ private slots:
             << "";
         QTest::newRow("empty range")
             << QStringList{"list", "--db", db, "--from", "2026-12-01", "--to", "2026-12-31"} << 1
-            << "korvada list: no vouchers between 2026-12-01 and 2026-12-31 (没有找到匹配的记录,请检查!)" << "";
+            << "korvada list: no vouchers between 2026-12-01 and 2026-12-31 (No matching records were found. Please check!)"
+            << "";
         QTest::newRow("empty day with a filter")
             << QStringList{"list", "--db", db, "--from", "2026-12-01", "--to", "2026-12-01", "--kind", "收", "--unprinted"} << 1
-            << "korvada list: no vouchers on 2026-12-01 with --kind 收 --unprinted (没有找到匹配的记录,请检查!)" << "";
+            << "korvada list: no vouchers on 2026-12-01 with --kind 收 --unprinted (No matching records were found. Please check!)"
+            << "";
+    }
+
+    // One language per run, from --language, else the locale: the list's
+    // header and printed flag and the empty selection's line; --json keeps
+    // its English keys and values in every language.
+    void languages_data()
+    {
+        QTest::addColumn<QStringList>("language"); // arguments added to the runs
+        QTest::addColumn<QByteArray>("locale");    // LANG of the runs
+        QTest::addColumn<QStringList>("header");   // first and last column
+        QTest::addColumn<QStringList>("flags");    // printed, not printed
+        QTest::addColumn<QString>("empty");
+        const QStringList english{"position", "printed"}, chinese{"序号", "已打印"};
+        const QStringList yesNo{"yes", "no"}, shiFou{"是", "否"};
+        const QString emptyEnglish =
+            "korvada list: no vouchers between 2026-12-01 and 2026-12-31 (No matching records were found. Please check!)";
+        const QString emptyChinese = "korvada list: 没有选出凭证（2026-12-01 至 2026-12-31） (没有找到匹配的记录,请检查!)";
+        QTest::newRow("C locale") << QStringList{} << QByteArray("C.UTF-8") << english << yesNo << emptyEnglish;
+        QTest::newRow("Chinese locale") << QStringList{} << QByteArray("zh_CN.UTF-8") << chinese << shiFou << emptyChinese;
+        QTest::newRow("--language English, Chinese locale")
+            << QStringList{"--language", "English"} << QByteArray("zh_CN.UTF-8") << english << yesNo << emptyEnglish;
+        QTest::newRow("--language=chinese, English locale")
+            << QStringList{"--language=chinese"} << QByteArray("en_GB.UTF-8") << chinese << shiFou << emptyChinese;
+    }
+
+    void languages()
+    {
+        QFETCH(QStringList, language);
+        QFETCH(QByteArray, locale);
+        QFETCH(QStringList, header);
+        QFETCH(QStringList, flags);
+        QFETCH(QString, empty);
+        const QByteArray before = qgetenv("LANG");
+        qputenv("LANG", locale);
+        const auto restore = qScopeGuard([&] { qputenv("LANG", before); });
+        const Run listed = run(QStringList{"list", "--db", m_demo, "--from", "2026-11-01", "--to", "2026-11-30"} + language);
+        QVERIFY2(listed.status == 0, qPrintable(listed.err));
+        const QStringList lines = listed.out.split(u'\n', Qt::SkipEmptyParts);
+        const QStringList heading = lines.value(0).split(u' ', Qt::SkipEmptyParts);
+        QCOMPARE(heading.value(0), header.at(0));
+        QCOMPARE(heading.value(heading.size() - 1), header.at(1));
+        QSet<QString> seen;
+        for (const QString &line : lines.mid(1, lines.size() - 2))
+            seen << line.split(u' ', Qt::SkipEmptyParts).last();
+        QVERIFY2(!seen.isEmpty() && QSet<QString>(flags.begin(), flags.end()).contains(seen), qPrintable(listed.out));
+
+        const Run none = run(QStringList{"list", "--db", m_demo, "--from", "2026-12-01", "--to", "2026-12-31"} + language);
+        QCOMPARE(none.status, 1);
+        QCOMPARE(none.err.trimmed(), empty);
+
+        const Run json = run(QStringList{"list", "--db", m_demo, "--json", "--from", "2026-11-01", "--to", "2026-11-05"} + language);
+        QVERIFY2(json.status == 0, qPrintable(json.err));
+        QVERIFY2(json.out.contains(QStringLiteral("\"printed\": false")) && json.out.contains(QStringLiteral("\"position\": 1")),
+                 qPrintable(json.out));
     }
 
     void conventions()

@@ -1,6 +1,8 @@
 #include "TestDatabase.h"
 
+#include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QSet>
 #include <QSettings>
@@ -54,6 +56,43 @@ private slots:
             QSKIP("xvfb-run is not installed (scripts/install-deps.sh --tests installs it)");
         const QString tool = qEnvironmentVariable("KORVADA_BINARY_DIR") + QStringLiteral("/src/app/korvada");
         QVERIFY2(QFileInfo(tool).isExecutable(), qPrintable(tool));
+    }
+
+    // The English window speaks English throughout, as a screen reader reads
+    // it (names, descriptions, the closed menus); only the voucher on the page
+    // keeps its data.
+    void noChineseInEnglish_data()
+    {
+        QTest::addColumn<QStringList>("open");
+        QTest::newRow("window") << QStringList{};
+        QTest::newRow("query panel") << QStringList{QStringLiteral("--query-panel")};
+        QTest::newRow("overlay editor") << QStringList{QStringLiteral("--overlay-editor"), QStringLiteral("general")};
+    }
+    void noChineseInEnglish()
+    {
+        QFETCH(QStringList, open);
+        QTemporaryDir dir;
+        TestDatabase db(TestDatabase::Content::Demo, QStringLiteral("TESTWS"), 20);
+        const QString file = dir.filePath(QStringLiteral("window.txt"));
+        const Run run = underXvfb(dir, QStringList{QStringLiteral("preview"), QStringLiteral("--db"), db.path(),
+                                                   QStringLiteral("--from"), QStringLiteral("2026-11-01"),
+                                                   QStringLiteral("--to"), QStringLiteral("2026-11-30"),
+                                                   QStringLiteral("--language"), QStringLiteral("English"),
+                                                   QStringLiteral("--describe"), file}
+                                           + open);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QFile described(file);
+        QVERIFY(described.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(described.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() > 40, qPrintable(lines.join(u'\n')));
+        static const QRegularExpression han(QStringLiteral("\\p{Han}"));
+        static const QRegularExpression page(QStringLiteral(": Voucher \\| "));
+        QStringList chinese;
+        for (const QString &line : lines) {
+            if (line.contains(han) && !line.contains(page))
+                chinese << line.trimmed();
+        }
+        QVERIFY2(chinese.isEmpty(), qPrintable(chinese.join(u'\n')));
     }
 
     void screenshotUnderXvfb()

@@ -5,6 +5,7 @@
 #include "common/Prompt.h"
 #include "common/SettingsStore.h"
 #include "controller/Companions.h"
+#include "controller/Languagecls.h"
 #include "controller/PreviewSession.h"
 #include "controller/PrintLoop.h"
 #include "controller/PrtPzcls.h"
@@ -34,6 +35,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -46,6 +48,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTranslator>
 
 using namespace korvada;
 using korvada::test::TestDatabase;
@@ -260,6 +263,32 @@ QStringList unnamed(QAccessibleInterface *root, bool hiddenRoot)
         found += unnamed(root->child(i), false);
     return found;
 }
+
+
+// The interface language of the windows opened while it lives: Chinese as
+// the texts are written, English from the tool's own translation (the test
+// database has no Language table).
+class RunLanguageScope
+{
+public:
+    explicit RunLanguageScope(const QString &name) : m_name(name)
+    {
+        Languagecls::setRunLanguage(name);
+        if (name == QLatin1String("English")
+            && m_english.load(qEnvironmentVariable("KORVADA_BINARY_DIR") + QStringLiteral("/src/app/korvada_en.qm")))
+            QCoreApplication::installTranslator(&m_english);
+    }
+    ~RunLanguageScope()
+    {
+        QCoreApplication::removeTranslator(&m_english);
+        Languagecls::setRunLanguage(QString());
+    }
+    bool ready() const { return m_name != QLatin1String("English") || !m_english.isEmpty(); }
+
+private:
+    QString m_name;
+    QTranslator m_english;
+};
 
 } // namespace
 
@@ -539,14 +568,21 @@ private slots:
     void accessibleNames_data()
     {
         QTest::addColumn<int>("panel"); // -1 none (the window and its menus), 0/1 overlay editor, 2 query panel
-        QTest::newRow("window and menus") << -1;
-        QTest::newRow("receipt overlay editor") << 0;
-        QTest::newRow("transfer overlay editor") << 1;
-        QTest::newRow("query panel") << 2;
+        QTest::addColumn<QString>("language");
+        for (const char *language : {"Chinese", "English"}) {
+            QTest::addRow("window and menus, %s", language) << -1 << language;
+            QTest::addRow("receipt overlay editor, %s", language) << 0 << language;
+            QTest::addRow("transfer overlay editor, %s", language) << 1 << language;
+            QTest::addRow("query panel, %s", language) << 2 << language;
+        }
     }
     void accessibleNames()
     {
         QFETCH(int, panel);
+        QFETCH(QString, language);
+        RunLanguageScope scope(language);
+        if (!scope.ready())
+            QSKIP("the tool's English translation is not built");
         Preview pv;
         QVERIFY(pv.window);
         QVERIFY(openPanel(pv, panel));
@@ -556,6 +592,77 @@ private slots:
                 missing += unnamed(QAccessible::queryAccessibleInterface(m), true);
         }
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u' ')));
+    }
+
+    // Each surface of the window shows the run's language.
+    void languageSurfaces_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("surface");
+        QTest::addColumn<QString>("expected");
+        enum { Menus, Tooltips, MessageBox, QueryPanel, Progress, PageWords };
+        const struct
+        {
+            int surface;
+            const char *name;
+            const char *chinese;
+            const char *english;
+        } rows[] = {
+            {Menus, "menu", "打印管理", "Printing"},
+            {Tooltips, "toolbar tooltip", "下页(PageDown)", "Next (PageDown)"},
+            {MessageBox, "message box", "警告 / 日期输入有误，请检查！", "Warning / The date is not valid. Please check!"},
+            {QueryPanel, "query panel", "开始日期", "Start date"},
+            {Progress, "progress window", "打印凭证 / 第 %v 页，共 %m 页", "Printing vouchers / Page %v of %m"},
+            {PageWords, "page words", "第1页 共1页", "Page 1 of 1"},
+        };
+        for (const auto &row : rows) {
+            QTest::addRow("%s, Chinese", row.name) << "Chinese" << row.surface << QString::fromUtf8(row.chinese);
+            QTest::addRow("%s, English", row.name) << "English" << row.surface << QString::fromUtf8(row.english);
+        }
+    }
+    void languageSurfaces()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, surface);
+        QFETCH(QString, expected);
+        RunLanguageScope scope(language);
+        if (!scope.ready())
+            QSKIP("the tool's English translation is not built");
+        Preview pv;
+        QVERIFY(pv.window);
+        QStringList shown;
+        switch (surface) {
+        case 0:
+            for (QMenu *m : pv.window->findChildren<QMenu *>())
+                shown << m->title();
+            break;
+        case 1:
+            for (int i = 0; i < 8; ++i)
+                shown << pv.window->toolbarButton(i)->toolTip();
+            break;
+        case 2: {
+            QMessageBox box(QMessageBox::Warning, QStringLiteral("警告"), QStringLiteral("日期输入有误，请检查！"),
+                            QMessageBox::Ok, pv.window);
+            box.show();
+            shown << box.windowTitle() + QStringLiteral(" / ") + box.text();
+            break;
+        }
+        case 3:
+            QVERIFY(openPanel(pv, 2));
+            for (QLabel *l : pv.window->queryPanel()->findChildren<QLabel *>())
+                shown << l->text();
+            break;
+        case 4: {
+            PrintProgressWindow *progress = pv.window->progressWindow();
+            progress->show();
+            shown << progress->windowTitle() + QStringLiteral(" / ") + progress->findChild<QProgressBar *>()->format();
+            progress->hide();
+            break;
+        }
+        default:
+            shown << pv.window->picture()->accessibleDescription().section(QStringLiteral(", "), -1);
+        }
+        QVERIFY2(shown.contains(expected), qPrintable(shown.join(QStringLiteral(" | "))));
     }
 
     // The toolbar is reached by Tab from the page and the arrows walk it, wrapping at its
