@@ -170,7 +170,7 @@ int main(int argc, char **argv)
         return 2;
     } catch (const Error &e) {
         // One line: what failed, and where when that adds something.
-        QString line = e.description();
+        QString line = RunLanguage::own(e.description()); // the system's own failures are Chinese
         if (!e.context().isEmpty() && !line.contains(e.context()))
             line += QStringLiteral(" [") + e.context().simplified().left(300) + u']';
         std::fprintf(stderr, "korvada %s: %s\n", name.toUtf8().constData(), line.simplified().toUtf8().constData());

@@ -30,12 +30,81 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace korvada {
 
 namespace {
+
+// The editor's contents at their own size, scrolled when the window has less
+// room (a large scale factor on a small screen).
+class FittingScroll : public QScrollArea
+{
+public:
+    explicit FittingScroll(QWidget *parent) : QScrollArea(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    QSize sizeHint() const override
+    {
+        if (!widget())
+            return QScrollArea::sizeHint();
+        const QSize inner = widget()->sizeHint();
+        return QSize(inner.width() + barWidth(), inner.height());
+    }
+    // As wide as the contents, never scrolled sideways; as short as a few rows.
+    QSize minimumSizeHint() const override
+    {
+        if (!widget())
+            return QScrollArea::minimumSizeHint();
+        const QSize inner = widget()->minimumSizeHint();
+        return QSize(inner.width() + barWidth(), std::min(inner.height(), 4 * fontMetrics().height()));
+    }
+
+protected:
+    // Contents that grow (translated as they are shown) widen the editor.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+private:
+    int barWidth() const { return verticalScrollBar()->isVisible() ? verticalScrollBar()->sizeHint().width() : 0; }
+};
+
+// Room above the editor for the toolbar strip, which it never covers.
+constexpr int TopRoom = 60;
+
+// Keeps `frame` inside the window's client area below the strip: moved left
+// and up first, then shortened so that its contents scroll.
+void fitInto(QWidget *frame)
+{
+    QWidget *area = frame->parentWidget();
+    if (!area)
+        return;
+    // The page's scroll bars stay uncovered.
+    const int bar = area->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int right = area->width() - bar;
+    const int bottom = area->height() - bar;
+    if (frame->x() + frame->width() > right)
+        frame->move(std::max(0, right - frame->width()), frame->y());
+    if (frame->y() + frame->height() <= bottom)
+        return;
+    const int room = std::max(frame->minimumSizeHint().height(), bottom - TopRoom);
+    frame->move(frame->x(), std::max(TopRoom, bottom - frame->height()));
+    if (frame->height() > room) {
+        frame->resize(frame->width() + bar, room);
+        frame->move(std::max(0, std::min(frame->x(), right - frame->width())), TopRoom);
+    }
+}
 
 const char *const kRows[] = {"科目：", "当前记录：", "单位名称：", "日期：", "编号：",
                              "附件：", "复核：",     "制单：",     "合计：", "累计："};
@@ -83,7 +152,7 @@ QString withoutColon(const QString &caption)
 OverlayPanel *OverlayPanel::of(PreviewWindow &window, int kind)
 {
     QWidget *frame = window.overlayPanel(kind);
-    return frame ? frame->findChild<OverlayPanel *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    return frame ? frame->findChild<OverlayPanel *>() : nullptr;
 }
 
 int OverlayPanel::kindShown(PreviewWindow &window)
@@ -112,7 +181,8 @@ OverlayPanel *OverlayPanel::open(PreviewWindow &window, int kind)
         panel = new OverlayPanel(window, kind, frame);
     panel->openPanel();
     if (QWidget *area = frame->parentWidget(); first && area)
-        frame->move(std::max(0, area->width() - frame->width() - 40), 60);
+        frame->move(std::max(0, area->width() - frame->width() - 40), TopRoom);
+    fitInto(frame);
     return panel;
 }
 
@@ -123,7 +193,10 @@ OverlayPanel::OverlayPanel(PreviewWindow &window, int kind, QWidget *frame)
     const QString boxPrefix = tg ? QStringLiteral("Text3_") : QStringLiteral("Text2_");
     auto *outer = new QVBoxLayout(frame);
     outer->setContentsMargins(6, 4, 6, 6);
-    outer->addWidget(this);
+    // The editor is never narrower than its contents, translated or not.
+    outer->setSizeConstraint(QLayout::SetMinimumSize);
+    auto *scroll = new FittingScroll(frame);
+    outer->addWidget(scroll);
     auto *columns = new QHBoxLayout(this);
     columns->setContentsMargins(0, 0, 0, 0);
     auto *left = new QVBoxLayout;
@@ -315,6 +388,7 @@ OverlayPanel::OverlayPanel(PreviewWindow &window, int kind, QWidget *frame)
                                    tg ? QStringLiteral("JzTdgs") : QStringLiteral("SfTdgs"));
     m_label->setText(QString(m_caption).replace(QLatin1Char('\r'), QLatin1Char('\n')));
     frame->installEventFilter(this);
+    scroll->setWidget(this);
 }
 
 QGroupBox *OverlayPanel::choiceFrame(const QString &title, const QString &name, QWidget *content, const QString &okName,
@@ -375,6 +449,7 @@ void OverlayPanel::showForPrintFormat()
     m_frame->adjustSize();
     if (outer)
         outer->activate();
+    fitInto(m_frame);
 }
 
 void OverlayPanel::showUnit()
@@ -643,6 +718,8 @@ bool OverlayPanel::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (watched == m_frame) {
+        if (event->type() == QEvent::Resize)
+            fitInto(m_frame);
         if (event->type() == QEvent::MouseButtonPress) {
             auto *e = static_cast<QMouseEvent *>(event);
             if (e->button() == Qt::LeftButton)
