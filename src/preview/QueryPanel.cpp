@@ -406,7 +406,7 @@ bool QueryPanel::confirm()
     running(true);
     if (progress) {
         try {
-            progress->setTitle(QStringLiteral("正在执行查询,请稍等..."));
+            progress->setTitle(m_controller.state().shared().tr(QStringLiteral("正在执行查询,请稍等...")));
         } catch (const Error &) {
         }
     }
