@@ -479,12 +479,15 @@ private slots:
         const QString db = demoCopy(QStringLiteral("sheets.sqlite"));
         const QString one = m_work.filePath(QStringLiteral("one.pdf"));
         const QString two = m_work.filePath(QStringLiteral("two.pdf"));
-        const Run single = run({QStringLiteral("print"), QStringLiteral("--db"), db, QStringLiteral("--pdf"), one});
+        const QStringList month{QStringLiteral("--from"), QStringLiteral("2026-11-01"), QStringLiteral("--to"),
+                                QStringLiteral("2026-11-30")};
+        const Run single = run(QStringList{QStringLiteral("print"), QStringLiteral("--db"), db, QStringLiteral("--pdf"), one} + month);
         QVERIFY2(single.status == 0, qPrintable(single.err));
         const int pages = korvada::test::pdfPages(one);
         QVERIFY2(single.out.startsWith(QStringLiteral("40 vouchers, %1 pages printed to").arg(pages)), qPrintable(single.out));
-        const Run halves = run({QStringLiteral("print"), QStringLiteral("--db"), db, QStringLiteral("--pdf"), two,
-                                QStringLiteral("--per-sheet"), QStringLiteral("2")});
+        const Run halves = run(QStringList{QStringLiteral("print"), QStringLiteral("--db"), db, QStringLiteral("--pdf"), two,
+                                           QStringLiteral("--per-sheet"), QStringLiteral("2")}
+                               + month);
         QVERIFY2(halves.status == 0, qPrintable(halves.err));
         const int sheets = (pages + 1) / 2;
         QCOMPARE(korvada::test::pdfPages(two), sheets);
