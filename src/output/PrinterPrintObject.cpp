@@ -465,6 +465,8 @@ void PrinterPrintObject::closeWriter()
     m_ops.clear();
     m_sections.clear();
     m_placeOp.reset();
+    m_sheet = 1;
+    m_slot = 0;
 }
 
 void PrinterPrintObject::dropSpool()
@@ -490,6 +492,8 @@ void PrinterPrintObject::EndDoc()
 #endif
         const bool failed = !m_document->finish();
         m_document.reset();
+        m_sheet = 1;
+        m_slot = 0;
         if (failed)
             throw PrinterError(QStringLiteral("The document could not be finished on %1.").arg(DeviceName()));
         if (isPdf()) {
