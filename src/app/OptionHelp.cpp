@@ -102,6 +102,11 @@ const QHash<QString, Entry> &entries()
         {QStringLiteral("voucher-paper"), {"", "the voucher stationery, 300 × 139.7 mm (custom size or the named size tmp_dyzzcs)"}},
         {QStringLiteral("portrait"), {"", "portrait orientation"}},
         {QStringLiteral("landscape"), {"", "landscape orientation"}},
+        {QStringLiteral("per-sheet"),
+         {"N", "voucher pages a sheet, 1 to 3: the sheet upright, cut into halves or thirds, with cut marks "
+               "(print: this run only, over the stored setting)"}},
+        {QStringLiteral("printer:per-sheet"),
+         {"N", "store the voucher pages a sheet: 1 (the default), 2 (A4 in halves with cut marks) or 3"}},
         {QStringLiteral("demo-db:count"), {"N", "how many vouchers, 1 to 1000000 (default 2000)"}},
         {QStringLiteral("month"), {"YYYY-MM", "the month of the vouchers (default 2026-11)"}},
         {QStringLiteral("seed"), {"S", "the random seed: the same seed gives the same database (default 1)"}},

@@ -126,6 +126,8 @@ int runArchive(const QStringList &args)
         QDir(work).filePath(perVoucher ? QStringLiteral("voucher.pdf") : VoucherArchive::fileNameFor(s.DateStart(), s.DateEnd())));
     printer->setOrientation(PrinterPrintObject::Landscape);
     printer->setDocumentInfo(DocumentInfo::forRun(s, unit, s.DateStart(), s.DateEnd(), started, true));
+    // An archive keeps each voucher page a page of its own, whatever layout printing uses.
+    run.controller->context().pagesPerSheet = 1;
 
     PrintLoop loop(run.session->normalRenderer(), *printer);
     // An archive copy is not the printout the marks record.

@@ -14,6 +14,7 @@
 #include "controller/PrtPzcls.h"
 #include "data/PzState.h"
 #include "output/PrinterPrintObject.h"
+#include "output/SheetLayout.h"
 #include "output/TemporaryFiles.h"
 #include "overlay/OverlayPanels.h"
 #include "overlay/OverlayStore.h"
@@ -269,7 +270,8 @@ namespace {
 int runPrint(const QStringList &args)
 {
     const CommandLine cl(PrintRun::normalised(args),
-                         PrintRun::valueOptions() + QStringList{QStringLiteral("pdf"), QStringLiteral("printer")},
+                         PrintRun::valueOptions()
+                             + QStringList{QStringLiteral("pdf"), QStringLiteral("printer"), QStringLiteral("per-sheet")},
                          PrintRun::flagOptions() + QStringList{QStringLiteral("wait")});
     // From the start: a signal at any point ends the run through its clean-up.
     InterruptGuard interrupt;
@@ -277,6 +279,10 @@ int runPrint(const QStringList &args)
         throw UsageError(QStringLiteral("unexpected argument '%1'").arg(cl.positional().first()));
     if (cl.has(QStringLiteral("pdf")) && cl.has(QStringLiteral("printer")))
         throw UsageError(QStringLiteral("name the output with either --pdf FILE or --printer QUEUE"));
+    int perSheet = 0;
+    if (cl.has(QStringLiteral("per-sheet")))
+        perSheet = int(OptionValues::wholeNumber(QStringLiteral("per-sheet"), cl.value(QStringLiteral("per-sheet")), 1,
+                                                 SheetLayout::MaxPagesPerSheet));
 
     if (cl.has(QStringLiteral("pdf"))) {
         // Checked before the database is touched, so a bad path leaves nothing behind.
@@ -307,6 +313,7 @@ int runPrint(const QStringList &args)
     }
 
     printer->setCancelCheck([] { return InterruptGuard::interrupted(); });
+    run.controller->context().pagesPerSheet = perSheet;
 
     PrintLoop loop(run.session->normalRenderer(), *printer);
     const bool overlayMode = cl.has(QStringLiteral("overlay"));
@@ -319,6 +326,11 @@ int runPrint(const QStringList &args)
     const PrintLoop::Outcome outcome = printContinuously(run, loop, *printer, overlayMode, QStringLiteral("printing"));
 
     QTextStream out(stdout);
+    const int perSheetUsed = printer->pagesPerSheet();
+    const QString sheets = perSheetUsed > 1 ? QStringLiteral(" on %1 sheets (%2 a sheet)")
+                                                  .arg(SheetLayout::sheetsFor(loop.pages(), perSheetUsed))
+                                                  .arg(perSheetUsed)
+                                            : QString();
     switch (outcome) {
     case PrintLoop::Outcome::Empty:
         return 1; // the empty-selection message has been shown
@@ -329,14 +341,15 @@ int runPrint(const QStringList &args)
         break;
     }
     if (printer->isPdf()) {
-        out << QStringLiteral("%1 vouchers, %2 pages printed to %3\n")
+        out << QStringLiteral("%1 vouchers, %2 pages%3 printed to %4\n")
                    .arg(s.TotalRecord)
                    .arg(loop.pages())
-                   .arg(cl.value(QStringLiteral("pdf")));
+                   .arg(sheets, cl.value(QStringLiteral("pdf")));
     } else {
-        out << QStringLiteral("%1 vouchers, %2 pages %3 %4\n")
+        out << QStringLiteral("%1 vouchers, %2 pages%3 %4 %5\n")
                    .arg(s.TotalRecord)
                    .arg(loop.pages())
+                   .arg(sheets)
                    .arg(cl.has(QStringLiteral("wait")) ? QStringLiteral("printed as") : QStringLiteral("accepted as"),
                         printer->outputDescription());
     }
@@ -357,5 +370,5 @@ KORVADA_COMMAND(print,
                 "print (--db PATH | --odbc STRING | --pg STRING) [--from DATE] [--to DATE] [--query TEXT | FILTERS] [--pdf FILE | --printer QUEUE] "
                 "[--foreign] [--general-layout] [--summarise [LEVEL]] [--to-account] [--mono] [--caption-entered] "
                 "[--caption-receipt] [--caption-cashier] [--no-detail-codes] [--no-writeoff] [--short-dimensions] "
-                "[--account-font=PERCENT] [--zoom=RATE] [--overlay] [--wait]",
+                "[--account-font=PERCENT] [--zoom=RATE] [--overlay] [--per-sheet N] [--wait]",
                 "prints every page of the selected vouchers in the ruled form and marks them printed", runPrint);

@@ -1,8 +1,10 @@
 #include "Command.h"
+#include "OptionValues.h"
 
 #include <korvada/Connection.h>
 #include <korvada/Error.h>
 #include "output/PrinterPrintObject.h"
+#include "output/SheetLayout.h"
 #include "printer/PaperForms.h"
 #include "printer/PrinterSetup.h"
 
@@ -68,6 +70,7 @@ int runShow(const CommandLine &cl)
         out << QStringLiteral("  orientation: %1\n")
                    .arg(v.orientation == PrinterPrintObject::Landscape ? QStringLiteral("2 landscape")
                                                                        : QStringLiteral("1 portrait"));
+        out << QStringLiteral("  per sheet:   %1 voucher page%2\n").arg(v.perSheet).arg(v.perSheet > 1 ? "s" : "");
     }
     return 0;
 }
@@ -83,6 +86,10 @@ int runSet(const CommandLine &cl)
         throw UsageError(QStringLiteral("give one of --paper CODE, --size WxHmm or --voucher-paper"));
     if (cl.has(QStringLiteral("portrait")) && cl.has(QStringLiteral("landscape")))
         throw UsageError(QStringLiteral("give either --portrait or --landscape"));
+    int perSheet = 1;
+    if (cl.has(QStringLiteral("per-sheet")))
+        perSheet = int(OptionValues::wholeNumber(QStringLiteral("per-sheet"), cl.value(QStringLiteral("per-sheet")), 1,
+                                                 SheetLayout::MaxPagesPerSheet));
     const QString queue = cl.value(QStringLiteral("printer"));
     if (queue.isEmpty())
         throw UsageError(QStringLiteral("--printer QUEUE names the queue whose setting is stored"));
@@ -128,6 +135,7 @@ int runSet(const CommandLine &cl)
     else if (paper != 0)
         printer.setPaperSize(paper);
 
+    printer.setPagesPerSheet(perSheet);
     PrinterValues values = printerValues(printer);
     // The stationery is known by its code, whatever size the queue reports for it.
     if (paper == PrinterSetup::VoucherPaper)
@@ -139,14 +147,14 @@ int runSet(const CommandLine &cl)
                values);
 
     QTextStream out(stdout);
-    out << QStringLiteral("%1: %2 setting saved: paper %3 %4, %5 × %6 mm, %7%8\n")
+    out << QStringLiteral("%1: %2 setting saved: paper %3 %4, %5 × %6 mm, %7, %8 a sheet%9\n")
                .arg(typeName(t),
                     thisWorkstation ? QStringLiteral("workstation %1's").arg(db->workstation()) : QStringLiteral("shared"))
                .arg(values.paper)
                .arg(paperName(values.paper), millimetres(values.width), millimetres(values.height),
                     values.orientation == PrinterPrintObject::Landscape ? QStringLiteral("landscape")
                                                                         : QStringLiteral("portrait"),
-                    thisWorkstation ? QStringLiteral(", queue ") + queue : QString());
+                    QString::number(values.perSheet), thisWorkstation ? QStringLiteral(", queue ") + queue : QString());
     out.flush();
     // A standard paper keeps the queue's orientation when printing: make the
     // chosen one the queue's default, as later jobs on any workstation see it.
@@ -162,7 +170,9 @@ int runSet(const CommandLine &cl)
 
 int runPrinter(const QStringList &args)
 {
-    const CommandLine cl(args, {QStringLiteral("printer"), QStringLiteral("paper"), QStringLiteral("size")},
+    const CommandLine cl(args,
+                         {QStringLiteral("printer"), QStringLiteral("paper"), QStringLiteral("size"),
+                          QStringLiteral("per-sheet")},
                          {QStringLiteral("normal"), QStringLiteral("overlay"), QStringLiteral("this-workstation"),
                           QStringLiteral("voucher-paper"), QStringLiteral("portrait"), QStringLiteral("landscape")});
     const QStringList pos = cl.positional();
@@ -181,6 +191,8 @@ int runPrinter(const QStringList &args)
 
 KORVADA_COMMAND(printer,
                 "printer (show | set (--normal | --overlay) [--this-workstation] --printer QUEUE "
-                "[--paper CODE | --size WxHmm | --voucher-paper] [--portrait | --landscape]) (--db PATH | --odbc STRING | --pg STRING)",
-                "shows and stores the printer settings (queue, paper, orientation) of normal and overlay printing",
+                "[--paper CODE | --size WxHmm | --voucher-paper] [--portrait | --landscape] [--per-sheet N]) "
+                "(--db PATH | --odbc STRING | --pg STRING)",
+                "shows and stores the printer settings (queue, paper, orientation, pages a sheet) of normal and overlay "
+                "printing",
                 runPrinter);

@@ -116,7 +116,8 @@ void PrintLoop::beginVoucher(PrtPzcls &printing)
         v.total = total.toString();
     }
     v.preparer = field(QStringLiteral("制单")).toString().trimmed();
-    v.firstPage = m_pages - m_documentFirstPage + 1;
+    v.firstPage = m_printer.sheet();
+    v.slot = m_printer.slot();
     m_vouchers.push_back(std::move(v));
     m_voucherFirstPage = m_pages;
 }
@@ -125,7 +126,10 @@ void PrintLoop::closeVoucher(int lastPage)
 {
     if (m_voucherFirstPage == 0)
         return;
-    m_vouchers.back().pages = std::max(1, lastPage - m_voucherFirstPage + 1);
+    // Pages fill the slots of a document in order from its first.
+    const int perSheet = m_printer.documentPagesPerSheet();
+    const int lastSheet = (lastPage - m_documentFirstPage) / perSheet + 1;
+    m_vouchers.back().pages = std::max(1, lastSheet - m_vouchers.back().firstPage + 1);
     m_voucherFirstPage = 0;
 }
 

@@ -32,8 +32,9 @@ struct PrintedVoucher
     QString total;     // 凭证合计数 with group separators ("3,801.25")
     QString preparer;  // 制单
     QString file;      // a PDF printer's file that holds it
-    int firstPage = 0; // its first page in that file, 1-based
-    int pages = 0;
+    int firstPage = 0; // the sheet of its first page in that file, 1-based
+    int slot = 0;      // where its first page is on that sheet, 0 at the top
+    int pages = 0;     // the sheets it takes
 };
 
 class NormalRenderer;
@@ -91,7 +92,9 @@ public:
     // (options, list query, Rate, PrtObject): opens its list and prints all.
     Outcome printAll(PrtPzcls &printing);
 
-    // Pages of the last document (of the last run, split or not).
+    // Voucher pages of the last document (of the last run, split or not);
+    // with several a sheet, the printer's sheet() and slot() say where the
+    // page being drawn goes.
     int pages() const { return m_pages; }
     // Vouchers the last document marked printed.
     int marked() const { return m_marked; }

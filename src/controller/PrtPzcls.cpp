@@ -15,6 +15,7 @@
 #include "overlay/OverlayPanels.h"
 #include "overlay/OverlayStore.h"
 #include "printer/PrinterSetup.h"
+#include "render/LongVoucher.h"
 #include "render/VoucherRenderer.h"
 
 #include <algorithm>
@@ -293,6 +294,49 @@ bool PrtPzcls::printerSetup(int printType, bool showDialog, QObject *owner)
     return setup.run(printType, showDialog, owner, CurrentPrinter::get());
 }
 
+int PrtPzcls::storedPagesPerSheet(int printType)
+{
+    Connection *db = connection();
+    if (!db)
+        return 1;
+    try {
+        PrinterSettingsStore store(*db, printerWorkstation(*db));
+        if (!store.hasTable())
+            return 1;
+        const std::optional<StoredPrinterSetting> row = store.read(printType);
+        return row ? row->values.perSheet : 1;
+    } catch (const std::exception &) {
+        // a setting that cannot be read prints one a sheet, as apply does
+        return 1;
+    }
+}
+
+int PrtPzcls::continuousPages() const
+{
+    if (!m_list.isOpen())
+        return 0;
+    Recordset rows = m_list.records().Clone();
+    int pages = 0;
+    for (rows.MoveFirst(); !rows.Eof(); rows.MoveNext()) {
+        int lines = 0;
+        try {
+            lines = VoucherKey::fromRecord(rows).entryCount;
+        } catch (const Error &) {
+            // a row without its count still prints its first page
+        }
+        // A general-layout receipt or payment shows its cash entry as a line.
+        if (m_state.DyLx == 1 && !m_state.Hzpz) {
+            const int kind = rows.FieldIndex(QStringLiteral("收付转记类型")) >= 0
+                ? rows.Value(QStringLiteral("收付转记类型")).toInt()
+                : -1;
+            if (kind == 0 || kind == 1)
+                ++lines;
+        }
+        pages += std::max(1, LongVoucher::pageCount(lines));
+    }
+    return pages;
+}
+
 void PrtPzcls::prepareOverlaySettings()
 {
     Connection *db = connection();
@@ -331,6 +375,8 @@ void PrtPzcls::applyStoredPrinterSettings(int printType, PrinterPrintObject &pri
     setup.setReadOnly(m_context.readOnly);
     if (!setup.apply(printType, printer, &problem, m_context.keepPrinterQueue) && m_context.printerProblem)
         m_context.printerProblem(problem);
+    if (m_context.pagesPerSheet > 0)
+        printer.setPagesPerSheet(m_context.pagesPerSheet);
 }
 
 void PrtPzcls::setProgressRunning(bool running)

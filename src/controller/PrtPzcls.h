@@ -40,6 +40,9 @@ public:
         // The queue was chosen for this run (the tool's --printer): a stored
         // setting brings its paper and orientation, not its queue.
         bool keepPrinterQueue = false;
+        // Voucher pages a sheet chosen for this run (the tool's --per-sheet),
+        // over the stored setting; 0: the stored one.
+        int pagesPerSheet = 0;
         // The run only reads the database (the tool's list, render and
         // overlay calibrate): Opendata and the stored printer setting create
         // and alter nothing, the overlay positions come from the stored rows
@@ -144,6 +147,12 @@ public:
     // the session's printer dialog owned by `owner` and the question of the
     // scope come first (no session or no dialog: nothing is saved). Returns whether a setting was saved; a failing statement throws.
     bool printerSetup(int printType, bool showDialog, QObject *owner);
+    // The voucher pages a sheet stored for a print type here (1 when none
+    // is stored or it cannot be read).
+    int storedPagesPerSheet(int printType);
+    // The voucher pages a continuous print of the open list takes, from the
+    // entry counts of its rows (a summarised voucher may take fewer).
+    int continuousPages() const;
 
 private:
     // The line options of the state, for the tables of `db`'s workstation.

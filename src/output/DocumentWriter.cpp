@@ -143,6 +143,7 @@ bool DocumentWriter::begin()
         return false;
     }
     m_painter->scale(m_writer->logicalDpiX() / 1440.0, m_writer->logicalDpiY() / 1440.0);
+    m_base = m_painter->worldTransform();
     m_painter->setRenderHint(QPainter::TextAntialiasing, true);
     // Rules are never antialiased; said once, as each change of a hint makes
     // the engine take up the painter's whole state again.
@@ -283,6 +284,9 @@ void DocumentWriter::draw(QPainter &p, const Op &op)
         p.drawLine(op.from, op.to);
         break;
     }
+    case Op::Kind::Place:
+        p.setWorldTransform(QTransform::fromTranslate(op.from.x(), op.from.y()).scale(op.size, op.size) * m_base);
+        break;
     case Op::Kind::NewPage:
         if (!m_writer->newPage())
             throw PrinterError(QStringLiteral("A new page cannot be started on %1 (is the disk full?)").arg(m_describe));

@@ -8,6 +8,7 @@
 #include <QPointF>
 #include <QPainter>
 #include <QString>
+#include <QTransform>
 
 #include <condition_variable>
 #include <deque>
@@ -40,13 +41,14 @@ public:
     struct Op
     {
         // Glyphs: a text the caller shaped in the current font alone.
-        enum class Kind : quint8 { Font, Text, Glyphs, Line, NewPage };
+        // Place: what follows is drawn moved to `from` and scaled by `size`.
+        enum class Kind : quint8 { Font, Text, Glyphs, Line, NewPage, Place };
         explicit Op(Kind k) : kind(k) {}
         Kind kind;
         bool bold = false;
         int color = 0;
         int width = 0;
-        double size = 0;   // Font: points
+        double size = 0;   // Font: points; Place: the scale
         QPointF from;      // Text: top-left corner
         QPointF to;
         QString text;      // Text: the text; Font: the family
@@ -88,6 +90,7 @@ private:
 
     std::unique_ptr<QPrinter> m_writer;
     std::unique_ptr<QPainter> m_painter;
+    QTransform m_base; // twips to the writer's device
     QString m_describe;
     const bool m_threaded;
     std::thread m_thread;

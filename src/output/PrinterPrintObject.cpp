@@ -338,7 +338,7 @@ std::unique_ptr<QPrinter> PrinterPrintObject::beginDocument()
     writer->setOutputFormat(QPrinter::PdfFormat);
     writer->setOutputFileName(m_spool);
     writer->setResolution(1440);
-    writer->setPageLayout(m_printer->pageLayout());
+    writer->setPageLayout(m_documentLayout);
     writer->setFullPage(m_printer->fullPage());
     writer->setColorMode(m_printer->colorMode());
     writer->setDocName(m_printer->docName());
@@ -354,10 +354,76 @@ std::unique_ptr<QPrinter> PrinterPrintObject::beginDocument()
     return writer;
 }
 
+QPageLayout PrinterPrintObject::sheetPageLayout() const
+{
+    QPageLayout layout = m_printer->pageLayout();
+    if (m_perSheet > 1)
+        layout.setOrientation(QPageLayout::Portrait);
+    return layout;
+}
+
+SheetLayout PrinterPrintObject::sheetLayout() const
+{
+    const QPageLayout layout = sheetPageLayout();
+    auto twips = [](const QRectF &mm) {
+        return QRectF(mm.topLeft() / MillimetresPerTwip, mm.size() / MillimetresPerTwip);
+    };
+    const QRectF paper = twips(layout.fullRect(QPageLayout::Millimeter));
+    const QRectF printable = twips(layout.paintRect(QPageLayout::Millimeter));
+    const QPointF origin = m_printer->fullPage() ? paper.topLeft() : printable.topLeft();
+    return SheetLayout(m_perSheet, paper.translated(-origin), printable.translated(-origin));
+}
+
+void PrinterPrintObject::openSlot(double right, double bottom)
+{
+    if (!m_layout)
+        return;
+    if (!m_placeOp) {
+        if (!m_marked) {
+            m_marked = true;
+            DocumentWriter::Op sheet{DocumentWriter::Op::Kind::Place};
+            sheet.size = 1;
+            m_ops.push_back(sheet);
+            for (const QLineF &mark : m_layout->cutMarks()) {
+                DocumentWriter::Op line{DocumentWriter::Op::Kind::Line};
+                line.width = 1;
+                line.from = mark.p1();
+                line.to = mark.p2();
+                m_ops.push_back(line);
+            }
+        }
+        m_placeOp = m_ops.size();
+        m_ops.push_back(DocumentWriter::Op{DocumentWriter::Op::Kind::Place});
+        m_right = 0;
+        m_bottom = 0;
+    }
+    m_right = std::max(m_right, right);
+    m_bottom = std::max(m_bottom, bottom);
+}
+
+void PrinterPrintObject::placeSlot()
+{
+    if (!m_placeOp)
+        return;
+    const QSizeF extent(m_right, m_bottom);
+    DocumentWriter::Op &place = m_ops[*m_placeOp];
+    place.from = m_layout->origin(m_slot);
+    place.size = m_layout->scaleFor(extent);
+    m_placeOp.reset();
+}
+
 void PrinterPrintObject::ensureDocument()
 {
     if (m_document)
         return;
+    m_documentLayout = sheetPageLayout();
+    m_layout.reset();
+    if (m_perSheet > 1)
+        m_layout = sheetLayout();
+    m_sheet = 1;
+    m_slot = 0;
+    m_marked = false;
+    m_placeOp.reset();
     m_document = std::make_unique<DocumentWriter>(beginDocument(), DeviceName(), m_drawingThread);
     m_sentFont = 0;
     try {
@@ -377,6 +443,14 @@ void PrinterPrintObject::sendPages()
 void PrinterPrintObject::NewPage()
 {
     ensureDocument();
+    placeSlot();
+    if (m_layout && m_slot + 1 < m_layout->perSheet()) {
+        ++m_slot;
+        return;
+    }
+    m_slot = 0;
+    ++m_sheet;
+    m_marked = false;
     m_ops.push_back(DocumentWriter::Op{DocumentWriter::Op::Kind::NewPage});
     // Several pages at a time: each hand-over may wake the other thread.
     if (m_ops.size() >= 2048)
@@ -390,6 +464,9 @@ void PrinterPrintObject::closeWriter()
     m_document.reset();
     m_ops.clear();
     m_sections.clear();
+    m_placeOp.reset();
+    m_sheet = 1;
+    m_slot = 0;
 }
 
 void PrinterPrintObject::dropSpool()
@@ -405,6 +482,7 @@ void PrinterPrintObject::EndDoc()
     if (!m_document)
         return;
     try {
+        placeSlot();
         sendPages();
         // Ending the document is when Qt embeds the fonts, the run's memory
         // peak: the texts of the pages drawn are no longer needed by then.
@@ -414,6 +492,8 @@ void PrinterPrintObject::EndDoc()
 #endif
         const bool failed = !m_document->finish();
         m_document.reset();
+        m_sheet = 1;
+        m_slot = 0;
         if (failed)
             throw PrinterError(QStringLiteral("The document could not be finished on %1.").arg(DeviceName()));
         if (isPdf()) {
@@ -461,7 +541,7 @@ void PrinterPrintObject::submitJob()
 #else
     // The job options Qt's own CUPS engine sends, plus the extra ones set on
     // the printer (the page as laid out, the print dialog's choices).
-    const QPageLayout layout = m_printer->pageLayout();
+    const QPageLayout layout = m_documentLayout;
     CupsJob::Options options;
     auto add = [&options](const QByteArray &name, const QByteArray &value) { options.append({name, value}); };
     add("media", layout.pageSize().key().toLocal8Bit());
@@ -536,6 +616,8 @@ void PrinterPrintObject::drawText(const QPointF &topLeft, const QString &text)
     visible.remove(u'\r').remove(u'\n');
     if (visible.isEmpty())
         return;
+    if (m_layout)
+        openSlot(topLeft.x() + TextWidth(visible), topLeft.y() + TextHeight(visible));
     if (m_sentFont != fontSerial()) {
         m_sentFont = fontSerial();
         DocumentWriter::Op font{DocumentWriter::Op::Kind::Font};
@@ -571,6 +653,8 @@ void PrinterPrintObject::drawText(const QPointF &topLeft, const QString &text)
 void PrinterPrintObject::drawLine(const QPointF &from, const QPointF &to, int bgr, int widthPixels)
 {
     ensureDocument();
+    if (m_layout)
+        openSlot(std::max(from.x(), to.x()), std::max(from.y(), to.y()));
     DocumentWriter::Op op{DocumentWriter::Op::Kind::Line};
     op.color = bgr;
     op.width = widthPixels;

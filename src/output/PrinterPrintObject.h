@@ -4,11 +4,14 @@
 
 #include "output/DocumentWriter.h"
 #include "output/PdfNavigation.h"
+#include "output/SheetLayout.h"
 #include "output/TemporaryFiles.h"
 
+#include <QPageLayout>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QPrinter;
 
@@ -101,6 +104,21 @@ public:
     // visibly thicker than rules on any output resolution.
     static constexpr double LineDotsPerInch = 600.0;
 
+    // Voucher pages a sheet (1 … 3). With more than one the sheet is upright
+    // whatever the orientation, each page goes in the next slot of it (see
+    // SheetLayout), at its own size when it fits, and NewPage starts the next
+    // slot; cut marks part the slots. Takes effect from the next document.
+    int pagesPerSheet() const { return m_perSheet; }
+    void setPagesPerSheet(int perSheet) { m_perSheet = SheetLayout::normalised(perSheet); }
+    // The layout a sheet of the next document gets.
+    SheetLayout sheetLayout() const;
+    // Where the page being drawn (or the next one) goes: its sheet in the
+    // document printing now, 1-based, and its slot on it, 0 at the top.
+    int sheet() const { return m_sheet; }
+    // The pages a sheet of the document printing now (else of the next one).
+    int documentPagesPerSheet() const { return m_document ? (m_layout ? m_layout->perSheet() : 1) : m_perSheet; }
+    int slot() const { return m_slot; }
+
     void NewPage();
     void EndDoc();
     void KillDoc();
@@ -136,6 +154,12 @@ private:
     PrinterPrintObject(PdfTag, const QString &fileName);
     void openQueue(const QString &queueName);
     void ensureDocument();
+    // The page setup of a sheet: the printer's, upright for several a sheet.
+    QPageLayout sheetPageLayout() const;
+    // Several a sheet: the page being drawn starts in its slot (the sheet's
+    // cut marks first), and is placed once its extent is known.
+    void openSlot(double right, double bottom);
+    void placeSlot();
     // A new spool file, and a PDF writer on it with m_printer's page layout.
     std::unique_ptr<QPrinter> beginDocument();
     void sendPages();
@@ -162,6 +186,19 @@ private:
     std::function<bool()> m_cancelled;
     PdfDocumentInfo m_info;
     std::vector<PdfSection> m_sections;
+
+    int m_perSheet = 1;
+    // The document in progress: its page setup, and for several a sheet its
+    // layout and the page being drawn (the Place op to fill in, the extent of
+    // its drawing so far).
+    QPageLayout m_documentLayout;
+    std::optional<SheetLayout> m_layout;
+    int m_sheet = 1;
+    int m_slot = 0;
+    bool m_marked = false; // the sheet's cut marks are drawn
+    std::optional<size_t> m_placeOp;
+    double m_right = 0;
+    double m_bottom = 0;
 };
 
 } // namespace korvada

@@ -11,6 +11,7 @@
 #include "data/PzState.h"
 #include "output/PicturePrintObject.h"
 #include "output/PrinterPrintObject.h"
+#include "output/SheetLayout.h"
 #include "preview/Icons.h"
 #include "preview/OverlayPanel.h"
 #include "preview/PreviewPicture.h"
@@ -239,6 +240,12 @@ void PreviewWindow::buildToolbar()
     m_printed->setToolTip(QStringLiteral("已打印"));
     m_printed->hide();
     row->addWidget(m_printed);
+    row->addSpacing(8);
+    m_sheets = new QLabel(m_strip);
+    m_sheets->setObjectName(QStringLiteral("sheetCount"));
+    m_sheets->setFont(labelFont);
+    m_sheets->setStyleSheet(statusTextStyle());
+    row->addWidget(m_sheets);
     row->addStretch(1);
     m_label7 = new QLabel(QStringLiteral("汇总级数"), m_strip);
     m_label7->setObjectName(QStringLiteral("Label7"));
@@ -704,6 +711,35 @@ void PreviewWindow::setPageLabels(const QString &position, const QString &count)
 {
     m_xh[0]->setText(position);
     m_xh[1]->setText(count);
+    updateSheetCount();
+}
+
+void PreviewWindow::updateSheetCount(bool force)
+{
+    // Drawing on the printer changes neither the list nor the layout.
+    if (m_state.PrtObject || !m_sheets)
+        return;
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5")
+                            .arg(m_state.TotalRecord)
+                            .arg(m_state.DyLx)
+                            .arg(m_state.Pztd)
+                            .arg(m_state.Hzpz)
+                            .arg(m_controller.list().isOpen());
+    if (!force && key == m_sheetKey)
+        return;
+    m_sheetKey = key;
+    const int pages = m_controller.continuousPages();
+    if (pages <= 0) {
+        m_sheets->clear();
+        return;
+    }
+    const int perSheet = m_controller.storedPagesPerSheet(m_state.Pztd ? 1 : 0);
+    const int sheets = SheetLayout::sheetsFor(pages, perSheet);
+    QString text = QStringLiteral("连续打印%1张纸").arg(sheets);
+    if (perSheet > 1)
+        text += QStringLiteral("（每张%1页）").arg(perSheet);
+    m_sheets->setText(text);
+    m_sheets->setToolTip(QStringLiteral("连续打印共%1页").arg(pages));
 }
 
 void PreviewWindow::hideShadow()
@@ -1105,11 +1141,15 @@ void PreviewWindow::printerSetupCommand(int printType)
     }
     setOnTop(false);
     try {
-        if (PrinterDialog::ShowPrinter(CurrentPrinter::get(), this) != 0)
+        PrinterPrintObject &printer = CurrentPrinter::get();
+        // The dialog offers the layout stored for this print type.
+        printer.setPagesPerSheet(m_controller.storedPagesPerSheet(printType));
+        if (PrinterDialog::ShowPrinter(printer, this) != 0)
             m_controller.printerSetup(printType, false, nullptr);
     } catch (const std::exception &) {
         // errors end the command
     }
+    updateSheetCount(true);
     setOnTop(true);
 }
 

@@ -60,6 +60,9 @@ public:
     // PreviewSurface
     void setPrintedMark(bool visible) override;
     void setPageLabels(const QString &position, const QString &count) override;
+    // Counts again the sheets a continuous print takes when the list or the
+    // layout changed (`force`: in any case, e.g. after the printer setup).
+    void updateSheetCount(bool force = false);
     void hideShadow() override;
     void picturePlaced(double left, double top, double width, double height) override;
     std::optional<Room> room() const override;
@@ -115,6 +118,8 @@ public:
     GradientPanel *toolbarStrip() const { return m_strip; }
     QToolButton *toolbarButton(int index) const;
     QLabel *pageLabel(int index) const;
+    // The sheets a continuous print of the list takes, as the strip shows them.
+    QLabel *sheetCount() const { return m_sheets; }
     QLabel *printedMark() const { return m_printed; }
     QLineEdit *summaryLevel() const { return m_text6; }
     QCheckBox *summaryToAccount() const { return m_check5; }
@@ -160,6 +165,10 @@ private:
     QList<QToolButton *> m_buttons;
     QLabel *m_xh[2] = {nullptr, nullptr};
     QLabel *m_printed = nullptr;
+    QLabel *m_sheets = nullptr;
+    // What the sheet count was made from: the list and the layout it was
+    // counted for; an empty key counts again.
+    QString m_sheetKey;
     QLabel *m_label7 = nullptr;
     QLineEdit *m_text6 = nullptr;
     QCheckBox *m_check5 = nullptr;

@@ -106,11 +106,19 @@ PageSetupDialog::PageSetupDialog(const PrinterPrintObject &printer, QWidget *own
     m_duplex->addItem(QStringLiteral("双面（短边翻转）"), 3);
     m_duplex->setCurrentIndex(qMax(0, m_duplex->findData(printer.Duplex())));
 
+    m_perSheet = new QComboBox(this);
+    m_perSheet->setObjectName(QStringLiteral("perSheet"));
+    m_perSheet->addItem(QStringLiteral("每张一页"), 1);
+    m_perSheet->addItem(QStringLiteral("每张两页（对半裁开）"), 2);
+    m_perSheet->addItem(QStringLiteral("每张三页（三等分裁开）"), 3);
+    m_perSheet->setCurrentIndex(qMax(0, m_perSheet->findData(printer.pagesPerSheet())));
+
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("打印机(&P):"), m_queues);
     form->addRow(QStringLiteral("纸张(&S):"), m_papers);
     form->addRow(QStringLiteral("方向:"), turns);
     form->addRow(QStringLiteral("双面(&D):"), m_duplex);
+    form->addRow(QStringLiteral("每张凭证页数(&N):"), m_perSheet);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
@@ -174,6 +182,11 @@ int PageSetupDialog::duplex() const
     return m_duplex->currentData().toInt();
 }
 
+int PageSetupDialog::pagesPerSheet() const
+{
+    return m_perSheet->currentData().toInt();
+}
+
 int PrinterDialog::ShowPrinter(PrinterPrintObject &printer, QObject *frmOwner, qint32 PrintFlags)
 {
     Q_UNUSED(PrintFlags);
@@ -186,6 +199,7 @@ int PrinterDialog::ShowPrinter(PrinterPrintObject &printer, QObject *frmOwner, q
     // still takes the choices.
     tryStep([&] { CurrentPrinter::selectPrinter(printer, dialog.queue()); });
     tryStep([&] { printer.setDuplex(dialog.duplex()); });
+    printer.setPagesPerSheet(dialog.pagesPerSheet());
     tryStep([&] {
         printer.setOrientation(dialog.orientation() == QPageLayout::Landscape ? PrinterPrintObject::Landscape
                                                                                : PrinterPrintObject::Portrait);

@@ -26,6 +26,7 @@ public:
     QPageSize pageSize() const;
     QPageLayout::Orientation orientation() const;
     int duplex() const; // 1 simplex, 2 long edge, 3 short edge
+    int pagesPerSheet() const; // voucher pages a sheet, 1 to 3
 
 private:
     // The queue's papers, keeping `wanted` chosen when the queue has it.
@@ -34,6 +35,7 @@ private:
     QComboBox *m_queues;
     QComboBox *m_papers;
     QComboBox *m_duplex;
+    QComboBox *m_perSheet;
     QButtonGroup *m_orientation;
     QList<QPageSize> m_sizes;
     QPageSize m_custom; // the printer's own size when no queue lists it
@@ -43,7 +45,7 @@ class PrinterDialog
 {
 public:
     // Shows the page setup owned by `frmOwner`, pre-filled with the printer's
-    // queue, paper, orientation and sides. On confirm the chosen queue becomes
+    // queue, paper, orientation, sides and pages a sheet. On confirm the chosen queue becomes
     // the printer's (when it is installed) and the choices are copied onto it;
     // returns nonzero. Cancelled or no owner: 0 and the printer is untouched.
     // `PrintFlags` is accepted and not used.

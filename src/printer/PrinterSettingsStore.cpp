@@ -3,6 +3,7 @@
 #include <korvada/Connection.h>
 #include "db/ConnectionAccess.h"
 #include "db/SqlDialect.h"
+#include "output/SheetLayout.h"
 
 #include <algorithm>
 #include <exception>
@@ -26,6 +27,8 @@ StoredPrinterSetting settingOf(const Recordset &rs)
         s.values.device = rs.Text(QStringLiteral("驱动"));
     if (rs.FieldIndex(QStringLiteral("工作站")) >= 0)
         s.workstation = rs.Text(QStringLiteral("工作站"));
+    if (rs.FieldIndex(PrinterSql::sheetColumn()) >= 0)
+        s.values.perSheet = SheetLayout::normalised(rs.Value(PrinterSql::sheetColumn()).toInt());
     return s;
 }
 
@@ -86,7 +89,10 @@ void PrinterSettingsStore::save(int t, Scope scope, const PrinterValues &values,
     const SqlDialect &dialect = dialectOf(m_db);
     const bool workstation = scope == Scope::Workstation;
     if (tableExists()) {
-        const bool exists = first(PrinterSql::selectScopeRow(dialect, t, workstation)).has_value();
+        const BoundStatement scopeRow = PrinterSql::selectScopeRow(dialect, t, workstation);
+        Recordset rs = m_db.Open(scopeRow.text, scopeRow.params);
+        const bool exists = !rs.Eof();
+        const bool sheetColumn = rs.FieldIndex(PrinterSql::sheetColumn()) >= 0;
         if (exists && keepExisting)
             return;
         if (workstation) {
@@ -96,6 +102,7 @@ void PrinterSettingsStore::save(int t, Scope scope, const PrinterValues &values,
             run(exists ? PrinterSql::updateSharedRow(dialect, t, values) : PrinterSql::insertSharedRow(dialect, t, values));
             run(PrinterSql::deleteWorkstationRow(dialect, t));
         }
+        saveSheetLayout(t, workstation, values.perSheet, sheetColumn);
         return;
     }
     m_db.Execute(PrinterSql::createTable(dialect));
@@ -110,6 +117,19 @@ void PrinterSettingsStore::save(int t, Scope scope, const PrinterValues &values,
         run(PrinterSql::insertSharedRow(dialect, 0, values, true));
         run(PrinterSql::insertSharedRow(dialect, 1, values, true));
     }
+    // The other print type keeps one page a sheet: stationery is one form a sheet.
+    saveSheetLayout(t, workstation, values.perSheet, false);
+}
+
+void PrinterSettingsStore::saveSheetLayout(int t, bool workstation, int perSheet, bool hasColumn)
+{
+    perSheet = SheetLayout::normalised(perSheet);
+    // A table that never held another layout stays as the host made it.
+    if (!hasColumn && perSheet == 1)
+        return;
+    if (!hasColumn)
+        m_db.Execute(PrinterSql::addSheetColumn());
+    run(PrinterSql::updateSheetLayout(dialectOf(m_db), t, workstation, perSheet));
 }
 
 std::optional<StoredPrinterSetting> PrinterSettingsStore::read(int t)

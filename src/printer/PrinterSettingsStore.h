@@ -50,6 +50,7 @@ public:
 
 private:
     void run(const BoundStatement &statement);
+    void saveSheetLayout(int t, bool workstation, int perSheet, bool hasColumn);
     std::optional<StoredPrinterSetting> first(const BoundStatement &query);
 
     Connection &m_db;

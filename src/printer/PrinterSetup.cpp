@@ -100,6 +100,7 @@ PrinterValues printerValues(const PrinterPrintObject &printer)
     v.orientation = printer.Orientation();
     v.quality = printer.PrintQuality();
     v.device = printer.DeviceName();
+    v.perSheet = printer.pagesPerSheet();
     return v;
 }
 
@@ -122,16 +123,19 @@ bool PrinterSetup::run(int t, bool showDialog, QObject *owner, PrinterPrintObjec
 
 bool PrinterSetup::apply(int t, PrinterPrintObject &printer, QString *problem, bool keepQueue)
 {
-    if (printer.isPdf())
-        return true;
     try {
         // Without the table nothing is stored, which is no problem to report.
         std::optional<StoredPrinterSetting> row;
         if (m_store.hasTable()) {
-            if (!m_readOnly)
+            if (!m_readOnly && !printer.isPdf())
                 m_store.addDriverColumn();
             row = m_store.read(t);
         }
+        // A PDF file takes the sheet layout only: its paper is the file's own.
+        if (row)
+            printer.setPagesPerSheet(row->values.perSheet);
+        if (printer.isPdf())
+            return true;
         if (!row) {
             if (printer.PaperSize() != VoucherPaper)
                 return true;

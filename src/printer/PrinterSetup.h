@@ -69,7 +69,8 @@ public:
     // and user-defined sizes become a paper form and the queue's default
     // orientation. False with `problem` set when a step failed; the printer
     // then prints as it is from that step on; without the table of settings
-    // nothing is stored and nothing fails. A PDF file is left alone.
+    // nothing is stored and nothing fails. The stored pages a sheet apply to
+    // every printer; a PDF file takes nothing else.
     // `keepQueue`: the stored queue does not replace the printer's.
     bool apply(int t, PrinterPrintObject &printer, QString *problem = nullptr, bool keepQueue = false);
     // Apply reads the stored setting as it is, without first adding the

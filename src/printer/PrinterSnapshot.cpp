@@ -21,6 +21,7 @@ PrinterSnapshot PrinterSnapshot::of(const PrinterPrintObject &printer)
     s.colorMode = printer.ColorMode();
     s.paperBin = printer.PaperBin();
     s.quality = printer.PrintQuality();
+    s.perSheet = printer.pagesPerSheet();
     return s;
 }
 
@@ -47,6 +48,7 @@ void PrinterSnapshot::applyTo(PrinterPrintObject &printer) const
     step([&] { printer.setColorMode(colorMode); });
     step([&] { printer.setPaperBin(paperBin); });
     step([&] { printer.setPrintQuality(quality); });
+    printer.setPagesPerSheet(perSheet);
 }
 
 } // namespace korvada

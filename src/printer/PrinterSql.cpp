@@ -64,6 +64,20 @@ QString PrinterSql::addWorkstationColumn(const SqlDialect &dialect)
         + QStringLiteral(" ADD 工作站 NVARCHAR(255) default  ''");
 }
 
+QString PrinterSql::addSheetColumn()
+{
+    return QStringLiteral("alter table ") + kTable + QStringLiteral(" ADD ") + sheetColumn() + QStringLiteral(" SMALLINT");
+}
+
+BoundStatement PrinterSql::updateSheetLayout(const SqlDialect &dialect, int t, bool workstation, int perSheet)
+{
+    SqlStatement s(dialect);
+    s << QStringLiteral("update ") << kTable << QStringLiteral(" set ") << sheetColumn() << QStringLiteral("=")
+      << s.value(perSheet) << QStringLiteral(" where 打印类型=") << s.value(t) << QStringLiteral(" and ")
+      << workstationColumn(dialect) << (workstation ? QStringLiteral("=host_name()") : QStringLiteral("=''"));
+    return bound(s);
+}
+
 BoundStatement PrinterSql::selectScopeRow(const SqlDialect &dialect, int t, bool workstation)
 {
     SqlStatement s(dialect);

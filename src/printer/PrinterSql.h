@@ -16,6 +16,7 @@ struct PrinterValues
     int orientation = 1; // 1 portrait, 2 landscape
     int quality = 0;     // stored, never applied
     QString device;      // the queue; written to workstation rows only
+    int perSheet = 1;    // voucher pages a sheet, in a column of its own (see PrinterSql::addSheetColumn)
 };
 
 // A statement and the values bound to its '?' (none on the server, whose
@@ -37,6 +38,12 @@ public:
     static QString createTable(const SqlDialect &dialect);
     static QString addDriverColumn();
     static QString addWorkstationColumn(const SqlDialect &dialect);
+    // The voucher pages a sheet: a column older tables lack, added when a
+    // layout other than one a sheet is first saved; missing or empty reads as 1.
+    static QString sheetColumn() { return QStringLiteral("每张页数"); }
+    static QString addSheetColumn();
+    // Sets the pages a sheet of the row of type `t` in this workstation's or the shared scope.
+    static BoundStatement updateSheetLayout(const SqlDialect &dialect, int t, bool workstation, int perSheet);
 
     // The first row of print type `t` in this workstation's (exact name) or the shared scope.
     static BoundStatement selectScopeRow(const SqlDialect &dialect, int t, bool workstation);

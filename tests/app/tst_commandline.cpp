@@ -1,6 +1,7 @@
 // The korvada tool on bad input: one line naming what failed, a failing exit
 // status, no password shown and no file created or changed.
 #include <korvada/Connection.h>
+#include "support/PdfText.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -121,6 +122,8 @@ private slots:
         QTest::newRow("unknown command") << QStringList{"frobnicate"} << "unknown command" << 2;
         QTest::newRow("flag with a value") << QStringList{"list", "--db", "x", "--json=yes"} << "unexpected value after --json" << 2;
         QTest::newRow("missing value") << QStringList{"list", "--db"} << "missing value after --db" << 2;
+        QTest::newRow("four pages a sheet")
+            << QStringList{"print", "--db", dir + "/notes.txt", "--pdf", dir + "/out.pdf", "--per-sheet", "4"} << "--per-sheet" << 2;
     }
 
     void badInputFailsWithOneLine()
@@ -530,6 +533,28 @@ private slots:
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitStatus(), QProcess::CrashExit);
         QCOMPARE(entries(), before);
+    }
+
+    // The run's pages a sheet: the same pages on half the sheets, said so.
+    void printSeveralPagesASheet()
+    {
+        const QString db = demoCopy(QStringLiteral("sheets.sqlite"));
+        const QString one = m_work.filePath(QStringLiteral("one.pdf"));
+        const QString two = m_work.filePath(QStringLiteral("two.pdf"));
+        const QStringList month{QStringLiteral("--from"), QStringLiteral("2026-11-01"), QStringLiteral("--to"),
+                                QStringLiteral("2026-11-30")};
+        const Run single = run(QStringList{QStringLiteral("print"), QStringLiteral("--db"), db, QStringLiteral("--pdf"), one} + month);
+        QVERIFY2(single.status == 0, qPrintable(single.err));
+        const int pages = korvada::test::pdfPages(one);
+        QVERIFY2(single.out.startsWith(QStringLiteral("40 vouchers, %1 pages printed to").arg(pages)), qPrintable(single.out));
+        const Run halves = run(QStringList{QStringLiteral("print"), QStringLiteral("--db"), db, QStringLiteral("--pdf"), two,
+                                           QStringLiteral("--per-sheet"), QStringLiteral("2")}
+                               + month);
+        QVERIFY2(halves.status == 0, qPrintable(halves.err));
+        const int sheets = (pages + 1) / 2;
+        QCOMPARE(korvada::test::pdfPages(two), sheets);
+        QVERIFY2(halves.out.startsWith(QStringLiteral("40 vouchers, %1 pages on %2 sheets (2 a sheet) printed to").arg(pages).arg(sheets)),
+                 qPrintable(halves.out));
     }
 
     void demoDbThenCount()

@@ -6,12 +6,15 @@
 #include "data/PzState.h"
 #include "output/PrinterError.h"
 #include "output/PrinterPrintObject.h"
+#include "printer/PrinterSettingsStore.h"
 #include "render/NormalRenderer.h"
 #include "render/RenderCommon.h"
 #include "support/PdfText.h"
 #include "support/TestDatabase.h"
 
+#include <QImage>
 #include <QJsonArray>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -104,6 +107,33 @@ private:
 
 using test::pdfPages;
 using test::pdfPageTexts;
+using test::PdfWord;
+
+// Vouchers of 1, 2, 1 and 3 pages: 7 pages in all.
+const QList<int> SevenPages{4, 7, 2, 12};
+
+// Whether a cut mark darkens the sheet at the left end of `border`
+// (0 … 1 of its height) on page 1 of `pdf`.
+bool cutMarkAt(const QString &pdf, double border)
+{
+    QTemporaryDir dir;
+    const QString stem = dir.filePath(QStringLiteral("sheet"));
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                                         QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-gray"),
+                                         QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, stem});
+    p.waitForFinished();
+    const QImage sheet(stem + QStringLiteral(".png"));
+    if (sheet.isNull())
+        return false;
+    const int y = qRound(border * sheet.height());
+    const int mm = qRound(150 / 25.4);
+    for (int row = y - 2; row <= y + 2; ++row)
+        for (int x = mm; x < 8 * mm; ++x)
+            if (row >= 0 && row < sheet.height() && qGray(sheet.pixel(x, row)) < 128)
+                return true;
+    return false;
+}
 
 } // namespace
 
@@ -183,6 +213,117 @@ private slots:
         QCOMPARE(f.controller->state().Rate(), 1.0);
         QVERIFY(f.controller->state().PrtObject == nullptr);
         QCOMPARE(f.printed(), lines.size());
+    }
+
+    // Several voucher pages a sheet: the pages fill the slots in order, every
+    // text of a page lies in its slot, at its own size when the form fits and
+    // all shrunk alike when it does not; cut marks part the slots; the
+    // vouchers are marked as with one page a sheet.
+    void severalPagesASheet_data()
+    {
+        QTest::addColumn<int>("perSheet");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<int>("sheets");
+        QTest::addColumn<bool>("sameSize");
+        QTest::addColumn<QString>("places"); // per voucher: first sheet/slot/sheets taken
+        QTest::newRow("halves") << 2 << 1.0 << 4 << true << QStringLiteral("1/0/1 1/1/2 2/1/1 3/0/2");
+        QTest::newRow("thirds, the form fits a third")
+            << 3 << 0.6 << 3 << true << QStringLiteral("1/0/1 1/1/1 2/0/1 2/1/2");
+        QTest::newRow("thirds, the form shrinks")
+            << 3 << 1.0 << 3 << false << QStringLiteral("1/0/1 1/1/1 2/0/1 2/1/2");
+    }
+    void severalPagesASheet()
+    {
+        QFETCH(int, perSheet);
+        QFETCH(double, rate);
+        QFETCH(int, sheets);
+        QFETCH(bool, sameSize);
+        QFETCH(QString, places);
+
+        Fixture one(SevenPages);
+        one.controller->state().setRate(rate);
+        PrintLoop(one.renderer, *one.printer).PrintLxdy(*one.controller);
+        const QList<QList<PdfWord>> pages = test::pdfWords(one.pdf);
+        QCOMPARE(pages.size(), 7);
+
+        Fixture f(SevenPages);
+        f.controller->state().setRate(rate);
+        f.controller->context().pagesPerSheet = perSheet;
+        PrintLoop loop(f.renderer, *f.printer);
+        QCOMPARE(loop.PrintLxdy(*f.controller), PrintLoop::Outcome::Printed);
+        QCOMPARE(loop.pages(), 7);
+        QList<QSizeF> sizes;
+        const QList<QList<PdfWord>> sheetWords = test::pdfWords(f.pdf, &sizes);
+        QCOMPARE(sheetWords.size(), sheets);
+        QCOMPARE(f.printed(), SevenPages.size());
+        QStringList got;
+        for (const PrintedVoucher &v : loop.vouchers())
+            got << QStringLiteral("%1/%2/%3").arg(v.firstPage).arg(v.slot).arg(v.pages);
+        QCOMPARE(got.join(u' '), places);
+
+        for (int page = 0; page < pages.size(); ++page) {
+            const int sheet = page / perSheet;
+            const int slot = page % perSheet;
+            // Upright A4 in equal slots, top to bottom.
+            QVERIFY(sizes[sheet].height() > sizes[sheet].width());
+            const double slotHeight = sizes[sheet].height() / perSheet;
+            const QRectF slotRect(0, slot * slotHeight, sizes[sheet].width(), slotHeight);
+            QList<PdfWord> placed;
+            for (const PdfWord &w : sheetWords[sheet])
+                if (int(w.box.center().y() / slotHeight) == slot)
+                    placed << w;
+            // Paired by reading order, which one placement keeps.
+            QList<PdfWord> own = pages[page];
+            for (QList<PdfWord> *words : {&own, &placed})
+                std::stable_sort(words->begin(), words->end(), [](const PdfWord &a, const PdfWord &b) {
+                    return std::pair(a.box.top(), a.box.left()) < std::pair(b.box.top(), b.box.left());
+                });
+            const QString where = QStringLiteral("page %1").arg(page + 1);
+            QCOMPARE(placed.size(), own.size());
+            const double scale = placed[0].box.height() / own[0].box.height();
+            const QPointF shift = placed[0].box.topLeft() - own[0].box.topLeft() * scale;
+            for (qsizetype i = 0; i < own.size(); ++i) {
+                QCOMPARE(placed[i].text, own[i].text);
+                QVERIFY2(slotRect.contains(placed[i].box), qPrintable(where + u' ' + placed[i].text));
+                // One placement for the whole page: moved and scaled alike.
+                const QPointF expected = shift + own[i].box.topLeft() * scale;
+                QVERIFY2(QLineF(placed[i].box.topLeft(), expected).length() < 0.5, qPrintable(where + u' ' + own[i].text));
+            }
+            if (sameSize)
+                QVERIFY2(qAbs(scale - 1) < 0.01, qPrintable(where + QStringLiteral(" scaled by %1").arg(scale)));
+            else
+                QVERIFY2(scale < 0.98, qPrintable(where + QStringLiteral(" scaled by %1").arg(scale)));
+        }
+        for (int border = 1; border < perSheet; ++border)
+            QVERIFY2(cutMarkAt(f.pdf, double(border) / perSheet), qPrintable(QStringLiteral("border %1").arg(border)));
+    }
+
+    // The layout stored for normal printing applies without being asked for;
+    // the current page alone goes in the top slot.
+    void storedLayoutApplies()
+    {
+        Fixture f(SevenPages);
+        PrinterValues values;
+        values.paper = 9;
+        values.perSheet = 2;
+        PrinterSettingsStore(f.db.connection(), QStringLiteral("TESTWS"))
+            .save(0, PrinterSettingsStore::Scope::Shared, values);
+        PrintLoop loop(f.renderer, *f.printer);
+        QCOMPARE(loop.PrintLxdy(*f.controller), PrintLoop::Outcome::Printed);
+        QCOMPARE(pdfPages(f.pdf), 4);
+        QCOMPARE(f.printer->pagesPerSheet(), 2);
+
+        const QString page = f.dir.filePath(QStringLiteral("page.pdf"));
+        f.printer->setPdfFileName(page);
+        f.controller->applyStoredPrinterSettings(0, *f.printer);
+        QVERIFY(f.controller->OpenList(false));
+        QCOMPARE(loop.Dydqy(*f.controller, 1), PrintLoop::Outcome::Printed);
+        QCOMPARE(pdfPages(page), 1);
+        QList<QSizeF> sizes;
+        const QList<QList<PdfWord>> words = test::pdfWords(page, &sizes);
+        QVERIFY(!words[0].isEmpty());
+        for (const PdfWord &w : words[0])
+            QVERIFY2(w.box.bottom() < sizes[0].height() / 2, qPrintable(w.text));
     }
 
     void pdfTextEndToEnd()

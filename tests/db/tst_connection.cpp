@@ -282,6 +282,13 @@ private slots:
             QCOMPARE(rs.Value(0).toInt(), round);
         }
         QVERIFY(!c.Open(dialectOf(c).tableExistsQuery(QStringLiteral("temp_pz"))).Eof());
+
+        // A column another connection adds shows through a statement this one keeps.
+        c.Execute(QStringLiteral("create table kept (a int)"));
+        const QString kept = QStringLiteral("select * from kept");
+        QCOMPARE(c.Open(kept).FieldCount(), 1);
+        db.openAnother(QStringLiteral("OTHER"))->Execute(QStringLiteral("alter table kept add b int"));
+        QCOMPARE(c.Open(kept).FieldNames(), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
     }
 
     void transactions()

@@ -9,6 +9,7 @@
 #include "output/PicturePrintObject.h"
 #include "output/PrinterPrintObject.h"
 #include "output/RecordingPrintObject.h"
+#include "output/SheetLayout.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -71,6 +72,8 @@ private slots:
     void pictureGeometry();
     void pdfTextAndPositions();
     void pdfPaperSettings();
+    void sheetLayoutKeepsFormsApart_data();
+    void sheetLayoutKeepsFormsApart();
     void killDocLeavesNoFile();
     void drawingThreadWritesTheSameFile();
     void pdfReplacesEarlierFileOnlyWhenFinished();
@@ -317,6 +320,63 @@ void TestPrintObjects::pdfPaperSettings()
     QCOMPARE(pdf->Copies(), 3);
     pdf->setPaperBin(4);
     QCOMPARE(pdf->PaperBin(), 4);
+}
+
+// Several pages a sheet: a form that fits its slot keeps its size, a larger
+// one shrinks evenly to fit, and no cut mark touches a form or leaves the paper.
+void TestPrintObjects::sheetLayoutKeepsFormsApart_data()
+{
+    QTest::addColumn<int>("perSheet");
+    QTest::addColumn<QRectF>("paper");     // twips around the origin
+    QTest::addColumn<QRectF>("printable"); // twips
+    QTest::addColumn<QSizeF>("extent");    // of a page's drawing from its origin
+    QTest::addColumn<double>("scale");
+
+    const QRectF a4(0, 0, 11906, 16838);
+    // A queue's A4 with 1/4 inch margins: the origin is the printable corner.
+    const QRectF a4Queue(-360, -360, 11906, 16838);
+    const QRectF a4QueuePrintable(0, 0, 11906 - 720, 16838 - 720);
+    QTest::newRow("one a sheet never scales") << 1 << a4 << a4 << QSizeF(20000, 20000) << 1.0;
+    QTest::newRow("halves: a form that fits keeps its size") << 2 << a4 << a4 << QSizeF(11000, 8000) << 1.0;
+    QTest::newRow("halves: too tall shrinks to the slot")
+        << 2 << a4 << a4 << QSizeF(11000, 10000) << (16838 / 2.0 - 2 * SheetLayout::CutClearance) / 10000;
+    QTest::newRow("halves: too wide shrinks to the width") << 2 << a4 << a4 << QSizeF(23812, 4000) << 0.5;
+    QTest::newRow("thirds: a small form fits") << 3 << a4 << a4 << QSizeF(9000, 5000) << 1.0;
+    QTest::newRow("thirds: a half-sheet form shrinks")
+        << 3 << a4 << a4 << QSizeF(11000, 8000) << (16838 / 3.0 - 2 * SheetLayout::CutClearance) / 8000;
+    QTest::newRow("halves on a queue with margins") << 2 << a4Queue << a4QueuePrintable << QSizeF(11000, 8000)
+                                                    << (16838 / 2.0 - 720) / 8000;
+}
+
+void TestPrintObjects::sheetLayoutKeepsFormsApart()
+{
+    QFETCH(int, perSheet);
+    QFETCH(QRectF, paper);
+    QFETCH(QRectF, printable);
+    QFETCH(QSizeF, extent);
+    QFETCH(double, scale);
+
+    const SheetLayout layout(perSheet, paper, printable);
+    QVERIFY(qAbs(layout.scaleFor(extent) - scale) < 1e-9);
+    const double slotHeight = paper.height() / perSheet;
+    std::vector<QRectF> forms;
+    for (int slot = 0; slot < perSheet; ++slot) {
+        const QRectF form = layout.formRect(slot, extent);
+        forms.push_back(form);
+        if (perSheet == 1)
+            continue;
+        const QRectF slotRect(paper.left(), paper.top() + slot * slotHeight, paper.width(), slotHeight);
+        QVERIFY2(slotRect.contains(form), qPrintable(QStringLiteral("slot %1").arg(slot)));
+        QVERIFY(printable.contains(form));
+    }
+    const std::vector<QLineF> marks = layout.cutMarks();
+    QCOMPARE(int(marks.size()), 2 * (perSheet - 1));
+    for (const QLineF &mark : marks) {
+        QVERIFY(printable.contains(mark.p1()) && printable.contains(mark.p2()));
+        for (const QRectF &form : forms)
+            QVERIFY2(mark.y1() < form.top() || mark.y1() > form.bottom(),
+                     qPrintable(QStringLiteral("mark at %1 crosses a form %2-%3").arg(mark.y1()).arg(form.top()).arg(form.bottom())));
+    }
 }
 
 void TestPrintObjects::killDocLeavesNoFile()

@@ -333,6 +333,21 @@ private slots:
                  QStringLiteral("3"));
     }
 
+    // The strip says how many sheets a continuous print of the list takes
+    // with the layout stored for the print type.
+    void sheetCountOnTheStrip()
+    {
+        Preview pv; // 1, 3 and 1 pages
+        QVERIFY(pv.window);
+        QCOMPARE(pv.window->sheetCount()->text(), QStringLiteral("连续打印5张纸"));
+        PrinterValues values;
+        values.paper = 9;
+        values.perSheet = 2;
+        PrinterSettingsStore(pv.db.connection(), QStringLiteral("TESTWS")).save(0, PrinterSettingsStore::Scope::Shared, values);
+        pv.window->updateSheetCount(true);
+        QCOMPARE(pv.window->sheetCount()->text(), QStringLiteral("连续打印3张纸（每张2页）"));
+    }
+
     // A new CPreview replaces the controller: the window loaded with the old
     // one goes with it, and an empty selection leaves no window behind.
     void windowGoesWithItsController()

@@ -301,6 +301,9 @@ void TestPrinterQueues::toolPrintsOnTheStoredPaper_data()
     QTest::newRow("user-defined size") << QStringList{QStringLiteral("--size"), QStringLiteral("250x120mm"),
                                                       QStringLiteral("--portrait")}
                                        << QSizeF(250, 120);
+    QTest::newRow("A4 two a sheet") << QStringList{QStringLiteral("--paper"), QStringLiteral("9"),
+                                                   QStringLiteral("--per-sheet"), QStringLiteral("2")}
+                                    << QSizeF(210, 297);
 }
 
 void TestPrinterQueues::toolPrintsOnTheStoredPaper()
@@ -325,6 +328,11 @@ void TestPrinterQueues::toolPrintsOnTheStoredPaper()
                              + where);
     QVERIFY2(printed.status == 0, qPrintable(printed.output));
     QVERIFY2(!printed.output.contains(QStringLiteral("warning")), qPrintable(printed.output));
+    // The stored pages a sheet, said in the output line.
+    const qsizetype perSheet = setArgs.indexOf(QStringLiteral("--per-sheet"));
+    if (perSheet >= 0)
+        QVERIFY2(printed.output.contains(QStringLiteral("(%1 a sheet)").arg(setArgs.value(perSheet + 1))),
+                 qPrintable(printed.output));
 
     const QList<QSizeF> pages = pdfPageSizes(out);
     QVERIFY2(!pages.isEmpty(), qPrintable(out));

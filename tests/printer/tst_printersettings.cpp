@@ -56,6 +56,8 @@ private slots:
     void storeCases();
     void setupAsksTheScopeAfterTheDialog_data();
     void setupAsksTheScopeAfterTheDialog();
+    void sheetLayout_data();
+    void sheetLayout();
     void serverTexts_data();
     void serverTexts();
     void serverTextsParse();
@@ -270,6 +272,64 @@ void TestPrinterSettings::setupAsksTheScopeAfterTheDialog()
     QCOMPARE(got, rows);
 }
 
+// The pages a sheet per print type: a column only a layout other than one a
+// sheet adds, so an older table keeps working and its rows read as one a sheet.
+//   sql|STATEMENT   save|T|shared or ws|PAGES
+void TestPrinterSettings::sheetLayout_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("read"); // pages a sheet of print types 0 and 1 on PC01
+    QTest::addColumn<bool>("column");
+
+    const QString olderTable = QStringLiteral(
+        "sql|CREATE TABLE [100打印机设置] (打印类型 SMALLINT,打印纸类型 SMALLINT,高度 INT,宽度 INT,方向 SMALLINT,精度 SMALLINT)");
+    const QString olderRow = QStringLiteral("sql|insert into [100打印机设置] VALUES (1,11,11906,8391,2,-3)");
+    QTest::newRow("one a sheet leaves an older table as it was")
+        << QStringList{olderTable, olderRow, QStringLiteral("save|0|shared|1")} << QStringLiteral("1,1") << false;
+    QTest::newRow("two a sheet adds the column to an older table; its other rows read one a sheet")
+        << QStringList{olderTable, olderRow, QStringLiteral("save|0|shared|2")} << QStringLiteral("2,1") << true;
+    QTest::newRow("a new table: the other print type keeps one a sheet")
+        << QStringList{QStringLiteral("save|0|ws|3")} << QStringLiteral("3,1") << true;
+    QTest::newRow("this workstation's layout over the shared one, and back to one a sheet")
+        << QStringList{QStringLiteral("save|1|shared|2"), QStringLiteral("save|0|ws|2"), QStringLiteral("save|0|ws|1")}
+        << QStringLiteral("1,2") << true;
+}
+
+void TestPrinterSettings::sheetLayout()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, read);
+    QFETCH(bool, column);
+
+    TestDatabase db(TestDatabase::Content::Schema, QStringLiteral("PC01"));
+    PrinterSettingsStore store(db.connection(), QStringLiteral("PC01"));
+    try {
+        for (const QString &step : steps) {
+            const QStringList f = step.split(u'|');
+            if (f[0] == QLatin1String("sql")) {
+                db->Execute(f.mid(1).join(u'|'));
+                continue;
+            }
+            PrinterValues v = a4();
+            v.perSheet = f[3].toInt();
+            store.save(f[1].toInt(),
+                       f[2] == QLatin1String("ws") ? PrinterSettingsStore::Scope::Workstation
+                                                    : PrinterSettingsStore::Scope::Shared,
+                       v);
+        }
+        QStringList got;
+        for (int t = 0; t <= 1; ++t) {
+            const auto s = store.read(t);
+            got << (s ? QString::number(s->values.perSheet) : QStringLiteral("none"));
+        }
+        QCOMPARE(got.join(u','), read);
+        const Recordset rs = db->Open(QStringLiteral("select * from [100打印机设置]"));
+        QCOMPARE(rs.FieldIndex(PrinterSql::sheetColumn()) >= 0, column);
+    } catch (const Error &e) {
+        QFAIL(qPrintable(e.description() + QStringLiteral(" :: ") + e.context()));
+    }
+}
+
 void TestPrinterSettings::serverTexts_data()
 {
     QTest::addColumn<QString>("text");
@@ -324,6 +384,14 @@ void TestPrinterSettings::serverTexts_data()
         << PrinterSql::selectForWorkstation(*tsql, 0, QStringLiteral("pc'2")).text
         << QStringLiteral("select * from [100打印机设置]  with(nolock) WHERE 打印类型=0 and charindex(','+'PC''2'+',',','+"
                           "upper(isnull(工作站,''))+',')>0");
+    QTest::newRow("sheet column") << PrinterSql::addSheetColumn()
+                                  << QStringLiteral("alter table [100打印机设置] ADD 每张页数 SMALLINT");
+    QTest::newRow("this workstation's pages a sheet")
+        << PrinterSql::updateSheetLayout(*tsql, 0, true, 2).text
+        << QStringLiteral("update [100打印机设置] set 每张页数=2 where 打印类型=0 and isnull(工作站,'')=host_name()");
+    QTest::newRow("the shared pages a sheet")
+        << PrinterSql::updateSheetLayout(*tsql, 1, false, 3).text
+        << QStringLiteral("update [100打印机设置] set 每张页数=3 where 打印类型=1 and isnull(工作站,'')=''");
     QTest::newRow("read the shared row") << PrinterSql::selectShared(*tsql, 1).text
                                          << QStringLiteral("select * from [100打印机设置]  with(nolock) WHERE 打印类型=1 and "
                                                            "isnull(工作站,'')=''");
@@ -352,7 +420,9 @@ void TestPrinterSettings::serverTextsParse()
                                    PrinterSql::updateSharedRow(*tsql, 0, v).text,
                                    PrinterSql::deleteWorkstationRow(*tsql, 0).text,
                                    PrinterSql::selectForWorkstation(*tsql, 0, QStringLiteral("PC'1")).text,
-                                   PrinterSql::selectShared(*tsql, 0).text}));
+                                   PrinterSql::selectShared(*tsql, 0).text, PrinterSql::addSheetColumn(),
+                                   PrinterSql::updateSheetLayout(*tsql, 0, true, 2).text,
+                                   PrinterSql::updateSheetLayout(*tsql, 1, false, 3).text}));
 }
 
 QTEST_MAIN(TestPrinterSettings)

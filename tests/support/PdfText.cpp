@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace korvada::test {
@@ -17,6 +18,31 @@ QStringList pdfPageTexts(const QString &pdf)
     QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(u'\f');
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
         pages.removeLast();
+    return pages;
+}
+
+QList<QList<PdfWord>> pdfWords(const QString &pdf, QList<QSizeF> *pageSizes)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    p.waitForFinished();
+    static const QRegularExpression item(
+        QStringLiteral("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\">|<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" "
+                       "xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    QList<QList<PdfWord>> pages;
+    const QString xml = QString::fromUtf8(p.readAllStandardOutput());
+    for (auto it = item.globalMatch(xml); it.hasNext();) {
+        const auto m = it.next();
+        if (!m.captured(1).isEmpty()) {
+            pages.append(QList<PdfWord>());
+            if (pageSizes)
+                pageSizes->append(QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()));
+        } else if (!pages.isEmpty()) {
+            const QPointF from(m.captured(3).toDouble(), m.captured(4).toDouble());
+            const QPointF to(m.captured(5).toDouble(), m.captured(6).toDouble());
+            pages.last().append(PdfWord{m.captured(7), QRectF(from, to)});
+        }
+    }
     return pages;
 }
 

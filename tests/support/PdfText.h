@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QList>
 #include <QMap>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
@@ -9,6 +11,15 @@ namespace korvada::test {
 
 // The text of each page of a PDF, as pdftotext -layout extracts it.
 QStringList pdfPageTexts(const QString &pdf);
+// A word of a page as pdftotext -bbox reads it, in points from the top-left.
+struct PdfWord
+{
+    QString text;
+    QRectF box;
+};
+// The words of each page, in the order the page draws them, and each page's size.
+QList<QList<PdfWord>> pdfWords(const QString &pdf, QList<QSizeF> *pageSizes = nullptr);
+
 // The page count pdfinfo reports, -1 when it cannot read the file.
 int pdfPages(const QString &pdf);
 // pdfinfo's fields ("Title", "Author", …) with their values.

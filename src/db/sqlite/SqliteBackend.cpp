@@ -319,14 +319,17 @@ Recordset SqliteBackend::open(const QString &statement, const QVariantList &para
 {
     std::optional<Recordset::Builder> rows;
     rawRun(statement, params, [&](sqlite3_stmt *st) {
+        // The columns after the first step: a cached statement that another
+        // connection's schema change spoilt is prepared again by that step,
+        // and only then names the columns the table has now.
+        int rc = sqlite3_step(st);
         const int columns = sqlite3_column_count(st);
         QStringList names;
         names.reserve(columns);
         for (int i = 0; i < columns; ++i)
             names.append(QString::fromUtf8(sqlite3_column_name(st, i)).remove(u'"'));
         rows.emplace(std::move(names)); // a retried statement starts over
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
             for (int i = 0; i < columns; ++i)
                 rows->append(sqliteColumn(st, i));
             rows->endRow();
