@@ -763,5 +763,41 @@
         <source>默认编号</source>
         <translation>Default numbering</translation>
     </message>
+    <message>
+        <source>连续打印%1张纸</source>
+        <translation>Print all: %1 sheets</translation>
+    </message>
+    <message>
+        <source>（每张%1页）</source>
+        <translation> (%1 pages a sheet)</translation>
+    </message>
+    <message>
+        <source>连续打印共%1页</source>
+        <translation>Print all: %1 pages</translation>
+    </message>
+    <message>
+        <source>每张凭证页数</source>
+        <translation>Pages a sheet</translation>
+    </message>
+    <message>
+        <source>每张凭证页数：</source>
+        <translation>Pages a sheet:</translation>
+    </message>
+    <message>
+        <source>每张一页</source>
+        <translation>One page a sheet</translation>
+    </message>
+    <message>
+        <source>每张两页（对半裁开）</source>
+        <translation>Two pages a sheet (cut in halves)</translation>
+    </message>
+    <message>
+        <source>每张三页（三等分裁开）</source>
+        <translation>Three pages a sheet (cut in thirds)</translation>
+    </message>
+    <message>
+        <source>每张凭证页数(&amp;N):</source>
+        <translation>&amp;Pages a sheet:</translation>
+    </message>
 </context>
 </TS>

@@ -121,7 +121,9 @@ QKeySequence keyOf(QKeyCombination key)
 
 QString PreviewWindow::translated(const QString &text) const
 {
-    return m_state.shared().tr(text);
+    // A window left behind by a replaced controller still sees other widgets shown until it goes.
+    const std::shared_ptr<PzShared> &shared = m_state.sharedHandle();
+    return shared ? shared->tr(text) : text;
 }
 
 bool PreviewWindow::displayAvailable()
@@ -735,11 +737,11 @@ void PreviewWindow::updateSheetCount(bool force)
     }
     const int perSheet = m_controller.storedPagesPerSheet(m_state.Pztd ? 1 : 0);
     const int sheets = SheetLayout::sheetsFor(pages, perSheet);
-    QString text = QStringLiteral("连续打印%1张纸").arg(sheets);
+    QString text = translated(QStringLiteral("连续打印%1张纸")).arg(sheets);
     if (perSheet > 1)
-        text += QStringLiteral("（每张%1页）").arg(perSheet);
+        text += translated(QStringLiteral("（每张%1页）")).arg(perSheet);
     m_sheets->setText(text);
-    m_sheets->setToolTip(QStringLiteral("连续打印共%1页").arg(pages));
+    m_sheets->setToolTip(translated(QStringLiteral("连续打印共%1页")).arg(pages));
 }
 
 void PreviewWindow::hideShadow()
