@@ -248,6 +248,29 @@ Figures print(const QString &connection, DelayProxy &proxy, const QString &dir, 
     return f;
 }
 
+// The window paging from one voucher to the next (each page a redraw with
+// its queries): round trips a voucher.
+double pagingTrips(const QString &connection, const QString &dir, int count)
+{
+    SettingsStore store(dir + QStringLiteral("/settings-paging"));
+    std::shared_ptr<Connection> db = Connection::openPostgres(connection, QStringLiteral("BENCH"));
+    NormalRenderer renderer;
+    auto c = std::make_unique<PrtPzcls>(&store);
+    c->setConnection(db);
+    c->setRenderers(&renderer, nullptr);
+    PzState &s = c->state();
+    s.setDateStart(QDate(2026, 11, 1));
+    s.setDateEnd(QDate(2026, 11, 30));
+    s.setRate(1);
+    c->setRecordString(QString());
+    c->OpenList(false);
+    const int vouchers = std::min(count, 100);
+    db->resetStatistics();
+    for (int i = 1; i <= vouchers; ++i)
+        c->Draw(0, i);
+    return double(db->statistics().roundTrips) / vouchers;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -298,6 +321,7 @@ int main(int argc, char **argv)
             std::sort(v.begin(), v.end(), [](const Figures &a, const Figures &b) { return a.seconds < b.seconds; });
             return v[v.size() / 2];
         };
+        const double paging = pagingTrips(viaProxy, dir.path(), count);
         const double base = median(runs[delays.front()]).seconds;
         std::printf("%d vouchers printed to PDF from PostgreSQL through a delaying proxy, %d rounds (median)\n", count,
                     rounds);
@@ -309,6 +333,7 @@ int main(int argc, char **argv)
                         double(f.roundTrips) / count, double(f.counted.roundTrips) / count,
                         double(f.counted.statements) / count);
         }
+        std::printf("the window, drawing each of the first vouchers once: %.2f round trips a voucher\n", paging);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "bench_latency: %s\n", e.what());
         return 1;
