@@ -67,9 +67,10 @@ std::shared_ptr<QSqlQuery> QtSqlBackend::runFirstTime(const QString &statement, 
     countStatement();
     if (q->exec(*text))
         return q;
-    const QString message = clean(errorText(q->lastError()));
+    const QSqlError error = q->lastError();
+    const QString message = clean(errorText(error));
     q->finish();
-    if (sessionEnded())
+    if (endsSession(error) || sessionEnded())
         loseSession(message, statement);
     throw Error(message, statement);
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <functional>
 
+class QSqlError;
 class QSqlQuery;
 
 namespace korvada {
@@ -58,6 +59,9 @@ protected:
     virtual bool transactionSpoilt() const { return false; }
     // Runs `release`, which lets prepared statements go.
     virtual void releaseStatements(const std::function<void()> &release) { release(); }
+    // Whether the error says the server has ended the session (which the
+    // driver may not have noticed yet).
+    virtual bool endsSession(const QSqlError &) const { return false; }
     // Whether preparing and releasing a statement are exchanges of their own.
     virtual bool preparesOnServer() const { return true; }
     // Whether a schema change spoils the prepared statements (else the server

@@ -446,15 +446,19 @@ private slots:
     {
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<int>("perVoucher");
-        QTest::newRow("plain") << QStringList() << 2;
-        // The line table: drop, create, fill and count it, then lines and totals.
-        QTest::newRow("summarised") << QStringList{QStringLiteral("--summarise")} << 6;
+        // A page's lines and totals (one voucher of the three has two pages).
+        QTest::newRow("plain") << QStringList() << 3;
+        // The line table too: drop, create, fill and count it.
+        QTest::newRow("summarised") << QStringList{QStringLiteral("--summarise")} << 8;
     }
     void fewStatementsPerVoucher()
     {
         QFETCH(QStringList, options);
         QFETCH(int, perVoucher);
-        constexpr int kConstant = 24;
+        // The driver's and the connection's settings, the host's settings,
+        // the list, the marks' transaction, preparing and releasing the
+        // repeated texts.
+        constexpr int kConstant = 40;
         auto c = open();
         const QString logSize = QStringLiteral("select (pg_stat_file('server.log',true)).size");
         qint64 from = 0;

@@ -146,7 +146,7 @@ class TestPrintLoop : public QObject
         QList<int> printedSerials() const
         {
             QList<int> out;
-            const Recordset rows = db.openAnother(QStringLiteral("CHECK"))
+            Recordset rows = db.openAnother(QStringLiteral("CHECK"))
                                        ->Open(QStringLiteral("select 凭证连续编号 from [05凭证相关内容A] where 是否打印=-1 "
                                                              "order by 凭证连续编号"));
             for (const QVariantList &row : rows.GetRows())

@@ -49,11 +49,19 @@ void setNoticeProcessor(const QVariant &handle, NoticeProcessor processor)
 bool pqConnectionBad(const QVariant &handle)
 {
     using Status = int (*)(const void *connection);
+    using ConsumeInput = int (*)(void *connection);
     static const auto status = reinterpret_cast<Status>(libpqFunction("PQstatus"));
+    static const auto consumeInput = reinterpret_cast<ConsumeInput>(libpqFunction("PQconsumeInput"));
     if (!status || !isPgConnection(handle))
         return false;
-    const void *connection = *static_cast<void *const *>(handle.constData());
-    return !connection || status(connection) == 1;
+    void *connection = *static_cast<void *const *>(handle.constData());
+    if (!connection)
+        return true;
+    // A server ending the session sends its last words and closes: libpq
+    // notices the close only when it reads again.
+    if (status(connection) != 1 && consumeInput)
+        consumeInput(connection);
+    return status(connection) == 1;
 }
 
 // libpq's PQtransactionStatus: PQTRANS_IDLE outside a transaction block,
@@ -224,6 +232,12 @@ bool PostgresBackend::transactionSpoilt() const
 bool PostgresBackend::sessionEnded() const
 {
     return !db().isOpen() || pqConnectionBad(db().driver()->handle());
+}
+
+bool PostgresBackend::endsSession(const QSqlError &error) const
+{
+    const QString code = error.nativeErrorCode();
+    return code.startsWith(QLatin1String("57P")) || code.startsWith(QLatin1String("08"));
 }
 
 void PostgresBackend::releaseStatements(const std::function<void()> &release)

@@ -33,6 +33,8 @@ private:
     // Written as the driver writes them into an EXECUTE of a prepared statement.
     std::optional<QString> withValuesWritten(const QString &serverText, const QVariantList &params) const override;
     bool sessionEnded() const override;
+    // Operator intervention (57P…) or a connection exception (08…).
+    bool endsSession(const QSqlError &error) const override;
     void releaseStatements(const std::function<void()> &release) override;
 };
 
