@@ -117,9 +117,10 @@ private:
             }
             // Sub-millisecond waits: poll without sleeping until the chunk is due.
             ::poll(fds.data(), fds.size(), timeout);
+            const size_t polled = pipes.size();
             if (fds[0].revents & POLLIN)
                 accept(pipes);
-            for (size_t i = 0; i < pipes.size(); ++i) {
+            for (size_t i = 0; i < polled; ++i) {
                 Pipe &p = pipes[i];
                 if (fds[1 + 2 * i].revents & (POLLIN | POLLHUP | POLLERR))
                     receive(p, p.client, p.toServer, true);
