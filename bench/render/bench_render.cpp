@@ -150,6 +150,7 @@ void run(int count, const QString &dir)
         resetPeak();
         const double startMb = rssMb();
         const qint64 statementsBefore = renderer.statementCount();
+        db->resetStatistics();
         const qint64 dbBefore = renderer.databaseNanoseconds();
         QElapsedTimer wall;
         wall.start();
@@ -167,6 +168,10 @@ void run(int count, const QString &dir)
                     count, pages, pages / seconds, seconds, pages / cpu, cpu, statements, dbUs, peakMb(), drawingPeakMb,
                     startMb,
                     double(QFileInfo(pdf).size()) / pages);
+        const Connection::Statistics counted = db->statistics();
+        std::printf("%6d vouchers: the connection counted %.2f statements a voucher, %.0f us a voucher waiting on the "
+                    "database\n",
+                    count, double(counted.statements) / count, counted.waitNanoseconds / 1e3 / count);
         c->state().PrtObject = nullptr;
     }
 

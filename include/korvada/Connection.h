@@ -107,6 +107,19 @@ public:
     bool isOpen() const;
     void close();
 
+    // What went to the database since the connection opened (or the last
+    // reset): statements run, exchanges with the server (none on SQLite;
+    // on SQL Server as the ODBC driver is expected to send them) and the
+    // time spent waiting in the calls above.
+    struct Statistics
+    {
+        qint64 statements = 0;
+        qint64 roundTrips = 0;
+        qint64 waitNanoseconds = 0;
+    };
+    Statistics statistics() const;
+    void resetStatistics();
+
 private:
     friend class ConnectionAccess;
     explicit Connection(std::unique_ptr<ConnectionBackend> backend);

@@ -64,6 +64,9 @@ const QHash<QString, Entry> &entries()
         {QStringLiteral("pdf"), {"FILE", "write the pages to this PDF (written beside it first, then renamed over it)"}},
         {QStringLiteral("printer"), {"QUEUE", "print on this CUPS queue"}},
         {QStringLiteral("wait"), {"", "with --printer: wait until CUPS has completed the job before marking and exiting"}},
+        {QStringLiteral("stats"),
+         {"", "afterwards, on standard error: statements and round trips to the database per voucher and the time "
+              "spent waiting on it"}},
         {QStringLiteral("png"), {"DIR", "write the preview image of every page into this folder (0001-p1.png, …)"}},
         {QStringLiteral("overlay:png"), {"FILE", "the preview image to write"}},
         {QStringLiteral("overlay:pdf"), {"FILE", "calibrate: write the calibration sheet to this PDF (300 × 139.7 mm)"}},

@@ -22,11 +22,13 @@
 #include "render/RenderOverlay.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTextStream>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -272,7 +274,7 @@ int runPrint(const QStringList &args)
     const CommandLine cl(PrintRun::normalised(args),
                          PrintRun::valueOptions()
                              + QStringList{QStringLiteral("pdf"), QStringLiteral("printer"), QStringLiteral("per-sheet")},
-                         PrintRun::flagOptions() + QStringList{QStringLiteral("wait")});
+                         PrintRun::flagOptions() + QStringList{QStringLiteral("wait"), QStringLiteral("stats")});
     // From the start: a signal at any point ends the run through its clean-up.
     InterruptGuard interrupt;
     if (!cl.positional().isEmpty())
@@ -323,7 +325,23 @@ int runPrint(const QStringList &args)
     if (printer->isPdf())
         printer->setDocumentInfo(DocumentInfo::forRun(s, DocumentInfo::unitName(s, run.connection.get()), s.DateStart(),
                                                       s.DateEnd(), QDateTime::currentDateTime(), false));
+    run.connection->resetStatistics();
+    QElapsedTimer wall;
+    wall.start();
     const PrintLoop::Outcome outcome = printContinuously(run, loop, *printer, overlayMode, QStringLiteral("printing"));
+    if (cl.has(QStringLiteral("stats")) && outcome == PrintLoop::Outcome::Printed) {
+        const Connection::Statistics db = run.connection->statistics();
+        const double vouchers = std::max(1, s.TotalRecord);
+        std::fputs(qPrintable(QStringLiteral("database: %1 statements, %2 round trips (%3 and %4 per voucher), "
+                                             "%5 s of %6 s waiting on it\n")
+                                  .arg(db.statements)
+                                  .arg(db.roundTrips)
+                                  .arg(db.statements / vouchers, 0, 'f', 2)
+                                  .arg(db.roundTrips / vouchers, 0, 'f', 2)
+                                  .arg(db.waitNanoseconds / 1e9, 0, 'f', 2)
+                                  .arg(wall.nsecsElapsed() / 1e9, 0, 'f', 2)),
+                   stderr);
+    }
 
     QTextStream out(stdout);
     const int perSheetUsed = printer->pagesPerSheet();
@@ -370,5 +388,5 @@ KORVADA_COMMAND(print,
                 "print (--db PATH | --odbc STRING | --pg STRING) [--from DATE] [--to DATE] [--query TEXT | FILTERS] [--pdf FILE | --printer QUEUE] "
                 "[--foreign] [--general-layout] [--summarise [LEVEL]] [--to-account] [--mono] [--caption-entered] "
                 "[--caption-receipt] [--caption-cashier] [--no-detail-codes] [--no-writeoff] [--short-dimensions] "
-                "[--account-font=PERCENT] [--zoom=RATE] [--overlay] [--per-sheet N] [--wait]",
+                "[--account-font=PERCENT] [--zoom=RATE] [--overlay] [--per-sheet N] [--wait] [--stats]",
                 "prints every page of the selected vouchers in the ruled form and marks them printed", runPrint);

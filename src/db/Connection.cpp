@@ -6,9 +6,28 @@
 #include "db/postgres/PostgresBackend.h"
 #include "db/sqlite/SqliteBackend.h"
 
+#include <QElapsedTimer>
 #include <QSysInfo>
 
 namespace korvada {
+
+namespace {
+
+// Adds the time of one call to the connection's wait.
+class Waiting
+{
+public:
+    explicit Waiting(ConnectionBackend &b) : m_b(b) { m_timer.start(); }
+    ~Waiting() { m_b.stats.waitNanoseconds += m_timer.nsecsElapsed(); }
+    Waiting(const Waiting &) = delete;
+    Waiting &operator=(const Waiting &) = delete;
+
+private:
+    ConnectionBackend &m_b;
+    QElapsedTimer m_timer;
+};
+
+} // namespace
 
 Connection::Timeouts Connection::Timeouts::configured()
 {
@@ -78,21 +97,25 @@ QString Connection::qtConnectionName() const
 
 void Connection::Execute(const QString &statement, const QVariantList &params)
 {
+    const Waiting waiting(*d);
     d->execute(statement, params);
 }
 
 void Connection::executeScript(const QString &script)
 {
+    const Waiting waiting(*d);
     d->executeScript(script);
 }
 
 Recordset Connection::Open(const QString &statement, const QVariantList &params)
 {
+    const Waiting waiting(*d);
     return d->open(statement, params);
 }
 
 QVariant Connection::scalar(const QString &statement, const QVariantList &params)
 {
+    const Waiting waiting(*d);
     return d->scalar(statement, params);
 }
 
@@ -103,6 +126,7 @@ std::optional<bool> Connection::readsOnly(const QString &statement)
 
 Recordset Connection::openReadOnly(const QString &statement, const QVariantList &params)
 {
+    const Waiting waiting(*d);
     return d->openReadOnly(statement, params);
 }
 
@@ -123,16 +147,19 @@ void Connection::setBusyTimeout(int milliseconds)
 
 void Connection::begin()
 {
+    const Waiting waiting(*d);
     d->begin();
 }
 
 void Connection::commit()
 {
+    const Waiting waiting(*d);
     d->commit();
 }
 
 void Connection::rollback()
 {
+    const Waiting waiting(*d);
     d->rollback();
 }
 
@@ -144,6 +171,16 @@ bool Connection::isOpen() const
 void Connection::close()
 {
     d->close();
+}
+
+Connection::Statistics Connection::statistics() const
+{
+    return d->stats;
+}
+
+void Connection::resetStatistics()
+{
+    d->stats = {};
 }
 
 } // namespace korvada

@@ -111,6 +111,7 @@ void ConnectionBackend::failTransaction(const QString &error, const QString &ste
 void ConnectionBackend::begin()
 {
     requireOpen();
+    countStatement();
     QSqlDatabase database = db();
     if (!database.transaction())
         failTransaction(errorText(database.lastError()), QStringLiteral("begin transaction"));
@@ -119,6 +120,7 @@ void ConnectionBackend::begin()
 void ConnectionBackend::commit()
 {
     requireOpen();
+    countStatement();
     QSqlDatabase database = db();
     if (!database.commit())
         failTransaction(errorText(database.lastError()), QStringLiteral("commit"));
@@ -127,6 +129,7 @@ void ConnectionBackend::commit()
 void ConnectionBackend::rollback()
 {
     requireOpen();
+    countStatement();
     QSqlDatabase database = db();
     dropCache();
     if (!database.rollback())

@@ -50,6 +50,16 @@ public:
     Connection::Timeouts timeouts;
     // A session the server ended: no statement is tried on it again.
     bool lost = false;
+    Connection::Statistics stats;
+
+    // One statement sent, in one exchange with a server where there is one.
+    void countStatement() { ++stats.statements, countExchanges(1); }
+    // Exchanges that run no statement of their own (preparing, releasing).
+    void countExchanges(qint64 n)
+    {
+        if (hasServer())
+            stats.roundTrips += n;
+    }
 
     QSqlDatabase db() const { return QSqlDatabase::database(qtName, false); }
     // `text` with every secret masked.
@@ -58,6 +68,8 @@ public:
 
 protected:
     explicit ConnectionBackend(SqlDialect::Kind kind);
+    // False where the engine runs in this process.
+    virtual bool hasServer() const { return true; }
     // Whether the server has ended the session (a driver may still call it open).
     virtual bool sessionEnded() const { return false; }
     // A second try would only fail without words, and every later statement too.

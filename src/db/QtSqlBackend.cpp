@@ -28,19 +28,56 @@ std::shared_ptr<QSqlQuery> QtSqlBackend::prepared(const QString &statement, bool
     checkOneStatement(statement);
     auto q = std::make_shared<QSqlQuery>(db());
     q->setForwardOnly(true);
+    if (preparesOnServer())
+        countExchanges(1);
     if (!q->prepare(dialect->serverText(statement)))
         throw Error(clean(errorText(q->lastError())), statement);
     onPrepared(*q);
     if (!isSchemaChange(statement)) {
-        if (m_cache.size() >= dbdetail::kMaxCachedStatements)
+        if (m_cache.size() >= dbdetail::kMaxCachedStatements) {
+            if (preparesOnServer())
+                countExchanges(m_cache.size());
             m_cache.clear();
+        }
         m_cache.insert(statement, q);
     }
     return q;
 }
 
+void QtSqlBackend::forgetCached(const QString &statement)
+{
+    if (m_cache.remove(statement) && preparesOnServer())
+        countExchanges(1);
+}
+
+std::shared_ptr<QSqlQuery> QtSqlBackend::runFirstTime(const QString &statement, const QVariantList &params)
+{
+    if (m_cache.contains(statement) || m_seen.contains(statement))
+        return nullptr;
+    const std::optional<QString> text = withValuesWritten(dialect->serverText(statement), params);
+    if (!text)
+        return nullptr;
+    checkOneStatement(statement);
+    if (m_seen.size() >= 4 * dbdetail::kMaxCachedStatements)
+        m_seen.clear();
+    m_seen.insert(statement);
+    auto q = std::make_shared<QSqlQuery>(db());
+    q->setForwardOnly(true);
+    onPrepared(*q);
+    countStatement();
+    if (q->exec(*text))
+        return q;
+    const QSqlError error = q->lastError();
+    const QString message = clean(errorText(error));
+    q->finish();
+    if (endsSession(error) || sessionEnded())
+        loseSession(message, statement);
+    throw Error(message, statement);
+}
+
 void QtSqlBackend::runPlain(const QString &statement)
 {
+    countStatement();
     QSqlQuery q(db());
     if (!q.exec(statement))
         throw Error(clean(errorText(q.lastError())), statement);
@@ -53,6 +90,8 @@ void QtSqlBackend::dropCache()
     releaseStatements([this] {
         for (const auto &q : std::as_const(m_cache))
             q->finish();
+        if (preparesOnServer())
+            countExchanges(m_cache.size());
         m_cache.clear();
     });
 }
@@ -62,16 +101,21 @@ void QtSqlBackend::dropCache()
 std::shared_ptr<QSqlQuery> QtSqlBackend::run(const QString &statement, const QVariantList &params)
 {
     requireOpen();
-    if (isSchemaChange(statement))
+    if (isSchemaChange(statement) && schemaChangeSpoilsStatements())
         dropCache();
     if (!preparesSchemaChanges() && isSchemaChange(statement)) {
         checkOneStatement(statement);
         auto q = std::make_shared<QSqlQuery>(db());
         if (!params.isEmpty())
             throw Error(QStringLiteral("Parameter count mismatch"), statement);
+        countStatement();
         if (!q->exec(dialect->serverText(statement)))
             throw Error(clean(errorText(q->lastError())), statement);
         return q;
+    }
+    if (!isSchemaChange(statement)) {
+        if (auto q = runFirstTime(statement, params))
+            return q;
     }
     QString failure;
     for (int attempt = 0;; ++attempt) {
@@ -83,16 +127,17 @@ std::shared_ptr<QSqlQuery> QtSqlBackend::run(const QString &statement, const QVa
         } catch (const Error &) {
             if (attempt > 0 || transactionSpoilt())
                 throw;
-            m_cache.remove(statement);
+            forgetCached(statement);
             continue;
         }
         for (int i = 0; i < params.size(); ++i)
             q->bindValue(i, params.at(i));
+        countStatement();
         if (q->exec())
             return q;
         const QString message = clean(errorText(q->lastError()));
         q->finish();
-        m_cache.remove(statement);
+        forgetCached(statement);
         // Its release fails too when the session or its transaction is gone.
         releaseStatements([&q] { q.reset(); });
         if (sessionEnded())

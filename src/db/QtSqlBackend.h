@@ -3,16 +3,21 @@
 #include "db/ConnectionBackend.h"
 
 #include <QHash>
+#include <QSet>
+#include <optional>
 #include <functional>
 
+class QSqlError;
 class QSqlQuery;
 
 namespace korvada {
 
 // The back ends whose statements run through a Qt SQL driver: prepared
-// statements kept per text, a spoilt one prepared afresh once. The hooks let
-// an engine bound a statement, split nothing it must not, and tell a lost
-// session from a failed statement.
+// statements kept per text, a spoilt one prepared afresh once. Where the
+// engine can take a statement with its values written in, a text is prepared
+// only when it comes again: one sent once costs one exchange, not a prepare,
+// an execution and a release. The hooks let an engine bound a statement,
+// split nothing it must not, and tell a lost session from a failed statement.
 class QtSqlBackend : public ConnectionBackend
 {
 public:
@@ -54,6 +59,22 @@ protected:
     virtual bool transactionSpoilt() const { return false; }
     // Runs `release`, which lets prepared statements go.
     virtual void releaseStatements(const std::function<void()> &release) { release(); }
+    // Whether the error says the server has ended the session (which the
+    // driver may not have noticed yet).
+    virtual bool endsSession(const QSqlError &) const { return false; }
+    // Whether preparing and releasing a statement are exchanges of their own.
+    virtual bool preparesOnServer() const { return true; }
+    // Whether a schema change spoils the prepared statements (else the server
+    // plans them afresh itself).
+    virtual bool schemaChangeSpoilsStatements() const { return true; }
+    // The server's text with `params` written in as literals, to be run
+    // unprepared; nullopt where the engine cannot take it so.
+    virtual std::optional<QString> withValuesWritten(const QString &serverText, const QVariantList &params) const
+    {
+        Q_UNUSED(serverText);
+        Q_UNUSED(params);
+        return std::nullopt;
+    }
 
     // A statement run as it is, unprepared (transaction control).
     void runPlain(const QString &statement);
@@ -63,8 +84,13 @@ protected:
 
 private:
     std::shared_ptr<QSqlQuery> prepared(const QString &statement, bool fresh);
+    // Runs a text seen for the first time unprepared; null where it is to be prepared.
+    std::shared_ptr<QSqlQuery> runFirstTime(const QString &statement, const QVariantList &params);
+    void forgetCached(const QString &statement);
 
     QHash<QString, std::shared_ptr<QSqlQuery>> m_cache;
+    // Texts run once unprepared: the next run prepares them.
+    QSet<QString> m_seen;
 };
 
 } // namespace korvada

@@ -49,15 +49,15 @@ void PrintedMarks::commit(Connection &db)
 {
     if (m_list.empty())
         return;
-    // SQL Server receives the bookkeeping application's own statement; the
-    // other engines one bound text, prepared once for the whole document.
     const QList<Voucher> vouchers = pending();
+    QList<QPair<QDate, qint64>> keys;
+    keys.reserve(vouchers.size());
+    for (const Voucher &v : vouchers)
+        keys.append({v.day, v.serial});
     db.begin();
     try {
-        for (const Voucher &v : vouchers) {
-            const SqlStatement s = markPrinted(dialectOf(db), v.day, v.serial);
+        for (const SqlStatement &s : markPrintedBatches(dialectOf(db), keys))
             db.Execute(s.text(), s.params());
-        }
         db.commit();
     } catch (...) {
         try {

@@ -438,6 +438,55 @@ private slots:
         c->executeScript(QStringLiteral("drop trigger mark_logger on [05凭证相关内容A]"));
     }
 
+    // A print run of three vouchers costs the server a few statements a
+    // voucher and a constant, as its own log counts them: a statement sent
+    // once is one statement, a repeated one is prepared once, and the marks
+    // are one statement for the document.
+    void fewStatementsPerVoucher_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("perVoucher");
+        // A page's lines and totals (one voucher of the three has two pages).
+        QTest::newRow("plain") << QStringList() << 3;
+        // The line table too: drop, create, fill and count it.
+        QTest::newRow("summarised") << QStringList{QStringLiteral("--summarise")} << 8;
+    }
+    void fewStatementsPerVoucher()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(int, perVoucher);
+        // The driver's and the connection's settings, the host's settings,
+        // the list, the marks' transaction, preparing and releasing the
+        // repeated texts.
+        constexpr int kConstant = 40;
+        auto c = open();
+        const QString logSize = QStringLiteral("select (pg_stat_file('server.log',true)).size");
+        qint64 from = 0;
+        try {
+            const QVariant size = c->scalar(logSize);
+            if (!size.isValid() || size.isNull())
+                QSKIP("the server does not log to server.log in its data directory");
+            from = size.toLongLong();
+        } catch (const Error &e) {
+            QSKIP(qPrintable(QStringLiteral("the server's log cannot be read: ") + e.description()));
+        }
+        c->Execute(QStringLiteral("update [05凭证相关内容A] set 是否打印=0"));
+        c->executeScript(QStringLiteral("alter database ") + m_dbName + QStringLiteral(" set log_statement='all'"));
+        const auto quiet = qScopeGuard([&] { c->executeScript(QStringLiteral("alter database ") + m_dbName + QStringLiteral(" reset log_statement")); });
+        const Run r = run(QStringList{QStringLiteral("print"), QStringLiteral("--pg"), m_pg, QStringLiteral("--from"),
+                                      QStringLiteral("2026-11-01"), QStringLiteral("--to"), QStringLiteral("2026-11-30"),
+                                      QStringLiteral("--serial"), QStringLiteral("1:3"), QStringLiteral("--pdf"),
+                                      m_dir.filePath(QStringLiteral("three.pdf"))}
+                          + options);
+        QVERIFY2(r.status == 0 && r.out.startsWith(QStringLiteral("3 vouchers")), qPrintable(r.out + r.err));
+        const QString log = c->scalar(QStringLiteral("select pg_read_file('server.log',?,(") + logSize + QStringLiteral(")-?)"),
+                                      {from, from})
+                                .toString();
+        const qsizetype statements = log.count(QStringLiteral("LOG:  statement: "));
+        QVERIFY2(statements > 3 && statements <= 3 * perVoucher + kConstant, qPrintable(QString::number(statements) + u'\n' + log));
+        QCOMPARE(c->scalar(QStringLiteral("select count(*) from [05凭证相关内容A] where 是否打印=-1")).toInt(), 3);
+    }
+
     // The server stops in the middle of a run: one clear line, no PDF, nothing marked.
     // Hostile list queries through the tool: refused with one line (status
     // 1) or run as the one select they are; the canary keeps its row and no

@@ -1,4 +1,5 @@
 #include <korvada/Connection.h>
+#include <korvada/Error.h>
 #include "common/Prompt.h"
 #include "common/SettingsStore.h"
 #include "controller/PrintLoop.h"
@@ -8,6 +9,7 @@
 #include "output/PrinterPrintObject.h"
 #include "printer/PrinterSettingsStore.h"
 #include "render/NormalRenderer.h"
+#include "render/PrintedMarks.h"
 #include "render/RenderCommon.h"
 #include "support/PdfText.h"
 #include "support/TestDatabase.h"
@@ -171,6 +173,16 @@ class TestPrintLoop : public QObject
             controller->setRenderers(&renderer, nullptr);
         }
         ~Fixture() { controller.reset(); }
+        QList<int> printedSerials() const
+        {
+            QList<int> out;
+            Recordset rows = db.openAnother(QStringLiteral("CHECK"))
+                                       ->Open(QStringLiteral("select 凭证连续编号 from [05凭证相关内容A] where 是否打印=-1 "
+                                                             "order by 凭证连续编号"));
+            for (const QVariantList &row : rows.GetRows())
+                out.append(row.at(0).toInt());
+            return out;
+        }
         int printed() const
         {
             return db.openAnother(QStringLiteral("CHECK"))
@@ -477,6 +489,43 @@ private slots:
         QCOMPARE(f.printed(), 0);
         QVERIFY(!QFile::exists(f.pdf));
         QVERIFY(f.renderer.printedMarks().isEmpty());
+    }
+
+    // The marks go together (one statement on PostgreSQL, one transaction
+    // here), each by its day and serial: a serial of another day is not that
+    // voucher. One refused leaves every voucher unmarked.
+    void marksExactlyTheDocumentsVouchers_data()
+    {
+        QTest::addColumn<bool>("refuse");
+        QTest::newRow("marked") << false;
+        QTest::newRow("one refused") << true;
+    }
+    void marksExactlyTheDocumentsVouchers()
+    {
+        QFETCH(bool, refuse);
+        Fixture f({2, 3, 1, 4});
+        if (refuse) {
+            f.db->executeScript(test::TestDatabase::onPostgres()
+                                    ? QStringLiteral("create function refuse_mark() returns trigger language plpgsql as $$ "
+                                                     "begin raise exception 'refused'; end $$;"
+                                                     "create trigger refuse_mark before update on [05凭证相关内容A] for each "
+                                                     "row when (new.凭证连续编号=3) execute function refuse_mark();")
+                                    : QStringLiteral("create trigger refuse_mark before update on [05凭证相关内容A] when "
+                                                     "new.凭证连续编号=3 begin select raise(abort,'refused'); end;"));
+        }
+        const QDate day = QDate::fromString(Day, Qt::ISODate);
+        PrintedMarks marks;
+        for (const auto &[d, serial] : QList<QPair<QDate, int>>{{day, 1}, {day, 3}, {day, 1}, {day.addDays(1), 2}, {day, 4}})
+            marks.add(d, serial);
+        if (refuse) {
+            QVERIFY_THROWS_EXCEPTION(Error, marks.commit(*f.connection));
+            QCOMPARE(f.printedSerials(), QList<int>());
+            QVERIFY(!marks.isEmpty() && !marks.wasMarked(day, 1));
+        } else {
+            marks.commit(*f.connection);
+            QCOMPARE(f.printedSerials(), (QList<int>{1, 3, 4}));
+            QVERIFY(marks.isEmpty() && marks.wasMarked(day, 4) && !marks.wasMarked(day, 2));
+        }
     }
 
     void failedDocumentMarksNothing()

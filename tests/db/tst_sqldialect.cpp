@@ -87,6 +87,24 @@ private slots:
         }));
     }
 
+    // The server's marks: its own statement a voucher, a batch of them to an exchange.
+    void tsqlMarkBatches()
+    {
+        const SqlDialect &t = *m_tsql;
+        QList<QPair<QDate, qint64>> vouchers;
+        QStringList texts;
+        for (int i = 0; i < kMarksPerBatch + 2; ++i) {
+            vouchers.append({QDate(2026, 11, 1).addDays(i % 30), i + 1});
+            texts.append(markPrintedStatement(t, vouchers.last().first, vouchers.last().second));
+        }
+        const std::vector<SqlStatement> batches = markPrintedBatches(t, vouchers);
+        QCOMPARE(batches.size(), size_t(2));
+        QCOMPARE(batches[0].text(), texts.mid(0, kMarksPerBatch).join(u'\n'));
+        QCOMPARE(batches[1].text(), texts.mid(kMarksPerBatch).join(u'\n'));
+        QVERIFY(batches[0].params().isEmpty() && batches[1].params().isEmpty());
+        KORVADA_TSQL_GATE(QStringList{batches[1].text()});
+    }
+
     void serverSchemaScriptParses()
     {
         QFile f(qEnvironmentVariable("KORVADA_SOURCE_DIR") + QStringLiteral("/sql/host-schema.sql"));

@@ -248,6 +248,7 @@ void OdbcBackend::executeScript(const QString &script)
         if (!q.prepare(batch))
             throw Error(clean(errorText(q.lastError())), batch.trimmed().left(200));
         onPrepared(q);
+        countStatement();
         if (!q.exec())
             throw Error(deadline.message(clean(errorText(q.lastError()))), batch.trimmed().left(200));
     }

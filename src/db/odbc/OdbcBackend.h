@@ -29,6 +29,8 @@ private:
     QString deadlineMessage(const QString &driverMessage) const override;
     // The driver ends a statement that outlasts the timeout, reads included.
     void onPrepared(QSqlQuery &q) const override;
+    // FreeTDS sends a statement's text with its first execution.
+    bool preparesOnServer() const override { return false; }
 
     std::unique_ptr<OdbcWatchdog> m_watchdog;
     int m_socket = -1;

@@ -3,9 +3,11 @@
 #include <korvada/Error.h>
 #include "db/postgres/PostgresConnInfo.h"
 #include "db/postgres/PostgresDialect.h"
+#include "db/SqlLexer.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -47,11 +49,19 @@ void setNoticeProcessor(const QVariant &handle, NoticeProcessor processor)
 bool pqConnectionBad(const QVariant &handle)
 {
     using Status = int (*)(const void *connection);
+    using ConsumeInput = int (*)(void *connection);
     static const auto status = reinterpret_cast<Status>(libpqFunction("PQstatus"));
+    static const auto consumeInput = reinterpret_cast<ConsumeInput>(libpqFunction("PQconsumeInput"));
     if (!status || !isPgConnection(handle))
         return false;
-    const void *connection = *static_cast<void *const *>(handle.constData());
-    return !connection || status(connection) == 1;
+    void *connection = *static_cast<void *const *>(handle.constData());
+    if (!connection)
+        return true;
+    // A server ending the session sends its last words and closes: libpq
+    // notices the close only when it reads again.
+    if (status(connection) != 1 && consumeInput)
+        consumeInput(connection);
+    return status(connection) == 1;
 }
 
 // libpq's PQtransactionStatus: PQTRANS_IDLE outside a transaction block,
@@ -82,6 +92,28 @@ int pqTransactionStatus(const QVariant &handle)
             clear(result);
     }
     return status(connection);
+}
+
+// NULL as the driver binds it: an empty variant, or a null text, byte array
+// or invalid day and time.
+bool isNullValue(const QVariant &value)
+{
+    if (value.isNull())
+        return true;
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return value.toString().isNull();
+    case QMetaType::QByteArray:
+        return value.toByteArray().isNull();
+    case QMetaType::QDate:
+        return !value.toDate().isValid();
+    case QMetaType::QDateTime:
+        return !value.toDateTime().isValid();
+    case QMetaType::QTime:
+        return !value.toTime().isValid();
+    default:
+        return false;
+    }
 }
 
 // A server's notices and its words when it ends the session would go to
@@ -202,16 +234,56 @@ bool PostgresBackend::sessionEnded() const
     return !db().isOpen() || pqConnectionBad(db().driver()->handle());
 }
 
+bool PostgresBackend::endsSession(const QSqlError &error) const
+{
+    const QString code = error.nativeErrorCode();
+    return code.startsWith(QLatin1String("57P")) || code.startsWith(QLatin1String("08"));
+}
+
 void PostgresBackend::releaseStatements(const std::function<void()> &release)
 {
     const QuietStatementRelease quiet(true);
     release();
 }
 
+std::optional<QString> PostgresBackend::withValuesWritten(const QString &serverText, const QVariantList &params) const
+{
+    QString out;
+    out.reserve(serverText.size() + 16 * params.size());
+    SqlLexer lexer(serverText, SqlDialect::Kind::Postgres);
+    qsizetype copied = 0;
+    qsizetype next = 0;
+    const QSqlDriver *driver = db().driver();
+    for (;;) {
+        const SqlLexer::Token t = lexer.next();
+        if (t == SqlLexer::Token::End)
+            break;
+        // Where the driver would find a marker the reading cannot confirm, it is prepared.
+        if (t == SqlLexer::Token::Unreadable || t == SqlLexer::Token::Parameter)
+            return std::nullopt;
+        if (t != SqlLexer::Token::Symbol || lexer.token() != u"?")
+            continue;
+        if (next >= params.size())
+            return std::nullopt;
+        const QVariant &value = params.at(next++);
+        QSqlField field(QString(), value.metaType());
+        if (!isNullValue(value))
+            field.setValue(value);
+        out += QStringView(serverText).mid(copied, lexer.begin() - copied);
+        out += driver->formatValue(field);
+        copied = lexer.end();
+    }
+    if (next != params.size())
+        return std::nullopt;
+    out += QStringView(serverText).mid(copied);
+    return out;
+}
+
 void PostgresBackend::executeScript(const QString &script)
 {
     requireOpen();
     dropCache();
+    countStatement();
     QSqlQuery q(db());
     if (!q.exec(dialect->serverText(script)))
         throw Error(clean(errorText(q.lastError())), script.trimmed().left(200));

@@ -28,7 +28,13 @@ private:
     // A schema change goes as it is: the server prepares only queries and changes of rows.
     bool preparesSchemaChanges() const override { return false; }
     bool transactionSpoilt() const override;
+    // The server plans a prepared statement afresh when a table it reads changes.
+    bool schemaChangeSpoilsStatements() const override { return false; }
+    // Written as the driver writes them into an EXECUTE of a prepared statement.
+    std::optional<QString> withValuesWritten(const QString &serverText, const QVariantList &params) const override;
     bool sessionEnded() const override;
+    // Operator intervention (57P…) or a connection exception (08…).
+    bool endsSession(const QSqlError &error) const override;
     void releaseStatements(const std::function<void()> &release) override;
 };
 

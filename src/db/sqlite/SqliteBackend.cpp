@@ -271,6 +271,7 @@ void SqliteBackend::rawRun(const QString &statement, const QVariantList &params,
             }
         }
         int rc;
+        countStatement();
         try {
             const Timing timing(*this);
             rc = consume(st);
@@ -305,6 +306,7 @@ void SqliteBackend::executeScript(const QString &script)
     requireOpen();
     dropCache();
     char *message = nullptr;
+    countStatement();
     const Timing timing(*this);
     const int rc = sqlite3_exec(m_raw, script.toUtf8().constData(), nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {

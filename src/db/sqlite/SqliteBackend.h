@@ -34,6 +34,7 @@ public:
 
 private:
     SqliteBackend();
+    bool hasServer() const override { return false; }
 
     class Timing;
     static int interruptWhenLate(void *self);
