@@ -11,6 +11,9 @@
 #include "controller/PreviewSession.h"
 #include "controller/PrintLoop.h"
 #include "controller/PrtPzcls.h"
+#include "controller/RunFormat.h"
+#include "db/ConnectionAccess.h"
+#include "printer/PrintLog.h"
 #include "data/PzState.h"
 #include "output/PrinterPrintObject.h"
 #include "output/TemporaryFiles.h"
@@ -261,10 +264,48 @@ using namespace korvada;
 
 namespace {
 
+// Makes the run print again the vouchers of logged run `id` whose pages reach
+// `fromPage`, drawn with that run's format options; answers whether the run
+// was an overlay run.
+bool prepareReprint(PrintRun &run, qint64 id, int fromPage)
+{
+    Connection &db = *run.connection;
+    PrintLog log(db);
+    if (db.Open(dialectOf(db).tableExistsQuery(PrintLog::runTable())).Eof())
+        throw Error(QStringLiteral("no print log in this database: there is no run %1 to reprint").arg(id));
+    const std::optional<LoggedRun> logged = log.run(id);
+    if (!logged)
+        throw Error(QStringLiteral("no run %1 in the print log").arg(id));
+    const QList<LoggedVoucher> vouchers = log.vouchers(id);
+    if (vouchers.isEmpty())
+        throw Error(QStringLiteral("run %1 printed no voucher (%2)").arg(id).arg(LoggedRun::stateName(logged->state)));
+    if (fromPage > logged->pages)
+        throw UsageError(QStringLiteral("--from-page %1: run %2 has %3 pages").arg(fromPage).arg(id).arg(logged->pages));
+    PzState &s = run.controller->state();
+    RunFormat::apply(logged->format, s);
+    QDate first;
+    QDate last;
+    for (const LoggedVoucher &v : vouchers) {
+        if (v.firstPage + v.pages <= fromPage)
+            continue;
+        first = first.isValid() ? std::min(first, v.day) : v.day;
+        last = last.isValid() ? std::max(last, v.day) : v.day;
+    }
+    if (first.isValid()) {
+        s.setDateStart(first);
+        s.setDateEnd(last);
+    }
+    const PrintLog::Statement list = PrintLog::reprintList(dialectOf(db), id, fromPage);
+    run.controller->setListQuery(list.text, list.params);
+    return logged->overlay;
+}
+
 int runPrint(const QStringList &args)
 {
     const CommandLine cl(PrintRun::normalised(args),
-                         PrintRun::valueOptions() + QStringList{QStringLiteral("pdf"), QStringLiteral("printer")},
+                         PrintRun::valueOptions()
+                             + QStringList{QStringLiteral("pdf"), QStringLiteral("printer"), QStringLiteral("reprint"),
+                                           QStringLiteral("from-page")},
                          PrintRun::flagOptions() + QStringList{QStringLiteral("wait")});
     // From the start: a signal at any point ends the run through its clean-up.
     InterruptGuard interrupt;
@@ -272,6 +313,20 @@ int runPrint(const QStringList &args)
         throw UsageError(QStringLiteral("unexpected argument '%1'").arg(cl.positional().first()));
     if (cl.has(QStringLiteral("pdf")) && cl.has(QStringLiteral("printer")))
         throw UsageError(QStringLiteral("name the output with either --pdf FILE or --printer QUEUE"));
+    qint64 reprintRun = 0;
+    int fromPage = 1;
+    if (cl.has(QStringLiteral("reprint"))) {
+        reprintRun = OptionValues::wholeNumber(QStringLiteral("reprint"), cl.value(QStringLiteral("reprint")), 1, 2147483647);
+        for (const QString &selection : {QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("query")})
+            if (cl.has(selection))
+                throw UsageError(QStringLiteral("--reprint prints the vouchers of a run: it takes no --%1").arg(selection));
+    }
+    if (cl.has(QStringLiteral("from-page"))) {
+        if (!reprintRun)
+            throw UsageError(QStringLiteral("--from-page needs --reprint RUN"));
+        fromPage = int(OptionValues::wholeNumber(QStringLiteral("from-page"), cl.value(QStringLiteral("from-page")), 1,
+                                                 2147483647));
+    }
 
     if (cl.has(QStringLiteral("pdf"))) {
         // Checked before the database is touched, so a bad path leaves nothing behind.
@@ -304,7 +359,9 @@ int runPrint(const QStringList &args)
     printer->setCancelCheck([] { return InterruptGuard::interrupted(); });
 
     PrintLoop loop(run.session->normalRenderer(), *printer);
-    const bool overlayMode = cl.has(QStringLiteral("overlay"));
+    bool overlayMode = cl.has(QStringLiteral("overlay"));
+    if (reprintRun)
+        overlayMode = prepareReprint(run, reprintRun, fromPage);
 
     PzState &s = run.controller->state();
     s.Pztd = overlayMode; // the document's title names the mode
@@ -313,6 +370,11 @@ int runPrint(const QStringList &args)
                                                       s.DateEnd(), QDateTime::currentDateTime(), false));
     const PrintLoop::Outcome outcome = printContinuously(run, loop, *printer, overlayMode, QStringLiteral("printing"));
 
+    if (loop.claimedElsewhere() > 0)
+        std::fputs(qPrintable(QStringLiteral("%1 unprinted vouchers left out: a run on %2 is printing them\n")
+                                  .arg(loop.claimedElsewhere())
+                                  .arg(loop.claimingWorkstations().join(QStringLiteral(", ")))),
+                   stderr);
     QTextStream out(stdout);
     switch (outcome) {
     case PrintLoop::Outcome::Empty:
@@ -335,6 +397,8 @@ int runPrint(const QStringList &args)
                    .arg(cl.has(QStringLiteral("wait")) ? QStringLiteral("printed as") : QStringLiteral("accepted as"),
                         printer->outputDescription());
     }
+    if (loop.loggedRun().id > 0)
+        out << QStringLiteral("logged as run %1\n").arg(loop.loggedRun().id);
     out.flush();
     // Too late to take anything back: the signal is reported, not obeyed.
     if (InterruptGuard::interrupted()) {

@@ -3,13 +3,19 @@
 #include <korvada/Connection.h>
 #include <korvada/Error.h>
 #include "controller/PrtPzcls.h"
+#include "common/SettingsStore.h"
+#include "controller/RunFormat.h"
 #include "controller/ThreadPriorityGuard.h"
 #include "data/LineAssembly.h"
 #include "data/VoucherQuery.h"
+#include "db/ConnectionAccess.h"
 #include "db/sqlite/TSqlFunctions.h"
 #include "output/PrinterError.h"
 #include "output/PrinterPrintObject.h"
 #include "render/NormalRenderer.h"
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace korvada {
 
@@ -53,6 +59,30 @@ void resetPages(PzState &s)
     s.PageCount = 1;
 }
 
+QString loginName()
+{
+    if (const passwd *pw = getpwuid(geteuid()))
+        return QString::fromLocal8Bit(pw->pw_name);
+    return qEnvironmentVariable("USER");
+}
+
+// Inside a catch block: what the exception says.
+QString caughtMessage()
+{
+    try {
+        throw;
+    } catch (const Error &e) {
+        return e.description();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+// The claims of a long run stay live while it makes progress.
+constexpr qint64 TouchEveryMs = 30000;
+
 } // namespace
 
 PrintLoop::PrintLoop(NormalRenderer &renderer, PrinterPrintObject &printer) : m_renderer(renderer), m_printer(printer)
@@ -80,7 +110,7 @@ void PrintLoop::nextPage(PrtPzcls &printing, bool voucherEnds)
         newPage();
         return;
     }
-    endDocument(printing);
+    endDocument(printing, false);
     ++m_pages;
     m_documentFirstPage = m_pages;
 }
@@ -116,7 +146,9 @@ void PrintLoop::beginVoucher(PrtPzcls &printing)
         v.total = total.toString();
     }
     v.preparer = field(QStringLiteral("制单")).toString().trimmed();
+    v.reprint = field(QStringLiteral("是否打印")).toInt() != 0 || m_renderer.printedMarks().wasMarked(v.date, v.serial);
     v.firstPage = m_pages - m_documentFirstPage + 1;
+    v.runPage = m_pages;
     m_vouchers.push_back(std::move(v));
     m_voucherFirstPage = m_pages;
 }
@@ -151,10 +183,90 @@ std::vector<PdfSection> PrintLoop::outline() const
 
 bool PrintLoop::tick(int voucher, int total)
 {
+    if (m_run.id && m_logDb && m_touched.elapsed() > TouchEveryMs) {
+        PrintLog(*m_logDb).touch(m_run.id);
+        m_touched.restart();
+    }
     return !m_progress || m_progress(voucher, total, m_pages);
 }
 
-void PrintLoop::endDocument(PrtPzcls &printing)
+void PrintLoop::logStart(PrtPzcls &printing, int vouchers)
+{
+    m_run = LoggedRun();
+    m_logDb = m_markPrinted ? printing.connection() : nullptr;
+    if (!m_logDb)
+        return;
+    PrintLog log(*m_logDb);
+    log.ensureTables();
+    m_run.operatorName = printing.context().operatorName;
+    if (m_run.operatorName.isEmpty())
+        m_run.operatorName = loginName();
+    m_run.output = m_printer.isPdf() ? m_printer.outputFileName() : m_printer.DeviceName();
+    m_run.overlay = m_overlay;
+    m_run.format = RunFormat::describe(printing.state());
+    m_run.vouchers = vouchers;
+    m_run.id = log.start(m_run);
+    m_run.vouchers = 0;
+    m_touched.start();
+}
+
+bool PrintLoop::claimUnprinted(PrtPzcls &p)
+{
+    m_claimedElsewhere = 0;
+    m_claimingWorkstations.clear();
+    if (!m_run.id || !m_logDb || !p.query() || !p.query()->unprintedOnly)
+        return true;
+    QList<LoggedVoucher> keys;
+    Recordset rows = p.list().records().Clone();
+    for (rows.MoveFirst(); !rows.Eof(); rows.MoveNext()) {
+        try {
+            const VoucherKey key = VoucherKey::fromRecord(rows);
+            keys << LoggedVoucher{0, key.day, key.serial, QString(), 0, 0, false};
+        } catch (const Error &) {
+            // a row without its key cannot be claimed; the renderer says what it cannot read
+        }
+    }
+    const int lapse = int(p.state().settings().number(QStringLiteral("Korvada"), QStringLiteral("PrintLog"),
+                                                      QStringLiteral("ClaimLapseSeconds"), 600, 10, 7 * 86400));
+    const PrintLog::Claim claim = PrintLog(*m_logDb).claim(m_run.id, keys, lapse);
+    m_claimedElsewhere = claim.elsewhere;
+    m_claimingWorkstations = claim.workstations;
+    if (claim.elsewhere == 0)
+        return true;
+    VoucherQuery mine = *p.query();
+    mine.extraCondition = PrintLog::claimedBy(dialectOf(*m_logDb), m_run.id);
+    p.setQuery(mine);
+    return !claim.mine.isEmpty() && p.OpenList(false);
+}
+
+QList<LoggedVoucher> PrintLoop::documentLog(PrtPzcls &printing) const
+{
+    QList<LoggedVoucher> out;
+    for (size_t i = m_documentVoucher; i < m_vouchers.size(); ++i) {
+        const PrintedVoucher &v = m_vouchers[i];
+        if (v.date.isValid())
+            out << LoggedVoucher{m_run.id, v.date, v.serial, v.number, v.runPage, v.pages, v.reprint};
+    }
+    if (!out.isEmpty() || !m_vouchers.empty())
+        return out;
+    // One voucher from the page on screen, or one of its pages: the list's current row.
+    const PrintedMarks &marks = m_renderer.printedMarks();
+    const VoucherList &list = printing.list();
+    for (const PrintedMarks::Voucher &m : marks.pending()) {
+        LoggedVoucher v{m_run.id, m.day, m.serial, QString(), 1, m_pages, marks.wasMarked(m.day, m.serial)};
+        if (list.hasCurrent()) {
+            const Recordset &row = list.records();
+            if (row.FieldIndex(QStringLiteral("Bh")) >= 0)
+                v.number = row.Value(QStringLiteral("Bh")).toString().trimmed();
+            if (row.FieldIndex(QStringLiteral("是否打印")) >= 0 && row.Value(QStringLiteral("是否打印")).toInt() != 0)
+                v.reprint = true;
+        }
+        out << v;
+    }
+    return out;
+}
+
+void PrintLoop::endDocument(PrtPzcls &printing, bool last)
 {
     closeVoucher(m_pages);
     PrintedMarks &marks = m_renderer.printedMarks();
@@ -182,15 +294,30 @@ void PrintLoop::endDocument(PrtPzcls &printing)
                                   e.context());
         }
     }
+    const QList<LoggedVoucher> logged = m_run.id ? documentLog(printing) : QList<LoggedVoucher>();
     m_documentVoucher = m_vouchers.size();
     Connection *db = printing.connection();
     if (!db || !m_markPrinted) {
         marks.discard();
         return;
     }
+    LoggedRun run = m_run;
+    if (run.id) {
+        run.pages = m_pages;
+        run.vouchers += int(logged.size());
+        run.output = m_printer.isPdf() ? m_printer.outputFileName() : m_printer.DeviceName();
+        run.job = m_printer.jobId();
+        run.state = !last                                                  ? LoggedRun::State::Running
+            : m_printer.isPdf() || m_printer.waitsForCompletion() ? LoggedRun::State::Completed
+                                                                  : LoggedRun::State::Accepted;
+    }
     const qsizetype vouchers = marks.pending().size();
     try {
-        marks.commit(*db);
+        marks.commit(*db, [&] {
+            if (run.id && m_logDb)
+                PrintLog(*m_logDb).complete(run, logged);
+        });
+        m_run = run;
         m_marked = int(vouchers);
     } catch (const Error &e) {
         // The output exists: say so, or the user prints it all again.
@@ -205,7 +332,7 @@ void PrintLoop::endDocument(PrtPzcls &printing)
     }
 }
 
-void PrintLoop::abandon()
+void PrintLoop::abandon(LoggedRun::State state, const QString &message)
 {
     try {
         m_printer.KillDoc();
@@ -213,6 +340,16 @@ void PrintLoop::abandon()
         // the document is gone either way
     }
     m_renderer.printedMarks().discard();
+    if (!m_run.id || !m_logDb || m_run.state != LoggedRun::State::Running)
+        return;
+    m_run.state = state;
+    m_run.message = message;
+    m_run.pages = m_pages;
+    try {
+        PrintLog(*m_logDb).finish(m_run);
+    } catch (const std::exception &) {
+        // the print's own outcome is the one to report; the row stays running until its claims lapse
+    }
 }
 
 PrintLoop::Outcome PrintLoop::PrintDq(PrtPzcls &c)
@@ -224,6 +361,7 @@ PrintLoop::Outcome PrintLoop::PrintDq(PrtPzcls &c)
     m_marked = 0;
     m_renderer.printedMarks().discard();
     try {
+        logStart(c, 1);
         PrintingScope scope(s, &m_printer, m_overlay);
         const int current = s.CurrentRecord;
         c.Draw(0, current);
@@ -247,12 +385,12 @@ PrintLoop::Outcome PrintLoop::PrintDq(PrtPzcls &c)
         endDocument(c);
     } catch (const DocumentCancelled &) {
         resetPages(s);
-        abandon();
+        abandon(LoggedRun::State::Cancelled);
         s.writeRunValue();
         return Outcome::Cancelled;
     } catch (...) {
         resetPages(s);
-        abandon();
+        abandon(LoggedRun::State::Failed, caughtMessage());
         s.writeRunValue();
         throw;
     }
@@ -271,12 +409,13 @@ PrintLoop::Outcome PrintLoop::Dydqy(PrtPzcls &c, int Pzlxbh)
     const double rate = s.Rate();
     PrintObject *target = s.PrtObject;
     try {
+        logStart(c, 1);
         s.setRate(rate * PrintScale);
         s.PrtObject = &m_printer;
         c.Draw(0, Pzlxbh);
         endDocument(c);
     } catch (...) {
-        abandon();
+        abandon(LoggedRun::State::Failed, caughtMessage());
         s.PrtObject = target;
         s.setRate(rate);
         throw;
@@ -317,6 +456,7 @@ PrintLoop::Outcome PrintLoop::PrintLxdy(PrtPzcls &c)
     to.Topnum = from.Topnum;
     to.Leftnum = from.Leftnum;
     second.setListQuery(c.listQuery(), c.list().listParams());
+    second.keepQuery(c.query());
     to.setRate(from.Rate() * PrintScale);
     to.PrtObject = &m_printer;
     const Outcome outcome = printAll(second);
@@ -334,6 +474,12 @@ PrintLoop::Outcome PrintLoop::printAll(PrtPzcls &p)
     try {
         if (!p.OpenList(false))
             return Outcome::Empty;
+        logStart(p, s.TotalRecord);
+        if (!claimUnprinted(p)) {
+            abandon(LoggedRun::State::Cancelled,
+                    QStringLiteral("every voucher was claimed by a run elsewhere (%1)").arg(m_claimingWorkstations.join(u',')));
+            return Outcome::Empty;
+        }
         m_pages = 1;
         bool ended = false;
         const int total = s.TotalRecord;
@@ -378,11 +524,11 @@ PrintLoop::Outcome PrintLoop::printAll(PrtPzcls &p)
         tick(total, total);
     } catch (const DocumentCancelled &) {
         resetPages(s);
-        abandon();
+        abandon(LoggedRun::State::Cancelled);
         return Outcome::Cancelled;
     } catch (...) {
         resetPages(s);
-        abandon();
+        abandon(LoggedRun::State::Failed, caughtMessage());
         throw;
     }
     return Outcome::Printed;

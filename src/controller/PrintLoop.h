@@ -2,8 +2,10 @@
 
 #include <korvada/Error.h>
 #include "output/PdfNavigation.h"
+#include "printer/PrintLog.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <functional>
@@ -34,8 +36,11 @@ struct PrintedVoucher
     QString file;      // a PDF printer's file that holds it
     int firstPage = 0; // its first page in that file, 1-based
     int pages = 0;
+    int runPage = 0;      // its first page in the run, 1-based
+    bool reprint = false; // printed before this run
 };
 
+class Connection;
 class NormalRenderer;
 class PrinterPrintObject;
 class PrtPzcls;
@@ -97,6 +102,12 @@ public:
     int marked() const { return m_marked; }
     // The vouchers of the last continuous run, in print order.
     const std::vector<PrintedVoucher> &vouchers() const { return m_vouchers; }
+    // The print log's row of the last run (id 0: not logged, no database).
+    const LoggedRun &loggedRun() const { return m_run; }
+    // Unprinted vouchers of the selection left out because a run elsewhere
+    // holds them, and the workstations of those runs.
+    int claimedElsewhere() const { return m_claimedElsewhere; }
+    const QStringList &claimingWorkstations() const { return m_claimingWorkstations; }
 
     // Whether an ended document marks its vouchers printed (the default).
     void setMarkPrinted(bool on) { m_markPrinted = on; }
@@ -123,8 +134,14 @@ private:
     void beginVoucher(PrtPzcls &printing);
     void closeVoucher(int lastPage);
     std::vector<PdfSection> outline() const;
-    void endDocument(PrtPzcls &printing);
-    void abandon();
+    void endDocument(PrtPzcls &printing, bool last = true);
+    void abandon(LoggedRun::State state, const QString &message = QString());
+    // The run's row in the print log, written as its document starts.
+    void logStart(PrtPzcls &printing, int vouchers);
+    QList<LoggedVoucher> documentLog(PrtPzcls &printing) const;
+    // An unprinted-only selection: claims its vouchers and narrows the list
+    // to them; false when none is left to print.
+    bool claimUnprinted(PrtPzcls &printing);
     bool tick(int voucher, int total);
 
     NormalRenderer &m_renderer;
@@ -141,6 +158,11 @@ private:
     int m_documentFirstPage = 1;  // the run's page that is that document's first
     int m_voucherFirstPage = 0;   // the run's page that is the open voucher's first (0: none open)
     bool m_summarised = false;
+    LoggedRun m_run;
+    Connection *m_logDb = nullptr;
+    QElapsedTimer m_touched;
+    int m_claimedElsewhere = 0;
+    QStringList m_claimingWorkstations;
 };
 
 } // namespace korvada

@@ -105,6 +105,7 @@ void PrtPzcls::setRecordString(const QString &text)
         ignoringErrors([&] { buildLineExpressions(); });
     }
     m_list.setRecordString(text, db ? dialectOf(*db) : SqlDialect::server(), m_state);
+    m_query.reset();
 }
 
 void PrtPzcls::setListQuery(const QString &text, const QVariantList &params)
@@ -115,6 +116,7 @@ void PrtPzcls::setListQuery(const QString &text, const QVariantList &params)
         ignoringErrors([&] { buildLineExpressions(); });
     }
     m_list.setPreparedQuery(text, params, db ? dialectOf(*db) : SqlDialect::server());
+    m_query.reset();
 }
 
 void PrtPzcls::setQuery(const VoucherQuery &query)
@@ -134,6 +136,7 @@ void PrtPzcls::setQuery(const VoucherQuery &query)
         m_state.Jsbh);
     const VoucherQuery::Statement sql = query.listQuery(dialectOf(*db), m_state.Bhlx, low, high);
     setListQuery(sql.text, sql.params);
+    m_query = query;
 }
 
 bool PrtPzcls::Query(const VoucherQuery &query)

@@ -45,9 +45,9 @@ QList<PrintedMarks::Voucher> PrintedMarks::pending() const
     return out;
 }
 
-void PrintedMarks::commit(Connection &db)
+void PrintedMarks::commit(Connection &db, const std::function<void()> &alongside)
 {
-    if (m_list.empty())
+    if (m_list.empty() && !alongside)
         return;
     // SQL Server receives the bookkeeping application's own statement; the
     // other engines one bound text, prepared once for the whole document.
@@ -58,6 +58,8 @@ void PrintedMarks::commit(Connection &db)
             const SqlStatement s = markPrinted(dialectOf(db), v.day, v.serial);
             db.Execute(s.text(), s.params());
         }
+        if (alongside)
+            alongside();
         db.commit();
     } catch (...) {
         try {
