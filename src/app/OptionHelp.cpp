@@ -50,6 +50,9 @@ const QHash<QString, Entry> &entries()
         {QStringLiteral("log:run"), {"ID", "one run with its vouchers, their first pages and page counts"}},
         {QStringLiteral("reprint"),
          {"RUN", "print again the vouchers of the logged run RUN, with that run's format options, instead of a selection"}},
+        {QStringLiteral("batch"),
+         {"N", "documents of N vouchers, each checked, submitted (or renamed FILE-0001.pdf, …), marked and logged "
+               "before the next starts; a failure keeps the complete batches"}},
         {QStringLiteral("from-page"),
          {"N", "with --reprint: only the vouchers whose pages reach page N of that run or later"}},
         {QStringLiteral("number-prefix"), {"TEXT", "only vouchers whose number (凭证编号) begins with TEXT (% and _ are wildcards)"}},

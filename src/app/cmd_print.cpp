@@ -305,7 +305,7 @@ int runPrint(const QStringList &args)
     const CommandLine cl(PrintRun::normalised(args),
                          PrintRun::valueOptions()
                              + QStringList{QStringLiteral("pdf"), QStringLiteral("printer"), QStringLiteral("reprint"),
-                                           QStringLiteral("from-page")},
+                                           QStringLiteral("from-page"), QStringLiteral("batch")},
                          PrintRun::flagOptions() + QStringList{QStringLiteral("wait")});
     // From the start: a signal at any point ends the run through its clean-up.
     InterruptGuard interrupt;
@@ -368,7 +368,30 @@ int runPrint(const QStringList &args)
     if (printer->isPdf())
         printer->setDocumentInfo(DocumentInfo::forRun(s, DocumentInfo::unitName(s, run.connection.get()), s.DateStart(),
                                                       s.DateEnd(), QDateTime::currentDateTime(), false));
-    const PrintLoop::Outcome outcome = printContinuously(run, loop, *printer, overlayMode, QStringLiteral("printing"));
+    int batch = 0;
+    if (cl.has(QStringLiteral("batch")))
+        batch = int(OptionValues::wholeNumber(QStringLiteral("batch"), cl.value(QStringLiteral("batch")), 1, 1000000));
+    else
+        batch = int(run.store->number(QStringLiteral("Korvada"), QStringLiteral("PrintLog"), QStringLiteral("BatchSize"), 0,
+                                      0, 1000000));
+    loop.setBatchSize(batch);
+    // What the complete batches left behind, when a later one did not come out.
+    const auto keptBatches = [&] {
+        if (loop.completedBatches() == 0)
+            return QString();
+        return QStringLiteral("%1 complete batches kept and marked printed (runs %2 to %3); --unprinted selects the rest")
+            .arg(loop.completedBatches())
+            .arg(loop.runIds().value(0))
+            .arg(loop.runIds().value(loop.completedBatches() - 1));
+    };
+    PrintLoop::Outcome outcome = PrintLoop::Outcome::Empty;
+    try {
+        outcome = printContinuously(run, loop, *printer, overlayMode, QStringLiteral("printing"));
+    } catch (const Error &) {
+        if (!keptBatches().isEmpty())
+            std::fputs(qPrintable(keptBatches() + u'\n'), stderr);
+        throw;
+    }
 
     if (loop.claimedElsewhere() > 0)
         std::fputs(qPrintable(QStringLiteral("%1 unprinted vouchers left out: a run on %2 is printing them\n")
@@ -380,7 +403,10 @@ int runPrint(const QStringList &args)
     case PrintLoop::Outcome::Empty:
         return 1; // the empty-selection message has been shown
     case PrintLoop::Outcome::Cancelled:
-        std::fputs("cancelled: nothing printed, no voucher marked printed\n", stderr);
+        if (!keptBatches().isEmpty())
+            std::fputs(qPrintable(QStringLiteral("cancelled: ") + keptBatches() + u'\n'), stderr);
+        else
+            std::fputs("cancelled: nothing printed, no voucher marked printed\n", stderr);
         return 130;
     case PrintLoop::Outcome::Printed:
         break;
@@ -389,7 +415,11 @@ int runPrint(const QStringList &args)
         out << QStringLiteral("%1 vouchers, %2 pages printed to %3\n")
                    .arg(s.TotalRecord)
                    .arg(loop.pages())
-                   .arg(cl.value(QStringLiteral("pdf")));
+                   .arg(batch > 0 ? QStringLiteral("%1 … %2")
+                                        .arg(PrintLoop::batchFileName(cl.value(QStringLiteral("pdf")), 1),
+                                             PrintLoop::batchFileName(cl.value(QStringLiteral("pdf")),
+                                                                      int(loop.runIds().size())))
+                                  : cl.value(QStringLiteral("pdf")));
     } else {
         out << QStringLiteral("%1 vouchers, %2 pages %3 %4\n")
                    .arg(s.TotalRecord)
@@ -397,7 +427,9 @@ int runPrint(const QStringList &args)
                    .arg(cl.has(QStringLiteral("wait")) ? QStringLiteral("printed as") : QStringLiteral("accepted as"),
                         printer->outputDescription());
     }
-    if (loop.loggedRun().id > 0)
+    if (loop.runIds().size() > 1)
+        out << QStringLiteral("logged as runs %1 to %2\n").arg(loop.runIds().first()).arg(loop.runIds().last());
+    else if (loop.loggedRun().id > 0)
         out << QStringLiteral("logged as run %1\n").arg(loop.loggedRun().id);
     out.flush();
     // Too late to take anything back: the signal is reported, not obeyed.
@@ -416,5 +448,5 @@ KORVADA_COMMAND(print,
                 "print (--db PATH | --odbc STRING | --pg STRING) [--from DATE] [--to DATE] [--query TEXT | FILTERS] [--pdf FILE | --printer QUEUE] "
                 "[--foreign] [--general-layout] [--summarise [LEVEL]] [--to-account] [--mono] [--caption-entered] "
                 "[--caption-receipt] [--caption-cashier] [--no-detail-codes] [--no-writeoff] [--short-dimensions] "
-                "[--account-font=PERCENT] [--zoom=RATE] [--overlay] [--wait]",
+                "[--account-font=PERCENT] [--zoom=RATE] [--overlay] [--wait] [--reprint RUN [--from-page N]] [--batch N]",
                 "prints every page of the selected vouchers in the ruled form and marks them printed", runPrint);

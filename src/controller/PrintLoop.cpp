@@ -14,6 +14,9 @@
 #include "output/PrinterPrintObject.h"
 #include "render/NormalRenderer.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -89,8 +92,23 @@ PrintLoop::PrintLoop(NormalRenderer &renderer, PrinterPrintObject &printer) : m_
 {
 }
 
+QString PrintLoop::batchFileName(const QString &target, int batch)
+{
+    const QFileInfo f(target);
+    QString base = f.fileName();
+    if (base.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        base.chop(4);
+    return f.dir().filePath(base + QStringLiteral("-%1.pdf").arg(batch, 4, 10, QLatin1Char('0')));
+}
+
 void PrintLoop::startRun(bool summarised)
 {
+    m_run = LoggedRun();
+    m_runIds.clear();
+    m_batches = 0;
+    m_completedBatches = 0;
+    if (m_batchSize > 0 && m_printer.isPdf() && m_batchTarget.isEmpty())
+        m_batchTarget = m_printer.outputFileName();
     m_vouchers.clear();
     m_documentVoucher = 0;
     m_documentFirstPage = 1;
@@ -106,13 +124,19 @@ void PrintLoop::newPage()
 
 void PrintLoop::nextPage(PrtPzcls &printing, bool voucherEnds)
 {
-    if (!voucherEnds || !m_documentPerVoucher || !m_printer.isPdf()) {
+    const bool batchEnds = m_batchSize > 0 && m_vouchers.size() - m_documentVoucher >= size_t(m_batchSize);
+    if (!voucherEnds || (!batchEnds && (!m_documentPerVoucher || !m_printer.isPdf()))) {
         newPage();
         return;
     }
-    endDocument(printing, false);
+    endDocument(printing, batchEnds);
     ++m_pages;
     m_documentFirstPage = m_pages;
+    if (batchEnds) {
+        if (!tick(int(m_vouchers.size()), printing.state().TotalRecord))
+            throw DocumentCancelled(QStringLiteral("cancelled"));
+        logStart(printing, printing.state().TotalRecord - int(m_vouchers.size()));
+    }
 }
 
 void PrintLoop::beginVoucher(PrtPzcls &printing)
@@ -207,18 +231,17 @@ void PrintLoop::logStart(PrtPzcls &printing, int vouchers)
     m_run.vouchers = vouchers;
     m_run.id = log.start(m_run);
     m_run.vouchers = 0;
+    m_runIds << m_run.id;
     m_touched.start();
 }
 
-bool PrintLoop::claimUnprinted(PrtPzcls &p)
+void PrintLoop::claimUnprinted(PrtPzcls &p)
 {
-    m_claimedElsewhere = 0;
-    m_claimingWorkstations.clear();
-    if (!m_run.id || !m_logDb || !p.query() || !p.query()->unprintedOnly)
-        return true;
+    if (!m_run.id || !m_logDb)
+        return;
     QList<LoggedVoucher> keys;
-    Recordset rows = p.list().records().Clone();
-    for (rows.MoveFirst(); !rows.Eof(); rows.MoveNext()) {
+    Recordset rows = m_logDb->Open(p.listQuery(), p.list().listParams());
+    for (; !rows.Eof(); rows.MoveNext()) {
         try {
             const VoucherKey key = VoucherKey::fromRecord(rows);
             keys << LoggedVoucher{0, key.day, key.serial, QString(), 0, 0, false};
@@ -232,11 +255,10 @@ bool PrintLoop::claimUnprinted(PrtPzcls &p)
     m_claimedElsewhere = claim.elsewhere;
     m_claimingWorkstations = claim.workstations;
     if (claim.elsewhere == 0)
-        return true;
+        return;
     VoucherQuery mine = *p.query();
     mine.extraCondition = PrintLog::claimedBy(dialectOf(*m_logDb), m_run.id);
     p.setQuery(mine);
-    return !claim.mine.isEmpty() && p.OpenList(false);
 }
 
 QList<LoggedVoucher> PrintLoop::documentLog(PrtPzcls &printing) const
@@ -245,7 +267,8 @@ QList<LoggedVoucher> PrintLoop::documentLog(PrtPzcls &printing) const
     for (size_t i = m_documentVoucher; i < m_vouchers.size(); ++i) {
         const PrintedVoucher &v = m_vouchers[i];
         if (v.date.isValid())
-            out << LoggedVoucher{m_run.id, v.date, v.serial, v.number, v.runPage, v.pages, v.reprint};
+            out << LoggedVoucher{m_run.id, v.date, v.serial, v.number, m_batchSize > 0 ? v.firstPage : v.runPage,
+                                 v.pages, v.reprint};
     }
     if (!out.isEmpty() || !m_vouchers.empty())
         return out;
@@ -270,12 +293,14 @@ void PrintLoop::endDocument(PrtPzcls &printing, bool last)
 {
     closeVoucher(m_pages);
     PrintedMarks &marks = m_renderer.printedMarks();
-    const bool split = m_documentPerVoucher && m_printer.isPdf();
-    if (split && m_documentVoucher == m_vouchers.size()) {
+    const bool split = (m_documentPerVoucher || m_batchSize > 0) && m_printer.isPdf();
+    if ((split || m_batchSize > 0) && m_documentVoucher == m_vouchers.size()) {
         // No voucher began in it: nothing to name it after, nor to keep.
         m_printer.KillDoc();
     } else {
-        if (split) {
+        if (split && m_batchSize > 0) {
+            m_printer.setPdfFileName(batchFileName(m_batchTarget, ++m_batches));
+        } else if (split) {
             const VoucherDocument document = m_documentPerVoucher(m_vouchers[m_documentVoucher]);
             m_printer.setPdfFileName(document.fileName);
             m_printer.setDocumentInfo(document.info);
@@ -303,7 +328,7 @@ void PrintLoop::endDocument(PrtPzcls &printing, bool last)
     }
     LoggedRun run = m_run;
     if (run.id) {
-        run.pages = m_pages;
+        run.pages = m_batchSize > 0 ? m_pages - m_documentFirstPage + 1 : m_pages;
         run.vouchers += int(logged.size());
         run.output = m_printer.isPdf() ? m_printer.outputFileName() : m_printer.DeviceName();
         run.job = m_printer.jobId();
@@ -318,6 +343,8 @@ void PrintLoop::endDocument(PrtPzcls &printing, bool last)
                 PrintLog(*m_logDb).complete(run, logged);
         });
         m_run = run;
+        if (m_batchSize > 0 && last)
+            ++m_completedBatches;
         m_marked = int(vouchers);
     } catch (const Error &e) {
         // The output exists: say so, or the user prints it all again.
@@ -468,18 +495,28 @@ PrintLoop::Outcome PrintLoop::printAll(PrtPzcls &p)
 {
     PzState &s = p.state();
     m_pages = 0;
+    m_claimedElsewhere = 0;
+    m_claimingWorkstations.clear();
     startRun(s.Hzpz);
     m_marked = 0;
     m_renderer.printedMarks().discard();
     try {
-        if (!p.OpenList(false))
-            return Outcome::Empty;
-        logStart(p, s.TotalRecord);
-        if (!claimUnprinted(p)) {
+        // An unprinted-only run claims its vouchers before the list is opened,
+        // which draws the first voucher.
+        const bool claiming = m_markPrinted && p.connection() && p.query() && p.query()->unprintedOnly;
+        if (claiming) {
+            logStart(p, 0);
+            claimUnprinted(p);
+        }
+        if (!p.OpenList(false)) {
             abandon(LoggedRun::State::Cancelled,
-                    QStringLiteral("every voucher was claimed by a run elsewhere (%1)").arg(m_claimingWorkstations.join(u',')));
+                    m_claimedElsewhere > 0 ? QStringLiteral("every unprinted voucher is claimed by a run on %1")
+                                                 .arg(m_claimingWorkstations.join(QStringLiteral(", ")))
+                                           : QStringLiteral("no voucher selected"));
             return Outcome::Empty;
         }
+        if (!claiming)
+            logStart(p, s.TotalRecord);
         m_pages = 1;
         bool ended = false;
         const int total = s.TotalRecord;

@@ -109,6 +109,16 @@ public:
     int claimedElsewhere() const { return m_claimedElsewhere; }
     const QStringList &claimingWorkstations() const { return m_claimingWorkstations; }
 
+    // Batches of `vouchers` vouchers (0: one document): each is a document
+    // and a logged run of its own, marked before the next starts; a PDF
+    // file FILE.pdf becomes FILE-0001.pdf, FILE-0002.pdf, …
+    void setBatchSize(int vouchers) { m_batchSize = std::max(0, vouchers); }
+    // Batches ended, marked and logged in the last run.
+    int completedBatches() const { return m_completedBatches; }
+    // The logged runs of the last run, one per batch.
+    const QList<qint64> &runIds() const { return m_runIds; }
+    static QString batchFileName(const QString &target, int batch);
+
     // Whether an ended document marks its vouchers printed (the default).
     void setMarkPrinted(bool on) { m_markPrinted = on; }
 
@@ -139,9 +149,8 @@ private:
     // The run's row in the print log, written as its document starts.
     void logStart(PrtPzcls &printing, int vouchers);
     QList<LoggedVoucher> documentLog(PrtPzcls &printing) const;
-    // An unprinted-only selection: claims its vouchers and narrows the list
-    // to them; false when none is left to print.
-    bool claimUnprinted(PrtPzcls &printing);
+    // An unprinted-only selection: claims its vouchers and narrows the list to them.
+    void claimUnprinted(PrtPzcls &printing);
     bool tick(int voucher, int total);
 
     NormalRenderer &m_renderer;
@@ -161,6 +170,11 @@ private:
     LoggedRun m_run;
     Connection *m_logDb = nullptr;
     QElapsedTimer m_touched;
+    QList<qint64> m_runIds;
+    int m_batchSize = 0;
+    int m_batches = 0;
+    int m_completedBatches = 0;
+    QString m_batchTarget;
     int m_claimedElsewhere = 0;
     QStringList m_claimingWorkstations;
 };

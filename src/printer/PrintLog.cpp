@@ -212,10 +212,10 @@ PrintLog::Statement PrintLog::claim(const SqlDialect &d, qint64 id, const QList<
     // One statement: the server's MERGE under HOLDLOCK, elsewhere an upsert,
     // which takes a key another run holds only once that run's claim lapsed.
     if (d.kind() == Kind::TSql)
-        return {QStringLiteral("MERGE ") + kClaims + QStringLiteral(" WITH (HOLDLOCK) AS c USING (VALUES ") + rows
-                    + QStringLiteral(") AS k (凭证日期,凭证序号) ON c.凭证日期=k.凭证日期 AND c.凭证序号=k.凭证序号 "
-                                     "WHEN MATCHED AND NOT ")
-                    + liveRun(d, QStringLiteral("c.打印编号"), lapseSeconds) + QStringLiteral(" THEN UPDATE SET 打印编号=")
+        return {QStringLiteral("MERGE ") + kClaims + QStringLiteral(" WITH (HOLDLOCK) USING (VALUES ") + rows
+                    + QStringLiteral(") AS k (凭证日期,凭证序号) ON ") + kClaims + QStringLiteral(".凭证日期=k.凭证日期 AND ")
+                    + kClaims + QStringLiteral(".凭证序号=k.凭证序号 WHEN MATCHED AND NOT ")
+                    + liveRun(d, kClaims + QStringLiteral(".打印编号"), lapseSeconds) + QStringLiteral(" THEN UPDATE SET 打印编号=")
                     + run
                     + QStringLiteral(" WHEN NOT MATCHED THEN INSERT (凭证日期,凭证序号,打印编号) VALUES (k.凭证日期,k.凭证序号,")
                     + run + QStringLiteral(");"),
