@@ -73,6 +73,7 @@ const QHash<QString, Entry> &entries()
                   "cash-bank-detail or cash-bank-detail-receipt"}},
         {QStringLiteral("unprinted"), {"", "only vouchers not printed yet"}},
         {QStringLiteral("query-panel"), {"", "open the query panel (查询, F2) over the window, as for a screenshot"}},
+        {QStringLiteral("print-log"), {"", "open the print log (打印管理 → 打印记录) over the window, as for a screenshot"}},
         {QStringLiteral("pdf"), {"FILE", "write the pages to this PDF (written beside it first, then renamed over it)"}},
         {QStringLiteral("printer"), {"QUEUE", "print on this CUPS queue"}},
         {QStringLiteral("wait"), {"", "with --printer: wait until CUPS has completed the job before marking and exiting"}},

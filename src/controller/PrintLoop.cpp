@@ -15,6 +15,7 @@
 #include "render/NormalRenderer.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QFileInfo>
 
 #include <pwd.h>
@@ -482,13 +483,27 @@ PrintLoop::Outcome PrintLoop::PrintLxdy(PrtPzcls &c)
     to.setDateEnd(from.DateEnd());
     to.Topnum = from.Topnum;
     to.Leftnum = from.Leftnum;
-    second.setListQuery(c.listQuery(), c.list().listParams());
-    second.keepQuery(c.query());
+    if (m_reprintList) {
+        second.setListQuery(m_reprintList->text, m_reprintList->params);
+    } else {
+        second.setListQuery(c.listQuery(), c.list().listParams());
+        second.keepQuery(c.query());
+    }
     to.setRate(from.Rate() * PrintScale);
     to.PrtObject = &m_printer;
     const Outcome outcome = printAll(second);
     c.state().writeRunValue();
     return outcome;
+}
+
+PrintLoop::Outcome PrintLoop::reprint(PrtPzcls &c, qint64 run, int fromPage)
+{
+    Connection *db = c.connection();
+    if (!db)
+        throw Error(QStringLiteral("没有数据库连接"), QStringLiteral("reprint"));
+    m_reprintList = PrintLog::reprintList(dialectOf(*db), run, fromPage);
+    const auto reset = qScopeGuard([this] { m_reprintList.reset(); });
+    return PrintLxdy(c);
 }
 
 PrintLoop::Outcome PrintLoop::printAll(PrtPzcls &p)

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace korvada {
@@ -92,6 +93,9 @@ public:
     // Every page of every voucher the controller selects, on a second
     // controller filled with copies of its options.
     Outcome PrintLxdy(PrtPzcls &controller);
+    // The vouchers of logged run `run` whose pages reach `fromPage`, as
+    // PrintLxdy prints a selection.
+    Outcome reprint(PrtPzcls &controller, qint64 run, int fromPage);
     // The continuous loop on a controller already set up for printing
     // (options, list query, Rate, PrtObject): opens its list and prints all.
     Outcome printAll(PrtPzcls &printing);
@@ -175,6 +179,7 @@ private:
     int m_batches = 0;
     int m_completedBatches = 0;
     QString m_batchTarget;
+    std::optional<PrintLog::Statement> m_reprintList;
     int m_claimedElsewhere = 0;
     QStringList m_claimingWorkstations;
 };

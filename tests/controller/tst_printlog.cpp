@@ -110,6 +110,7 @@ private slots:
     void endedRunsKeepTheirState();
     void reprintFromPage_data();
     void reprintFromPage();
+    void batchFailureKeepsCompleteBatches();
     void unprintedRunsTakeDisjointClaims();
     void serverTexts();
 };
@@ -229,6 +230,34 @@ void TestPrintLog::reprintFromPage()
     for (const LoggedVoucher &v : vouchers)
         pages += v.pages;
     QCOMPARE(test::pdfPages(a.pdf), pages);
+}
+
+void TestPrintLog::batchFailureKeepsCompleteBatches()
+{
+    test::TestDatabase db;
+    for (int i = 1; i <= 8; ++i)
+        addTransfer(*db, i, i == 4 ? 7 : 3);
+    Station a(db, QStringLiteral("PC01"));
+    // The third batch's file cannot be put in place: a folder holds its name.
+    QVERIFY(QDir().mkpath(PrintLoop::batchFileName(a.pdf, 3)));
+    PrintLoop loop(a.renderer, *a.printer);
+    loop.setBatchSize(3);
+    QVERIFY_THROWS_EXCEPTION(Error, a.print(loop));
+    QCOMPARE(loop.completedBatches(), 2);
+    QCOMPARE(test::pdfPages(PrintLoop::batchFileName(a.pdf, 1)), 3);
+    QCOMPARE(test::pdfPages(PrintLoop::batchFileName(a.pdf, 2)), 4);
+    PrintLog log(*db);
+    const QList<LoggedRun> runs = log.runs();
+    QCOMPARE(runs.size(), 3);
+    QCOMPARE(runs[0].state, LoggedRun::State::Failed);
+    QCOMPARE(runs[1].state, LoggedRun::State::Completed);
+    QCOMPARE(runs[2].state, LoggedRun::State::Completed);
+    QCOMPARE(runs[1].output, PrintLoop::batchFileName(a.pdf, 2));
+    QCOMPARE(serials(log.vouchers(runs[1].id)), (QList<int>{4, 5, 6}));
+    QCOMPARE(log.vouchers(runs[1].id).first().firstPage, 1);
+    QVERIFY(log.vouchers(runs[0].id).isEmpty());
+    QCOMPARE(db->scalar(QStringLiteral("select count(*) from [05凭证相关内容A] where 是否打印=-1 and 凭证连续编号<=6")).toInt(), 6);
+    QCOMPARE(printedCount(*db), 6);
 }
 
 void TestPrintLog::unprintedRunsTakeDisjointClaims()
