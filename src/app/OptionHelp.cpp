@@ -53,6 +53,9 @@ const QHash<QString, Entry> &entries()
         {QStringLiteral("batch"),
          {"N", "documents of N vouchers, each checked, submitted (or renamed FILE-0001.pdf, …), marked and logged "
                "before the next starts; a failure keeps the complete batches"}},
+        {QStringLiteral("reprint-stamp"),
+         {"", "the pages of a voucher printed before carry \"补打 YYYY-MM-DD\" in the top margin (this run; the setting "
+              "PrintLog/ReprintStamp turns it on for every run)"}},
         {QStringLiteral("from-page"),
          {"N", "with --reprint: only the vouchers whose pages reach page N of that run or later"}},
         {QStringLiteral("number-prefix"), {"TEXT", "only vouchers whose number (凭证编号) begins with TEXT (% and _ are wildcards)"}},

@@ -306,7 +306,7 @@ int runPrint(const QStringList &args)
                          PrintRun::valueOptions()
                              + QStringList{QStringLiteral("pdf"), QStringLiteral("printer"), QStringLiteral("reprint"),
                                            QStringLiteral("from-page"), QStringLiteral("batch")},
-                         PrintRun::flagOptions() + QStringList{QStringLiteral("wait")});
+                         PrintRun::flagOptions() + QStringList{QStringLiteral("wait"), QStringLiteral("reprint-stamp")});
     // From the start: a signal at any point ends the run through its clean-up.
     InterruptGuard interrupt;
     if (!cl.positional().isEmpty())
@@ -375,6 +375,7 @@ int runPrint(const QStringList &args)
         batch = int(run.store->number(QStringLiteral("Korvada"), QStringLiteral("PrintLog"), QStringLiteral("BatchSize"), 0,
                                       0, 1000000));
     loop.setBatchSize(batch);
+    loop.setReprintStamp(cl.has(QStringLiteral("reprint-stamp")));
     // What the complete batches left behind, when a later one did not come out.
     const auto keptBatches = [&] {
         if (loop.completedBatches() == 0)
@@ -448,5 +449,5 @@ KORVADA_COMMAND(print,
                 "print (--db PATH | --odbc STRING | --pg STRING) [--from DATE] [--to DATE] [--query TEXT | FILTERS] [--pdf FILE | --printer QUEUE] "
                 "[--foreign] [--general-layout] [--summarise [LEVEL]] [--to-account] [--mono] [--caption-entered] "
                 "[--caption-receipt] [--caption-cashier] [--no-detail-codes] [--no-writeoff] [--short-dimensions] "
-                "[--account-font=PERCENT] [--zoom=RATE] [--overlay] [--wait] [--reprint RUN [--from-page N]] [--batch N]",
+                "[--account-font=PERCENT] [--zoom=RATE] [--overlay] [--wait] [--reprint RUN [--from-page N]] [--batch N] [--reprint-stamp]",
                 "prints every page of the selected vouchers in the ruled form and marks them printed", runPrint);

@@ -123,8 +123,26 @@ void PrintLoop::newPage()
     ++m_pages;
 }
 
+void PrintLoop::stampPage(PrtPzcls &printing)
+{
+    if (!m_stamping || m_voucherFirstPage == 0 || m_vouchers.empty() || !m_vouchers.back().reprint)
+        return;
+    const PzState &s = printing.state();
+    const double rate = s.Rate();
+    m_printer.setFontname(QStringLiteral("宋体"));
+    m_printer.setFontsize(9 * rate);
+    m_printer.setFontBold(false);
+    m_printer.setForeColor(0);
+    // The form's title starts 1000 twips under the top offset: the stamp
+    // sits in the margin above it, never on the form.
+    m_printer.setCurrentX(std::max(0.0, (s.Leftnum + 500) * rate));
+    m_printer.setCurrentY(std::max(0.0, (s.Topnum + 350) * rate));
+    m_printer.Print(s.shared().tr(QStringLiteral("补打")) + u' ' + QDate::currentDate().toString(Qt::ISODate));
+}
+
 void PrintLoop::nextPage(PrtPzcls &printing, bool voucherEnds)
 {
+    stampPage(printing);
     const bool batchEnds = m_batchSize > 0 && m_vouchers.size() - m_documentVoucher >= size_t(m_batchSize);
     if (!voucherEnds || (!batchEnds && (!m_documentPerVoucher || !m_printer.isPdf()))) {
         newPage();
@@ -292,6 +310,7 @@ QList<LoggedVoucher> PrintLoop::documentLog(PrtPzcls &printing) const
 
 void PrintLoop::endDocument(PrtPzcls &printing, bool last)
 {
+    stampPage(printing);
     closeVoucher(m_pages);
     PrintedMarks &marks = m_renderer.printedMarks();
     const bool split = (m_documentPerVoucher || m_batchSize > 0) && m_printer.isPdf();
@@ -512,6 +531,8 @@ PrintLoop::Outcome PrintLoop::printAll(PrtPzcls &p)
     m_pages = 0;
     m_claimedElsewhere = 0;
     m_claimingWorkstations.clear();
+    m_stamping = m_reprintStamp
+        || s.settings().flag(QStringLiteral("Korvada"), QStringLiteral("PrintLog"), QStringLiteral("ReprintStamp"));
     startRun(s.Hzpz);
     m_marked = 0;
     m_renderer.printedMarks().discard();

@@ -123,6 +123,10 @@ public:
     const QList<qint64> &runIds() const { return m_runIds; }
     static QString batchFileName(const QString &target, int batch);
 
+    // The pages of a voucher printed before carry "补打 YYYY-MM-DD" in the top
+    // margin, above the form's title (also on with the setting PrintLog/ReprintStamp).
+    void setReprintStamp(bool on) { m_reprintStamp = on; }
+
     // Whether an ended document marks its vouchers printed (the default).
     void setMarkPrinted(bool on) { m_markPrinted = on; }
 
@@ -146,6 +150,7 @@ private:
     // ends and each voucher is a document, the end of that document.
     void nextPage(PrtPzcls &printing, bool voucherEnds);
     void beginVoucher(PrtPzcls &printing);
+    void stampPage(PrtPzcls &printing);
     void closeVoucher(int lastPage);
     std::vector<PdfSection> outline() const;
     void endDocument(PrtPzcls &printing, bool last = true);
@@ -178,6 +183,8 @@ private:
     int m_batchSize = 0;
     int m_batches = 0;
     int m_completedBatches = 0;
+    bool m_reprintStamp = false;
+    bool m_stamping = false;
     QString m_batchTarget;
     std::optional<PrintLog::Statement> m_reprintList;
     int m_claimedElsewhere = 0;

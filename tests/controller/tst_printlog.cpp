@@ -110,6 +110,7 @@ private slots:
     void endedRunsKeepTheirState();
     void reprintFromPage_data();
     void reprintFromPage();
+    void reprintStampOnlyOnReprintedPages();
     void batchFailureKeepsCompleteBatches();
     void unprintedRunsTakeDisjointClaims();
     void serverTexts();
@@ -230,6 +231,29 @@ void TestPrintLog::reprintFromPage()
     for (const LoggedVoucher &v : vouchers)
         pages += v.pages;
     QCOMPARE(test::pdfPages(a.pdf), pages);
+}
+
+void TestPrintLog::reprintStampOnlyOnReprintedPages()
+{
+    test::TestDatabase db;
+    const QList<int> lines{4, 12, 2}; // pages 1, 2-4, 5
+    for (int i = 0; i < lines.size(); ++i)
+        addTransfer(*db, i + 1, lines[i]);
+    db->Execute(QStringLiteral("update [05凭证相关内容A] set 是否打印=case when 凭证连续编号=2 then -1 else 0 end"));
+    Station a(db, QStringLiteral("PC01"));
+    PrintLoop loop(a.renderer, *a.printer);
+    loop.setReprintStamp(true);
+    QCOMPARE(a.print(loop), PrintLoop::Outcome::Printed);
+    const QString stamp = QStringLiteral("补打 ") + QDate::currentDate().toString(Qt::ISODate);
+    const QStringList pages = test::pdfPageTexts(a.pdf);
+    QCOMPARE(pages.size(), 5);
+    for (int p = 0; p < pages.size(); ++p) {
+        const bool reprinted = p >= 1 && p <= 3;
+        QCOMPARE(pages[p].contains(stamp), reprinted);
+        // Above the form: before its title and every ruled line's text.
+        if (reprinted)
+            QVERIFY2(pages[p].indexOf(stamp) < pages[p].indexOf(QStringLiteral("当前记录")), qPrintable(pages[p]));
+    }
 }
 
 void TestPrintLog::batchFailureKeepsCompleteBatches()
