@@ -227,7 +227,11 @@ std::vector<PdfSection> PrintLoop::outline() const
 bool PrintLoop::tick(int voucher, int total)
 {
     if (m_run.id && m_logDb && m_touched.elapsed() > TouchEveryMs) {
-        PrintLog(*m_logDb).touch(m_run.id);
+        try {
+            PrintLog(*m_logDb).touch(m_run.id);
+        } catch (const Error &) {
+            // a busy database: the claims stay live until the lapse, the print goes on
+        }
         m_touched.restart();
     }
     return !m_progress || m_progress(voucher, total, m_pages);
@@ -240,7 +244,6 @@ void PrintLoop::logStart(PrtPzcls &printing, int vouchers)
     if (!m_logDb)
         return;
     PrintLog log(*m_logDb);
-    log.ensureTables();
     m_run.operatorName = printing.context().operatorName;
     if (m_run.operatorName.isEmpty())
         m_run.operatorName = loginName();
@@ -248,9 +251,20 @@ void PrintLoop::logStart(PrtPzcls &printing, int vouchers)
     m_run.overlay = m_overlay;
     m_run.format = RunFormat::describe(printing.state());
     m_run.vouchers = vouchers;
-    m_run.id = log.start(m_run);
+    // A write lock held elsewhere does not hold up the print: the row is then
+    // written with the marks, or not at all when they cannot be.
+    const int busy = m_logDb->timeouts().busyMilliseconds;
+    m_logDb->setBusyTimeout(std::min(busy, 200));
+    const auto restore = qScopeGuard([&] { m_logDb->setBusyTimeout(busy); });
+    try {
+        log.ensureTables();
+        m_run.id = log.start(m_run);
+    } catch (const Error &) {
+        m_run.id = 0;
+    }
     m_run.vouchers = 0;
-    m_runIds << m_run.id;
+    if (m_run.id)
+        m_runIds << m_run.id;
     m_touched.start();
 }
 
@@ -339,7 +353,7 @@ void PrintLoop::endDocument(PrtPzcls &printing, bool last)
                                   e.context());
         }
     }
-    const QList<LoggedVoucher> logged = m_run.id ? documentLog(printing) : QList<LoggedVoucher>();
+    QList<LoggedVoucher> logged = m_logDb ? documentLog(printing) : QList<LoggedVoucher>();
     m_documentVoucher = m_vouchers.size();
     Connection *db = printing.connection();
     if (!db || !m_markPrinted) {
@@ -347,7 +361,7 @@ void PrintLoop::endDocument(PrtPzcls &printing, bool last)
         return;
     }
     LoggedRun run = m_run;
-    if (run.id) {
+    if (m_logDb) {
         run.pages = m_batchSize > 0 ? m_pages - m_documentFirstPage + 1 : m_pages;
         run.vouchers += int(logged.size());
         run.output = m_printer.isPdf() ? m_printer.outputFileName() : m_printer.DeviceName();
@@ -359,8 +373,17 @@ void PrintLoop::endDocument(PrtPzcls &printing, bool last)
     const qsizetype vouchers = marks.pending().size();
     try {
         marks.commit(*db, [&] {
-            if (run.id && m_logDb)
-                PrintLog(*m_logDb).complete(run, logged);
+            if (!m_logDb)
+                return;
+            PrintLog log(*m_logDb);
+            if (!run.id) {
+                log.ensureTables();
+                run.id = log.start(run);
+                m_runIds << run.id;
+                for (LoggedVoucher &v : logged)
+                    v.run = run.id;
+            }
+            log.complete(run, logged);
         });
         m_run = run;
         if (m_batchSize > 0 && last)
