@@ -14,6 +14,7 @@
 #include "output/PrinterPrintObject.h"
 #include "overlay/OverlayPanels.h"
 #include "overlay/OverlayStore.h"
+#include "printer/PrintLog.h"
 #include "printer/PrinterSetup.h"
 #include "render/VoucherRenderer.h"
 
@@ -91,8 +92,10 @@ void PrtPzcls::Opendata()
     ignoringErrors([&] { VoucherList::readSftd(*db, m_state); });
     ignoringErrors([&] { VoucherList::readPrintSettings(*db, m_state); });
     ignoringErrors([&] { buildLineExpressions(); });
-    if (!m_context.readOnly)
+    if (!m_context.readOnly) {
         ignoringErrors([&] { preparePrinterSettings(); });
+        ignoringErrors([&] { PrintLog(*db).ensureTables(); });
+    }
     ignoringErrors([&] { prepareOverlaySettings(); });
     OpenList(false);
 }

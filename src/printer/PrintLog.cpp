@@ -227,8 +227,7 @@ PrintLog::Statement PrintLog::claim(const SqlDialect &d, qint64 id, const QList<
             {}};
 }
 
-PrintLog::Statement PrintLog::claimedElsewhere(const SqlDialect &d, qint64 id, const QList<LoggedVoucher> &,
-                                               int lapseSeconds)
+PrintLog::Statement PrintLog::claimedElsewhere(const SqlDialect &d, qint64 id, int lapseSeconds)
 {
     return {QStringLiteral("select distinct r.工作站 from ") + kClaims + QStringLiteral(" c join ") + kRuns
                 + QStringLiteral(" r on r.打印编号=c.打印编号 where c.打印编号<>") + QString::number(id)
@@ -329,16 +328,15 @@ PrintLog::Claim PrintLog::claim(qint64 id, const QList<LoggedVoucher> &keys, int
             ++out.elsewhere;
     }
     if (out.elsewhere > 0) {
-        Recordset ws = m_db.Open(claimedElsewhere(d, id, keys, lapseSeconds).text);
+        Recordset ws = m_db.Open(claimedElsewhere(d, id, lapseSeconds).text);
         for (; !ws.Eof(); ws.MoveNext())
             out.workstations << ws.Text(0).trimmed();
     }
     return out;
 }
 
-QList<LoggedRun> PrintLog::runs(const Filter &filter)
+PrintLog::Statement PrintLog::selectRuns(const SqlDialect &d, const Filter &filter)
 {
-    const SqlDialect &d = dialectOf(m_db);
     SqlStatement s(d);
     s << QStringLiteral("select ") << kRunColumns << QStringLiteral(" from ") << kRuns << QStringLiteral(" ") << d.nolock()
       << QStringLiteral(" where 1=1");
@@ -350,8 +348,39 @@ QList<LoggedRun> PrintLog::runs(const Filter &filter)
         s << QStringLiteral(" and 打印编号") << d.inSubquery() << QStringLiteral("(select 打印编号 from ") << kVouchers
           << QStringLiteral(" where 凭证号=") << s.value(filter.voucherNumber) << QStringLiteral(")");
     s << QStringLiteral(" order by 打印编号 desc");
+    return {s.text(), s.params()};
+}
+
+PrintLog::Statement PrintLog::selectRun(const SqlDialect &d, qint64 id)
+{
+    return {QStringLiteral("select ") + kRunColumns + QStringLiteral(" from ") + kRuns + u' ' + d.nolock()
+                + QStringLiteral(" where 打印编号=") + QString::number(id),
+            {}};
+}
+
+PrintLog::Statement PrintLog::selectVouchers(const SqlDialect &d, qint64 id)
+{
+    return {QStringLiteral("select 打印编号,凭证日期,凭证序号,凭证号,首页,页数,补打 from ") + kVouchers + u' ' + d.nolock()
+                + QStringLiteral(" where 打印编号=") + QString::number(id) + QStringLiteral(" order by 首页,凭证日期,凭证序号"),
+            {}};
+}
+
+PrintLog::Statement PrintLog::selectLastRun(const SqlDialect &d, const QDate &day, qint64 serial)
+{
+    QStringList columns = kRunColumns.split(u',');
+    for (QString &c : columns)
+        c.prepend(QStringLiteral("r."));
+    const QString from = QStringLiteral("from ") + kRuns + QStringLiteral(" r join ") + kVouchers
+        + QStringLiteral(" v on v.打印编号=r.打印编号 where v.凭证日期=") + d.dayLiteral(day)
+        + QStringLiteral(" and v.凭证序号=") + QString::number(serial) + QStringLiteral(" order by r.打印编号 desc");
+    return {d.selectTop1(columns.join(u','), from), {}};
+}
+
+QList<LoggedRun> PrintLog::runs(const Filter &filter)
+{
+    const Statement s = selectRuns(dialectOf(m_db), filter);
     QList<LoggedRun> out;
-    Recordset rs = m_db.Open(s.text(), s.params());
+    Recordset rs = m_db.Open(s.text, s.params);
     for (; !rs.Eof(); rs.MoveNext())
         out << runOf(rs);
     return out;
@@ -359,8 +388,7 @@ QList<LoggedRun> PrintLog::runs(const Filter &filter)
 
 std::optional<LoggedRun> PrintLog::run(qint64 id)
 {
-    Recordset rs = m_db.Open(QStringLiteral("select ") + kRunColumns + QStringLiteral(" from ") + kRuns
-                             + QStringLiteral(" where 打印编号=") + QString::number(id));
+    Recordset rs = m_db.Open(selectRun(dialectOf(m_db), id).text);
     if (rs.Eof())
         return std::nullopt;
     return runOf(rs);
@@ -369,9 +397,7 @@ std::optional<LoggedRun> PrintLog::run(qint64 id)
 QList<LoggedVoucher> PrintLog::vouchers(qint64 id)
 {
     QList<LoggedVoucher> out;
-    Recordset rs = m_db.Open(QStringLiteral("select 打印编号,凭证日期,凭证序号,凭证号,首页,页数,补打 from ") + kVouchers
-                             + QStringLiteral(" where 打印编号=") + QString::number(id)
-                             + QStringLiteral(" order by 首页,凭证日期,凭证序号"));
+    Recordset rs = m_db.Open(selectVouchers(dialectOf(m_db), id).text);
     for (; !rs.Eof(); rs.MoveNext()) {
         LoggedVoucher v;
         v.run = rs.Value(0).toLongLong();
@@ -388,14 +414,7 @@ QList<LoggedVoucher> PrintLog::vouchers(qint64 id)
 
 std::optional<LoggedRun> PrintLog::lastRunOf(const QDate &day, qint64 serial)
 {
-    const SqlDialect &d = dialectOf(m_db);
-    QStringList columns = kRunColumns.split(u',');
-    for (QString &c : columns)
-        c.prepend(QStringLiteral("r."));
-    const QString from = QStringLiteral("from ") + kRuns + QStringLiteral(" r join ") + kVouchers
-        + QStringLiteral(" v on v.打印编号=r.打印编号 where v.凭证日期=") + d.dayLiteral(day)
-        + QStringLiteral(" and v.凭证序号=") + QString::number(serial) + QStringLiteral(" order by r.打印编号 desc");
-    Recordset rs = m_db.Open(d.selectTop1(columns.join(u','), from));
+    Recordset rs = m_db.Open(selectLastRun(dialectOf(m_db), day, serial).text);
     if (rs.Eof())
         return std::nullopt;
     return runOf(rs);

@@ -76,11 +76,20 @@ public:
     // one statement; a claim is live while its run is running and has made
     // progress within `lapseSeconds`.
     static Statement claim(const SqlDialect &dialect, qint64 id, const QList<LoggedVoucher> &keys, int lapseSeconds);
-    // The live claims of other runs on `keys`: their count per workstation.
-    static Statement claimedElsewhere(const SqlDialect &dialect, qint64 id, const QList<LoggedVoucher> &keys,
-                                      int lapseSeconds);
+    // The workstations of the other runs that hold live claims.
+    static Statement claimedElsewhere(const SqlDialect &dialect, qint64 id, int lapseSeconds);
     // A condition on the voucher list's rows: claimed by run `id`.
     static QString claimedBy(const SqlDialect &dialect, qint64 id);
+    struct Filter
+    {
+        QDate from;
+        QDate to;
+        QString voucherNumber;
+    };
+    static Statement selectRuns(const SqlDialect &dialect, const Filter &filter);
+    static Statement selectRun(const SqlDialect &dialect, qint64 id);
+    static Statement selectVouchers(const SqlDialect &dialect, qint64 id);
+    static Statement selectLastRun(const SqlDialect &dialect, const QDate &day, qint64 serial);
     // The voucher list of run `id` from page `fromPage` on, in the run's order.
     static Statement reprintList(const SqlDialect &dialect, qint64 id, int fromPage);
 
@@ -105,12 +114,6 @@ public:
     };
     Claim claim(qint64 id, const QList<LoggedVoucher> &keys, int lapseSeconds);
 
-    struct Filter
-    {
-        QDate from;
-        QDate to;
-        QString voucherNumber;
-    };
     // Newest first.
     QList<LoggedRun> runs(const Filter &filter = {});
     std::optional<LoggedRun> run(qint64 id);

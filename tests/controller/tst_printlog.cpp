@@ -350,7 +350,10 @@ void TestPrintLog::serverTexts()
     texts << PrintLog::insertRun(d, run).text << PrintLog::finishRun(d, run).text << PrintLog::touchRun(d, 7).text
           << PrintLog::insertVoucher(d, {7, QDate(2026, 11, 5), 3, QStringLiteral("转0003"), 4, 2, true}).text
           << PrintLog::releaseClaims(d, 7).text << PrintLog::claim(d, 7, keys, 600).text
-          << PrintLog::claimedElsewhere(d, 7, keys, 600).text << PrintLog::reprintList(d, 7, 1480).text
+          << PrintLog::claimedElsewhere(d, 7, 600).text << PrintLog::reprintList(d, 7, 1480).text
+          << PrintLog::selectRuns(d, {QDate(2026, 11, 1), QDate(2026, 11, 30), QStringLiteral("转-0003")}).text
+          << PrintLog::selectRun(d, 7).text << PrintLog::selectVouchers(d, 7).text
+          << PrintLog::selectLastRun(d, QDate(2026, 11, 5), 3).text
           << QStringLiteral("select * from [05凭证相关内容] where ") + PrintLog::claimedBy(d, 7);
     KORVADA_TSQL_GATE(texts);
 }
