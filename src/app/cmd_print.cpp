@@ -412,26 +412,28 @@ int runPrint(const QStringList &args)
     case PrintLoop::Outcome::Printed:
         break;
     }
+    QString logged;
+    if (loop.runIds().size() > 1)
+        logged = QStringLiteral(", logged as runs %1 to %2").arg(loop.runIds().first()).arg(loop.runIds().last());
+    else if (loop.loggedRun().id > 0)
+        logged = QStringLiteral(", logged as run %1").arg(loop.loggedRun().id);
     if (printer->isPdf()) {
-        out << QStringLiteral("%1 vouchers, %2 pages printed to %3\n")
+        out << QStringLiteral("%1 vouchers, %2 pages printed to %3%4\n")
                    .arg(s.TotalRecord)
                    .arg(loop.pages())
                    .arg(batch > 0 ? QStringLiteral("%1 … %2")
                                         .arg(PrintLoop::batchFileName(cl.value(QStringLiteral("pdf")), 1),
                                              PrintLoop::batchFileName(cl.value(QStringLiteral("pdf")),
                                                                       int(loop.runIds().size())))
-                                  : cl.value(QStringLiteral("pdf")));
+                                  : cl.value(QStringLiteral("pdf")))
+                   .arg(logged);
     } else {
-        out << QStringLiteral("%1 vouchers, %2 pages %3 %4\n")
+        out << QStringLiteral("%1 vouchers, %2 pages %3 %4%5\n")
                    .arg(s.TotalRecord)
                    .arg(loop.pages())
                    .arg(cl.has(QStringLiteral("wait")) ? QStringLiteral("printed as") : QStringLiteral("accepted as"),
-                        printer->outputDescription());
+                        printer->outputDescription(), logged);
     }
-    if (loop.runIds().size() > 1)
-        out << QStringLiteral("logged as runs %1 to %2\n").arg(loop.runIds().first()).arg(loop.runIds().last());
-    else if (loop.loggedRun().id > 0)
-        out << QStringLiteral("logged as run %1\n").arg(loop.loggedRun().id);
     out.flush();
     // Too late to take anything back: the signal is reported, not obeyed.
     if (InterruptGuard::interrupted()) {
