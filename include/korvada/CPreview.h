@@ -50,6 +50,9 @@ public:
     // Hands over the connection: every statement runs through it from now on,
     // until this object goes; the translation table is loaded through it.
     void setGetDb(std::shared_ptr<Connection> connection);
+    // The name of the user who prints, as the print log records it (empty:
+    // the login name). Kept until Closeme.
+    void setOperatorName(const QString &name);
     void WbLx(int l = 3);
     void setDwdm(const QString &value);
     void setXhlx(int value);

@@ -105,7 +105,7 @@ CommandLine previewCommandLine(const QStringList &args)
     return CommandLine(PrintRun::normalised(args),
                        PrintRun::valueOptions() + QStringList{QStringLiteral("printer"), QStringLiteral("screenshot"),
                                                                 QStringLiteral("describe"), QStringLiteral("overlay-editor")},
-                       PrintRun::flagOptions() + QStringList{QStringLiteral("query-panel")});
+                       PrintRun::flagOptions() + QStringList{QStringLiteral("query-panel"), QStringLiteral("print-log")});
 }
 
 // The month of the latest voucher, or nothing when the database holds none.
@@ -225,6 +225,8 @@ int runPreview(const QStringList &original)
     }
     if (cl.has(QStringLiteral("query-panel")))
         window->Comclick(5); // as 查询(F2)
+    if (cl.has(QStringLiteral("print-log")))
+        window->openPrintLog(); // as 打印管理 → 打印记录
     keepWindowChoices(*window, *run.store, SettingsStore::instance(), cl.has(QStringLiteral("zoom")));
 
     if (shot) {
@@ -275,6 +277,6 @@ int runPreview(const QStringList &)
 
 KORVADA_COMMAND(preview,
                 "preview (--db PATH | --odbc STRING | --pg STRING) [--from DATE] [--to DATE] [--query TEXT] [--printer QUEUE] "
-                "[--screenshot PNG] [--describe FILE] [--overlay-editor receipt|general] [--query-panel] [format options of print]",
+                "[--screenshot PNG] [--describe FILE] [--overlay-editor receipt|general] [--query-panel] [--print-log] [format options of print]",
                 "opens the preview window on the selected vouchers (keys: PageDown, PageUp, F9 print, Esc)",
                 runPreview);

@@ -12,6 +12,9 @@
 #include "controller/PreviewSession.h"
 #include "controller/PrintLoop.h"
 #include "controller/PrtPzcls.h"
+#include "controller/RunFormat.h"
+#include "db/ConnectionAccess.h"
+#include "printer/PrintLog.h"
 #include "data/PzState.h"
 #include "output/PrinterPrintObject.h"
 #include "output/SheetLayout.h"
@@ -269,12 +272,50 @@ using namespace korvada;
 
 namespace {
 
+// Makes the run print again the vouchers of logged run `id` whose pages reach
+// `fromPage`, drawn with that run's format options; answers whether the run
+// was an overlay run.
+bool prepareReprint(PrintRun &run, qint64 id, int fromPage)
+{
+    Connection &db = *run.connection;
+    PrintLog log(db);
+    if (db.Open(dialectOf(db).tableExistsQuery(PrintLog::runTable())).Eof())
+        throw Error(QStringLiteral("no print log in this database: there is no run %1 to reprint").arg(id));
+    const std::optional<LoggedRun> logged = log.run(id);
+    if (!logged)
+        throw Error(QStringLiteral("no run %1 in the print log").arg(id));
+    const QList<LoggedVoucher> vouchers = log.vouchers(id);
+    if (vouchers.isEmpty())
+        throw Error(QStringLiteral("run %1 printed no voucher (%2)").arg(id).arg(LoggedRun::stateName(logged->state)));
+    if (fromPage > logged->pages)
+        throw UsageError(QStringLiteral("--from-page %1: run %2 has %3 pages").arg(fromPage).arg(id).arg(logged->pages));
+    PzState &s = run.controller->state();
+    RunFormat::apply(logged->format, s);
+    QDate first;
+    QDate last;
+    for (const LoggedVoucher &v : vouchers) {
+        if (v.firstPage + v.pages <= fromPage)
+            continue;
+        first = first.isValid() ? std::min(first, v.day) : v.day;
+        last = last.isValid() ? std::max(last, v.day) : v.day;
+    }
+    if (first.isValid()) {
+        s.setDateStart(first);
+        s.setDateEnd(last);
+    }
+    const PrintLog::Statement list = PrintLog::reprintList(dialectOf(db), id, fromPage);
+    run.controller->setListQuery(list.text, list.params);
+    return logged->overlay;
+}
+
 int runPrint(const QStringList &args)
 {
     const CommandLine cl(PrintRun::normalised(args),
                          PrintRun::valueOptions()
-                             + QStringList{QStringLiteral("pdf"), QStringLiteral("printer"), QStringLiteral("per-sheet")},
-                         PrintRun::flagOptions() + QStringList{QStringLiteral("wait"), QStringLiteral("stats")});
+                             + QStringList{QStringLiteral("pdf"), QStringLiteral("printer"), QStringLiteral("per-sheet"),
+                                           QStringLiteral("reprint"), QStringLiteral("from-page"), QStringLiteral("batch")},
+                         PrintRun::flagOptions()
+                             + QStringList{QStringLiteral("wait"), QStringLiteral("stats"), QStringLiteral("reprint-stamp")});
     // From the start: a signal at any point ends the run through its clean-up.
     InterruptGuard interrupt;
     if (!cl.positional().isEmpty())
@@ -285,6 +326,20 @@ int runPrint(const QStringList &args)
     if (cl.has(QStringLiteral("per-sheet")))
         perSheet = int(OptionValues::wholeNumber(QStringLiteral("per-sheet"), cl.value(QStringLiteral("per-sheet")), 1,
                                                  SheetLayout::MaxPagesPerSheet));
+    qint64 reprintRun = 0;
+    int fromPage = 1;
+    if (cl.has(QStringLiteral("reprint"))) {
+        reprintRun = OptionValues::wholeNumber(QStringLiteral("reprint"), cl.value(QStringLiteral("reprint")), 1, 2147483647);
+        for (const QString &selection : {QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("query")})
+            if (cl.has(selection))
+                throw UsageError(QStringLiteral("--reprint prints the vouchers of a run: it takes no --%1").arg(selection));
+    }
+    if (cl.has(QStringLiteral("from-page"))) {
+        if (!reprintRun)
+            throw UsageError(QStringLiteral("--from-page needs --reprint RUN"));
+        fromPage = int(OptionValues::wholeNumber(QStringLiteral("from-page"), cl.value(QStringLiteral("from-page")), 1,
+                                                 2147483647));
+    }
 
     if (cl.has(QStringLiteral("pdf"))) {
         // Checked before the database is touched, so a bad path leaves nothing behind.
@@ -318,7 +373,9 @@ int runPrint(const QStringList &args)
     run.controller->context().pagesPerSheet = perSheet;
 
     PrintLoop loop(run.session->normalRenderer(), *printer);
-    const bool overlayMode = cl.has(QStringLiteral("overlay"));
+    bool overlayMode = cl.has(QStringLiteral("overlay"));
+    if (reprintRun)
+        overlayMode = prepareReprint(run, reprintRun, fromPage);
 
     PzState &s = run.controller->state();
     s.Pztd = overlayMode; // the document's title names the mode
@@ -328,7 +385,31 @@ int runPrint(const QStringList &args)
     run.connection->resetStatistics();
     QElapsedTimer wall;
     wall.start();
-    const PrintLoop::Outcome outcome = printContinuously(run, loop, *printer, overlayMode, QStringLiteral("printing"));
+    int batch = 0;
+    if (cl.has(QStringLiteral("batch")))
+        batch = int(OptionValues::wholeNumber(QStringLiteral("batch"), cl.value(QStringLiteral("batch")), 1, 1000000));
+    else
+        batch = int(run.store->number(QStringLiteral("Korvada"), QStringLiteral("PrintLog"), QStringLiteral("BatchSize"), 0,
+                                      0, 1000000));
+    loop.setBatchSize(batch);
+    loop.setReprintStamp(cl.has(QStringLiteral("reprint-stamp")));
+    // What the complete batches left behind, when a later one did not come out.
+    const auto keptBatches = [&] {
+        if (loop.completedBatches() == 0)
+            return QString();
+        return QStringLiteral("%1 complete batches kept and marked printed (runs %2 to %3); --unprinted selects the rest")
+            .arg(loop.completedBatches())
+            .arg(loop.runIds().value(0))
+            .arg(loop.runIds().value(loop.completedBatches() - 1));
+    };
+    PrintLoop::Outcome outcome = PrintLoop::Outcome::Empty;
+    try {
+        outcome = printContinuously(run, loop, *printer, overlayMode, QStringLiteral("printing"));
+    } catch (const Error &) {
+        if (!keptBatches().isEmpty())
+            std::fputs(qPrintable(keptBatches() + u'\n'), stderr);
+        throw;
+    }
     if (cl.has(QStringLiteral("stats")) && outcome == PrintLoop::Outcome::Printed) {
         const Connection::Statistics db = run.connection->statistics();
         const double vouchers = std::max(1, s.TotalRecord);
@@ -343,6 +424,11 @@ int runPrint(const QStringList &args)
                    stderr);
     }
 
+    if (loop.claimedElsewhere() > 0)
+        std::fputs(qPrintable(QStringLiteral("%1 unprinted vouchers left out: a run on %2 is printing them\n")
+                                  .arg(loop.claimedElsewhere())
+                                  .arg(loop.claimingWorkstations().join(QStringLiteral(", ")))),
+                   stderr);
     QTextStream out(stdout);
     const int perSheetUsed = printer->pagesPerSheet();
     const QString sheets = perSheetUsed > 1 ? QStringLiteral(" on %1 sheets (%2 a sheet)")
@@ -353,23 +439,37 @@ int runPrint(const QStringList &args)
     case PrintLoop::Outcome::Empty:
         return 1; // the empty-selection message has been shown
     case PrintLoop::Outcome::Cancelled:
-        std::fputs("cancelled: nothing printed, no voucher marked printed\n", stderr);
+        if (!keptBatches().isEmpty())
+            std::fputs(qPrintable(QStringLiteral("cancelled: ") + keptBatches() + u'\n'), stderr);
+        else
+            std::fputs("cancelled: nothing printed, no voucher marked printed\n", stderr);
         return 130;
     case PrintLoop::Outcome::Printed:
         break;
     }
+    QString logged;
+    if (loop.runIds().size() > 1)
+        logged = QStringLiteral(", logged as runs %1 to %2").arg(loop.runIds().first()).arg(loop.runIds().last());
+    else if (loop.loggedRun().id > 0)
+        logged = QStringLiteral(", logged as run %1").arg(loop.loggedRun().id);
     if (printer->isPdf()) {
-        out << QStringLiteral("%1 vouchers, %2 pages%3 printed to %4\n")
+        out << QStringLiteral("%1 vouchers, %2 pages%3 printed to %4%5\n")
                    .arg(s.TotalRecord)
                    .arg(loop.pages())
-                   .arg(sheets, cl.value(QStringLiteral("pdf")));
+                   .arg(sheets,
+                        batch > 0 ? QStringLiteral("%1 … %2")
+                                        .arg(PrintLoop::batchFileName(cl.value(QStringLiteral("pdf")), 1),
+                                             PrintLoop::batchFileName(cl.value(QStringLiteral("pdf")),
+                                                                      int(loop.runIds().size())))
+                                  : cl.value(QStringLiteral("pdf")),
+                        logged);
     } else {
-        out << QStringLiteral("%1 vouchers, %2 pages%3 %4 %5\n")
+        out << QStringLiteral("%1 vouchers, %2 pages%3 %4 %5%6\n")
                    .arg(s.TotalRecord)
                    .arg(loop.pages())
                    .arg(sheets)
                    .arg(cl.has(QStringLiteral("wait")) ? QStringLiteral("printed as") : QStringLiteral("accepted as"),
-                        printer->outputDescription());
+                        printer->outputDescription(), logged);
     }
     out.flush();
     // Too late to take anything back: the signal is reported, not obeyed.
@@ -388,5 +488,6 @@ KORVADA_COMMAND(print,
                 "print (--db PATH | --odbc STRING | --pg STRING) [--from DATE] [--to DATE] [--query TEXT | FILTERS] [--pdf FILE | --printer QUEUE] "
                 "[--foreign] [--general-layout] [--summarise [LEVEL]] [--to-account] [--mono] [--caption-entered] "
                 "[--caption-receipt] [--caption-cashier] [--no-detail-codes] [--no-writeoff] [--short-dimensions] "
-                "[--account-font=PERCENT] [--zoom=RATE] [--overlay] [--per-sheet N] [--wait] [--stats]",
+                "[--account-font=PERCENT] [--zoom=RATE] [--overlay] [--per-sheet N] [--wait] [--stats] [--reprint RUN [--from-page N]] "
+                "[--batch N] [--reprint-stamp]",
                 "prints every page of the selected vouchers in the ruled form and marks them printed", runPrint);

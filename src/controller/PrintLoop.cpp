@@ -3,13 +3,23 @@
 #include <korvada/Connection.h>
 #include <korvada/Error.h>
 #include "controller/PrtPzcls.h"
+#include "common/SettingsStore.h"
+#include "controller/RunFormat.h"
 #include "controller/ThreadPriorityGuard.h"
 #include "data/LineAssembly.h"
 #include "data/VoucherQuery.h"
+#include "db/ConnectionAccess.h"
 #include "db/sqlite/TSqlFunctions.h"
 #include "output/PrinterError.h"
 #include "output/PrinterPrintObject.h"
 #include "render/NormalRenderer.h"
+
+#include <QDir>
+#include <QScopeGuard>
+#include <QFileInfo>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace korvada {
 
@@ -53,14 +63,53 @@ void resetPages(PzState &s)
     s.PageCount = 1;
 }
 
+QString loginName()
+{
+    if (const passwd *pw = getpwuid(geteuid()))
+        return QString::fromLocal8Bit(pw->pw_name);
+    return qEnvironmentVariable("USER");
+}
+
+// Inside a catch block: what the exception says.
+QString caughtMessage()
+{
+    try {
+        throw;
+    } catch (const Error &e) {
+        return e.description();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+// The claims of a long run stay live while it makes progress.
+constexpr qint64 TouchEveryMs = 30000;
+
 } // namespace
 
 PrintLoop::PrintLoop(NormalRenderer &renderer, PrinterPrintObject &printer) : m_renderer(renderer), m_printer(printer)
 {
 }
 
+QString PrintLoop::batchFileName(const QString &target, int batch)
+{
+    const QFileInfo f(target);
+    QString base = f.fileName();
+    if (base.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        base.chop(4);
+    return f.dir().filePath(base + QStringLiteral("-%1.pdf").arg(batch, 4, 10, QLatin1Char('0')));
+}
+
 void PrintLoop::startRun(bool summarised)
 {
+    m_run = LoggedRun();
+    m_runIds.clear();
+    m_batches = 0;
+    m_completedBatches = 0;
+    if (m_batchSize > 0 && m_printer.isPdf() && m_batchTarget.isEmpty())
+        m_batchTarget = m_printer.outputFileName();
     m_vouchers.clear();
     m_documentVoucher = 0;
     m_documentFirstPage = 1;
@@ -74,15 +123,39 @@ void PrintLoop::newPage()
     ++m_pages;
 }
 
+void PrintLoop::stampPage(PrtPzcls &printing)
+{
+    if (!m_stamping || m_voucherFirstPage == 0 || m_vouchers.empty() || !m_vouchers.back().reprint)
+        return;
+    const PzState &s = printing.state();
+    const double rate = s.Rate();
+    m_printer.setFontname(QStringLiteral("宋体"));
+    m_printer.setFontsize(9 * rate);
+    m_printer.setFontBold(false);
+    m_printer.setForeColor(0);
+    // The form's title starts 1000 twips under the top offset: the stamp
+    // sits in the margin above it, never on the form.
+    m_printer.setCurrentX(std::max(0.0, (s.Leftnum + 500) * rate));
+    m_printer.setCurrentY(std::max(0.0, (s.Topnum + 350) * rate));
+    m_printer.Print(s.shared().tr(QStringLiteral("补打")) + u' ' + QDate::currentDate().toString(Qt::ISODate));
+}
+
 void PrintLoop::nextPage(PrtPzcls &printing, bool voucherEnds)
 {
-    if (!voucherEnds || !m_documentPerVoucher || !m_printer.isPdf()) {
+    stampPage(printing);
+    const bool batchEnds = m_batchSize > 0 && m_vouchers.size() - m_documentVoucher >= size_t(m_batchSize);
+    if (!voucherEnds || (!batchEnds && (!m_documentPerVoucher || !m_printer.isPdf()))) {
         newPage();
         return;
     }
-    endDocument(printing);
+    endDocument(printing, batchEnds);
     ++m_pages;
     m_documentFirstPage = m_pages;
+    if (batchEnds) {
+        if (!tick(int(m_vouchers.size()), printing.state().TotalRecord))
+            throw DocumentCancelled(QStringLiteral("cancelled"));
+        logStart(printing, printing.state().TotalRecord - int(m_vouchers.size()));
+    }
 }
 
 void PrintLoop::beginVoucher(PrtPzcls &printing)
@@ -116,8 +189,11 @@ void PrintLoop::beginVoucher(PrtPzcls &printing)
         v.total = total.toString();
     }
     v.preparer = field(QStringLiteral("制单")).toString().trimmed();
+    v.reprint = field(QStringLiteral("是否打印")).toInt() != 0 || m_renderer.printedMarks().wasMarked(v.date, v.serial);
     v.firstPage = m_printer.sheet();
     v.slot = m_printer.slot();
+    v.documentPage = m_pages - m_documentFirstPage + 1;
+    v.runPage = m_pages;
     m_vouchers.push_back(std::move(v));
     m_voucherFirstPage = m_pages;
 }
@@ -130,6 +206,7 @@ void PrintLoop::closeVoucher(int lastPage)
     const int perSheet = m_printer.documentPagesPerSheet();
     const int lastSheet = (lastPage - m_documentFirstPage) / perSheet + 1;
     m_vouchers.back().pages = std::max(1, lastSheet - m_vouchers.back().firstPage + 1);
+    m_vouchers.back().pageCount = std::max(1, lastPage - m_voucherFirstPage + 1);
     m_voucherFirstPage = 0;
 }
 
@@ -155,19 +232,115 @@ std::vector<PdfSection> PrintLoop::outline() const
 
 bool PrintLoop::tick(int voucher, int total)
 {
+    if (m_run.id && m_logDb && m_touched.elapsed() > TouchEveryMs) {
+        try {
+            PrintLog(*m_logDb).touch(m_run.id);
+        } catch (const Error &) {
+            // a busy database: the claims stay live until the lapse, the print goes on
+        }
+        m_touched.restart();
+    }
     return !m_progress || m_progress(voucher, total, m_pages);
 }
 
-void PrintLoop::endDocument(PrtPzcls &printing)
+void PrintLoop::logStart(PrtPzcls &printing, int vouchers)
 {
+    m_run = LoggedRun();
+    m_logDb = m_markPrinted ? printing.connection() : nullptr;
+    if (!m_logDb)
+        return;
+    PrintLog log(*m_logDb);
+    m_run.operatorName = printing.context().operatorName;
+    if (m_run.operatorName.isEmpty())
+        m_run.operatorName = loginName();
+    m_run.output = m_printer.isPdf() ? m_printer.outputFileName() : m_printer.DeviceName();
+    m_run.overlay = m_overlay;
+    m_run.format = RunFormat::describe(printing.state());
+    m_run.vouchers = vouchers;
+    // A write lock held elsewhere does not hold up the print: the row is then
+    // written with the marks, or not at all when they cannot be.
+    const int busy = m_logDb->timeouts().busyMilliseconds;
+    m_logDb->setBusyTimeout(std::min(busy, 200));
+    const auto restore = qScopeGuard([&] { m_logDb->setBusyTimeout(busy); });
+    try {
+        log.ensureTables();
+        m_run.id = log.start(m_run);
+    } catch (const Error &) {
+        m_run.id = 0;
+    }
+    m_run.vouchers = 0;
+    if (m_run.id)
+        m_runIds << m_run.id;
+    m_touched.start();
+}
+
+void PrintLoop::claimUnprinted(PrtPzcls &p)
+{
+    if (!m_run.id || !m_logDb)
+        return;
+    QList<LoggedVoucher> keys;
+    Recordset rows = m_logDb->Open(p.listQuery(), p.list().listParams());
+    for (; !rows.Eof(); rows.MoveNext()) {
+        try {
+            const VoucherKey key = VoucherKey::fromRecord(rows);
+            keys << LoggedVoucher{0, key.day, key.serial, QString(), 0, 0, false, 0, 0};
+        } catch (const Error &) {
+            // a row without its key cannot be claimed; the renderer says what it cannot read
+        }
+    }
+    const int lapse = int(p.state().settings().number(QStringLiteral("Korvada"), QStringLiteral("PrintLog"),
+                                                      QStringLiteral("ClaimLapseSeconds"), 600, 10, 7 * 86400));
+    const PrintLog::Claim claim = PrintLog(*m_logDb).claim(m_run.id, keys, lapse);
+    m_claimedElsewhere = claim.elsewhere;
+    m_claimingWorkstations = claim.workstations;
+    if (claim.elsewhere == 0)
+        return;
+    VoucherQuery mine = *p.query();
+    mine.extraCondition = PrintLog::claimedBy(dialectOf(*m_logDb), m_run.id);
+    p.setQuery(mine);
+}
+
+QList<LoggedVoucher> PrintLoop::documentLog(PrtPzcls &printing) const
+{
+    QList<LoggedVoucher> out;
+    for (size_t i = m_documentVoucher; i < m_vouchers.size(); ++i) {
+        const PrintedVoucher &v = m_vouchers[i];
+        if (v.date.isValid())
+            out << LoggedVoucher{m_run.id, v.date, v.serial, v.number, m_batchSize > 0 ? v.documentPage : v.runPage,
+                                 v.pageCount, v.reprint, v.firstPage, v.slot};
+    }
+    if (!out.isEmpty() || !m_vouchers.empty())
+        return out;
+    // One voucher from the page on screen, or one of its pages: the list's current row.
+    const PrintedMarks &marks = m_renderer.printedMarks();
+    const VoucherList &list = printing.list();
+    for (const PrintedMarks::Voucher &m : marks.pending()) {
+        LoggedVoucher v{m_run.id, m.day, m.serial, QString(), 1, m_pages, marks.wasMarked(m.day, m.serial), 1, 0};
+        if (list.hasCurrent()) {
+            const Recordset &row = list.records();
+            if (row.FieldIndex(QStringLiteral("Bh")) >= 0)
+                v.number = row.Value(QStringLiteral("Bh")).toString().trimmed();
+            if (row.FieldIndex(QStringLiteral("是否打印")) >= 0 && row.Value(QStringLiteral("是否打印")).toInt() != 0)
+                v.reprint = true;
+        }
+        out << v;
+    }
+    return out;
+}
+
+void PrintLoop::endDocument(PrtPzcls &printing, bool last)
+{
+    stampPage(printing);
     closeVoucher(m_pages);
     PrintedMarks &marks = m_renderer.printedMarks();
-    const bool split = m_documentPerVoucher && m_printer.isPdf();
-    if (split && m_documentVoucher == m_vouchers.size()) {
+    const bool split = (m_documentPerVoucher || m_batchSize > 0) && m_printer.isPdf();
+    if ((split || m_batchSize > 0) && m_documentVoucher == m_vouchers.size()) {
         // No voucher began in it: nothing to name it after, nor to keep.
         m_printer.KillDoc();
     } else {
-        if (split) {
+        if (split && m_batchSize > 0) {
+            m_printer.setPdfFileName(batchFileName(m_batchTarget, ++m_batches));
+        } else if (split) {
             const VoucherDocument document = m_documentPerVoucher(m_vouchers[m_documentVoucher]);
             m_printer.setPdfFileName(document.fileName);
             m_printer.setDocumentInfo(document.info);
@@ -186,15 +359,41 @@ void PrintLoop::endDocument(PrtPzcls &printing)
                                   e.context());
         }
     }
+    QList<LoggedVoucher> logged = m_logDb ? documentLog(printing) : QList<LoggedVoucher>();
     m_documentVoucher = m_vouchers.size();
     Connection *db = printing.connection();
     if (!db || !m_markPrinted) {
         marks.discard();
         return;
     }
+    LoggedRun run = m_run;
+    if (m_logDb) {
+        run.pages = m_batchSize > 0 ? m_pages - m_documentFirstPage + 1 : m_pages;
+        run.vouchers += int(logged.size());
+        run.output = m_printer.isPdf() ? m_printer.outputFileName() : m_printer.DeviceName();
+        run.job = m_printer.jobId();
+        run.state = !last                                                  ? LoggedRun::State::Running
+            : m_printer.isPdf() || m_printer.waitsForCompletion() ? LoggedRun::State::Completed
+                                                                  : LoggedRun::State::Accepted;
+    }
     const qsizetype vouchers = marks.pending().size();
     try {
-        marks.commit(*db);
+        marks.commit(*db, [&] {
+            if (!m_logDb)
+                return;
+            PrintLog log(*m_logDb);
+            if (!run.id) {
+                log.ensureTables();
+                run.id = log.start(run);
+                m_runIds << run.id;
+                for (LoggedVoucher &v : logged)
+                    v.run = run.id;
+            }
+            log.complete(run, logged);
+        });
+        m_run = run;
+        if (m_batchSize > 0 && last)
+            ++m_completedBatches;
         m_marked = int(vouchers);
     } catch (const Error &e) {
         // The output exists: say so, or the user prints it all again.
@@ -209,7 +408,7 @@ void PrintLoop::endDocument(PrtPzcls &printing)
     }
 }
 
-void PrintLoop::abandon()
+void PrintLoop::abandon(LoggedRun::State state, const QString &message)
 {
     try {
         m_printer.KillDoc();
@@ -217,6 +416,16 @@ void PrintLoop::abandon()
         // the document is gone either way
     }
     m_renderer.printedMarks().discard();
+    if (!m_run.id || !m_logDb || m_run.state != LoggedRun::State::Running)
+        return;
+    m_run.state = state;
+    m_run.message = message;
+    m_run.pages = m_pages;
+    try {
+        PrintLog(*m_logDb).finish(m_run);
+    } catch (const std::exception &) {
+        // the print's own outcome is the one to report; the row stays running until its claims lapse
+    }
 }
 
 PrintLoop::Outcome PrintLoop::PrintDq(PrtPzcls &c)
@@ -228,6 +437,7 @@ PrintLoop::Outcome PrintLoop::PrintDq(PrtPzcls &c)
     m_marked = 0;
     m_renderer.printedMarks().discard();
     try {
+        logStart(c, 1);
         PrintingScope scope(s, &m_printer, m_overlay);
         const int current = s.CurrentRecord;
         c.Draw(0, current);
@@ -251,12 +461,12 @@ PrintLoop::Outcome PrintLoop::PrintDq(PrtPzcls &c)
         endDocument(c);
     } catch (const DocumentCancelled &) {
         resetPages(s);
-        abandon();
+        abandon(LoggedRun::State::Cancelled);
         s.writeRunValue();
         return Outcome::Cancelled;
     } catch (...) {
         resetPages(s);
-        abandon();
+        abandon(LoggedRun::State::Failed, caughtMessage());
         s.writeRunValue();
         throw;
     }
@@ -275,12 +485,13 @@ PrintLoop::Outcome PrintLoop::Dydqy(PrtPzcls &c, int Pzlxbh)
     const double rate = s.Rate();
     PrintObject *target = s.PrtObject;
     try {
+        logStart(c, 1);
         s.setRate(rate * PrintScale);
         s.PrtObject = &m_printer;
         c.Draw(0, Pzlxbh);
         endDocument(c);
     } catch (...) {
-        abandon();
+        abandon(LoggedRun::State::Failed, caughtMessage());
         s.PrtObject = target;
         s.setRate(rate);
         throw;
@@ -320,7 +531,12 @@ PrintLoop::Outcome PrintLoop::PrintLxdy(PrtPzcls &c)
     to.setDateEnd(from.DateEnd());
     to.Topnum = from.Topnum;
     to.Leftnum = from.Leftnum;
-    second.setListQuery(c.listQuery(), c.list().listParams());
+    if (m_reprintList) {
+        second.setListQuery(m_reprintList->text, m_reprintList->params);
+    } else {
+        second.setListQuery(c.listQuery(), c.list().listParams());
+        second.keepQuery(c.query());
+    }
     to.setRate(from.Rate() * PrintScale);
     to.PrtObject = &m_printer;
     const Outcome outcome = printAll(second);
@@ -328,16 +544,44 @@ PrintLoop::Outcome PrintLoop::PrintLxdy(PrtPzcls &c)
     return outcome;
 }
 
+PrintLoop::Outcome PrintLoop::reprint(PrtPzcls &c, qint64 run, int fromPage)
+{
+    Connection *db = c.connection();
+    if (!db)
+        throw Error(QStringLiteral("没有数据库连接"), QStringLiteral("reprint"));
+    m_reprintList = PrintLog::reprintList(dialectOf(*db), run, fromPage);
+    const auto reset = qScopeGuard([this] { m_reprintList.reset(); });
+    return PrintLxdy(c);
+}
+
 PrintLoop::Outcome PrintLoop::printAll(PrtPzcls &p)
 {
     PzState &s = p.state();
     m_pages = 0;
+    m_claimedElsewhere = 0;
+    m_claimingWorkstations.clear();
+    m_stamping = m_reprintStamp
+        || s.settings().flag(QStringLiteral("Korvada"), QStringLiteral("PrintLog"), QStringLiteral("ReprintStamp"));
     startRun(s.Hzpz);
     m_marked = 0;
     m_renderer.printedMarks().discard();
     try {
-        if (!p.OpenList(false))
+        // An unprinted-only run claims its vouchers before the list is opened,
+        // which draws the first voucher.
+        const bool claiming = m_markPrinted && p.connection() && p.query() && p.query()->unprintedOnly;
+        if (claiming) {
+            logStart(p, 0);
+            claimUnprinted(p);
+        }
+        if (!p.OpenList(false)) {
+            abandon(LoggedRun::State::Cancelled,
+                    m_claimedElsewhere > 0 ? QStringLiteral("every unprinted voucher is claimed by a run on %1")
+                                                 .arg(m_claimingWorkstations.join(QStringLiteral(", ")))
+                                           : QStringLiteral("no voucher selected"));
             return Outcome::Empty;
+        }
+        if (!claiming)
+            logStart(p, s.TotalRecord);
         m_pages = 1;
         bool ended = false;
         const int total = s.TotalRecord;
@@ -382,11 +626,11 @@ PrintLoop::Outcome PrintLoop::printAll(PrtPzcls &p)
         tick(total, total);
     } catch (const DocumentCancelled &) {
         resetPages(s);
-        abandon();
+        abandon(LoggedRun::State::Cancelled);
         return Outcome::Cancelled;
     } catch (...) {
         resetPages(s);
-        abandon();
+        abandon(LoggedRun::State::Failed, caughtMessage());
         throw;
     }
     return Outcome::Printed;

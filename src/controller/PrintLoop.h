@@ -2,12 +2,15 @@
 
 #include <korvada/Error.h>
 #include "output/PdfNavigation.h"
+#include "printer/PrintLog.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace korvada {
@@ -32,11 +35,16 @@ struct PrintedVoucher
     QString total;     // 凭证合计数 with group separators ("3,801.25")
     QString preparer;  // 制单
     QString file;      // a PDF printer's file that holds it
-    int firstPage = 0; // the sheet of its first page in that file, 1-based
-    int slot = 0;      // where its first page is on that sheet, 0 at the top
-    int pages = 0;     // the sheets it takes
+    int firstPage = 0;    // the sheet of its first page in that file, 1-based
+    int slot = 0;         // where its first page is on that sheet, 0 at the top
+    int pages = 0;        // the sheets it takes
+    int documentPage = 0; // its first page in that file, 1-based
+    int runPage = 0;      // its first page in the run, 1-based
+    int pageCount = 0;    // its pages
+    bool reprint = false; // printed before this run
 };
 
+class Connection;
 class NormalRenderer;
 class PrinterPrintObject;
 class PrtPzcls;
@@ -88,6 +96,9 @@ public:
     // Every page of every voucher the controller selects, on a second
     // controller filled with copies of its options.
     Outcome PrintLxdy(PrtPzcls &controller);
+    // The vouchers of logged run `run` whose pages reach `fromPage`, as
+    // PrintLxdy prints a selection.
+    Outcome reprint(PrtPzcls &controller, qint64 run, int fromPage);
     // The continuous loop on a controller already set up for printing
     // (options, list query, Rate, PrtObject): opens its list and prints all.
     Outcome printAll(PrtPzcls &printing);
@@ -100,6 +111,26 @@ public:
     int marked() const { return m_marked; }
     // The vouchers of the last continuous run, in print order.
     const std::vector<PrintedVoucher> &vouchers() const { return m_vouchers; }
+    // The print log's row of the last run (id 0: not logged, no database).
+    const LoggedRun &loggedRun() const { return m_run; }
+    // Unprinted vouchers of the selection left out because a run elsewhere
+    // holds them, and the workstations of those runs.
+    int claimedElsewhere() const { return m_claimedElsewhere; }
+    const QStringList &claimingWorkstations() const { return m_claimingWorkstations; }
+
+    // Batches of `vouchers` vouchers (0: one document): each is a document
+    // and a logged run of its own, marked before the next starts; a PDF
+    // file FILE.pdf becomes FILE-0001.pdf, FILE-0002.pdf, …
+    void setBatchSize(int vouchers) { m_batchSize = std::max(0, vouchers); }
+    // Batches ended, marked and logged in the last run.
+    int completedBatches() const { return m_completedBatches; }
+    // The logged runs of the last run, one per batch.
+    const QList<qint64> &runIds() const { return m_runIds; }
+    static QString batchFileName(const QString &target, int batch);
+
+    // The pages of a voucher printed before carry "补打 YYYY-MM-DD" in the top
+    // margin, above the form's title (also on with the setting PrintLog/ReprintStamp).
+    void setReprintStamp(bool on) { m_reprintStamp = on; }
 
     // Whether an ended document marks its vouchers printed (the default).
     void setMarkPrinted(bool on) { m_markPrinted = on; }
@@ -124,10 +155,16 @@ private:
     // ends and each voucher is a document, the end of that document.
     void nextPage(PrtPzcls &printing, bool voucherEnds);
     void beginVoucher(PrtPzcls &printing);
+    void stampPage(PrtPzcls &printing);
     void closeVoucher(int lastPage);
     std::vector<PdfSection> outline() const;
-    void endDocument(PrtPzcls &printing);
-    void abandon();
+    void endDocument(PrtPzcls &printing, bool last = true);
+    void abandon(LoggedRun::State state, const QString &message = QString());
+    // The run's row in the print log, written as its document starts.
+    void logStart(PrtPzcls &printing, int vouchers);
+    QList<LoggedVoucher> documentLog(PrtPzcls &printing) const;
+    // An unprinted-only selection: claims its vouchers and narrows the list to them.
+    void claimUnprinted(PrtPzcls &printing);
     bool tick(int voucher, int total);
 
     NormalRenderer &m_renderer;
@@ -144,6 +181,19 @@ private:
     int m_documentFirstPage = 1;  // the run's page that is that document's first
     int m_voucherFirstPage = 0;   // the run's page that is the open voucher's first (0: none open)
     bool m_summarised = false;
+    LoggedRun m_run;
+    Connection *m_logDb = nullptr;
+    QElapsedTimer m_touched;
+    QList<qint64> m_runIds;
+    int m_batchSize = 0;
+    int m_batches = 0;
+    int m_completedBatches = 0;
+    bool m_reprintStamp = false;
+    bool m_stamping = false;
+    QString m_batchTarget;
+    std::optional<PrintLog::Statement> m_reprintList;
+    int m_claimedElsewhere = 0;
+    QStringList m_claimingWorkstations;
 };
 
 } // namespace korvada

@@ -14,6 +14,7 @@
 #include "output/PrinterPrintObject.h"
 #include "overlay/OverlayPanels.h"
 #include "overlay/OverlayStore.h"
+#include "printer/PrintLog.h"
 #include "printer/PrinterSetup.h"
 #include "render/LongVoucher.h"
 #include "render/VoucherRenderer.h"
@@ -92,8 +93,10 @@ void PrtPzcls::Opendata()
     ignoringErrors([&] { VoucherList::readSftd(*db, m_state); });
     ignoringErrors([&] { VoucherList::readPrintSettings(*db, m_state); });
     ignoringErrors([&] { buildLineExpressions(); });
-    if (!m_context.readOnly)
+    if (!m_context.readOnly) {
         ignoringErrors([&] { preparePrinterSettings(); });
+        ignoringErrors([&] { PrintLog(*db).ensureTables(); });
+    }
     ignoringErrors([&] { prepareOverlaySettings(); });
     OpenList(false);
 }
@@ -106,6 +109,7 @@ void PrtPzcls::setRecordString(const QString &text)
         ignoringErrors([&] { buildLineExpressions(); });
     }
     m_list.setRecordString(text, db ? dialectOf(*db) : SqlDialect::server(), m_state);
+    m_query.reset();
 }
 
 void PrtPzcls::setListQuery(const QString &text, const QVariantList &params)
@@ -116,6 +120,7 @@ void PrtPzcls::setListQuery(const QString &text, const QVariantList &params)
         ignoringErrors([&] { buildLineExpressions(); });
     }
     m_list.setPreparedQuery(text, params, db ? dialectOf(*db) : SqlDialect::server());
+    m_query.reset();
 }
 
 void PrtPzcls::setQuery(const VoucherQuery &query)
@@ -135,6 +140,7 @@ void PrtPzcls::setQuery(const VoucherQuery &query)
         m_state.Jsbh);
     const VoucherQuery::Statement sql = query.listQuery(dialectOf(*db), m_state.Bhlx, low, high);
     setListQuery(sql.text, sql.params);
+    m_query = query;
 }
 
 bool PrtPzcls::Query(const VoucherQuery &query)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QObject;
 
@@ -48,6 +49,9 @@ public:
         // and alter nothing, the overlay positions come from the stored rows
         // where they exist and from the defaults else.
         bool readOnly = false;
+        // Who prints, as the print log records it: the host's name for its
+        // user; empty: the login name.
+        QString operatorName;
     };
 
     // Determines the platform and the workstation, reads the first options.
@@ -85,6 +89,9 @@ public:
     // The query operation's first part: records the numbering range, kind and
     // prefix and makes the query the list query, not yet opened (the tool's filters).
     void setQuery(const VoucherQuery &query);
+    // The query setQuery last set, while the list query is its (else none).
+    const std::optional<VoucherQuery> &query() const { return m_query; }
+    void keepQuery(const std::optional<VoucherQuery> &query) { m_query = query; }
     // The query operation: records the numbering range, kind and prefix
     // (Qsbh, Jsbh, Cxlx, Cxbh), makes the query the list query and opens
     // it; the dates become the controller's once it found vouchers. False
@@ -168,6 +175,7 @@ private:
 
     PzState m_state;
     VoucherList m_list;
+    std::optional<VoucherQuery> m_query;
     std::unique_ptr<PrtCls> m_grid;
     std::unique_ptr<LineAssembly> m_lines;
     RunContext m_context;

@@ -145,6 +145,8 @@ VoucherQuery::Statement VoucherQuery::listQuery(const SqlDialect &dialect, int b
     sql += like(b, numberPrefix);
     if (unprintedOnly)
         sql += QStringLiteral(" and 是否打印=0");
+    if (!extraCondition.isEmpty())
+        sql += QStringLiteral(" and ") + extraCondition;
     sql += QStringLiteral(" and  (凭证合计数>=") + plain(r.totalLow) + QStringLiteral(" and 凭证合计数<=")
         + plain(r.totalHigh) + QStringLiteral(") and  ") + isNull + QStringLiteral("(制单,'')");
     sql += like(b, preparer.trimmed());

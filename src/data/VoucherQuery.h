@@ -56,6 +56,8 @@ struct VoucherQuery
     Range serial;
     Range position;
     bool unprintedOnly = false;
+    // A further condition on the list's rows (a print run's claim), or empty.
+    QString extraCondition;
 
     // The kind digit of a kind list entry: 收/现 "0", 付/银 "1", 转 "2", 记 "3",
     // blank empty, anything else unchanged.

@@ -181,6 +181,11 @@ void CPreview::setStraight(bool value)
     require("Straight").state().Straight = value;
 }
 
+void CPreview::setOperatorName(const QString &name)
+{
+    require("setOperatorName").context().operatorName = name;
+}
+
 void CPreview::setGetDb(std::shared_ptr<Connection> connection)
 {
     Process &p = process();

@@ -132,6 +132,7 @@ public:
     // On a queue, EndDoc waits until the job has completed (a job the
     // scheduler aborts or cancels fails it).
     void setWaitForCompletion(bool wait);
+    bool waitsForCompletion() const { return m_wait; }
     // Asked by EndDoc once the document is checked complete, before the PDF
     // replaces its target or the job goes to the queue, and while it waits
     // for the job: true abandons the document (a job is cancelled) and EndDoc

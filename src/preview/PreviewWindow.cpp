@@ -1,6 +1,7 @@
 #include "preview/PreviewWindow.h"
 #include "preview/PrinterDialog.h"
 
+#include <korvada/Connection.h>
 #include <korvada/Error.h>
 #include "common/Prompt.h"
 #include "common/SettingsStore.h"
@@ -8,7 +9,10 @@
 #include "controller/PrintLoop.h"
 #include "controller/PrtPzcls.h"
 #include "controls/GradientPanel.h"
+#include "data/LineOptions.h"
 #include "data/PzState.h"
+#include "db/ConnectionAccess.h"
+#include "db/SqlDialect.h"
 #include "output/PicturePrintObject.h"
 #include "output/PrinterPrintObject.h"
 #include "output/SheetLayout.h"
@@ -17,8 +21,10 @@
 #include "preview/PreviewPicture.h"
 #include "preview/PrintProgressWindow.h"
 #include "preview/PrinterDialog.h"
+#include "preview/PrintLogDialog.h"
 #include "preview/QueryPanel.h"
 #include "preview/ShownTexts.h"
+#include "printer/PrintLog.h"
 #include "printer/PrinterSetup.h"
 #include "render/NormalRenderer.h"
 #include "render/RenderOverlay.h"
@@ -240,6 +246,7 @@ void PreviewWindow::buildToolbar()
     m_printed->setPixmap(QIcon::fromTheme(QStringLiteral("document-print"), style()->standardIcon(QStyle::SP_DialogApplyButton))
                              .pixmap(22, 22));
     m_printed->setToolTip(QStringLiteral("已打印"));
+    m_printed->installEventFilter(this);
     m_printed->hide();
     row->addWidget(m_printed);
     row->addSpacing(8);
@@ -392,6 +399,8 @@ void PreviewWindow::buildMenus()
             &QAction::triggered, this, [this] { printPageOnScreen(false); });
     connect(addItem(normal, QStringLiteral("actPrintAll"), QStringLiteral("连续打印"), Qt::Key_F11),
             &QAction::triggered, this, [this] { printContinuous(false); });
+    connect(addItem(manage, QStringLiteral("actPrintLog"), QStringLiteral("打印记录")), &QAction::triggered, this,
+            [this] { openPrintLog(); });
     // F4 opens the background picture, as the toolbar's tooltip says.
     manage->addAction(m_commands[7]);
     manage->addAction(m_commands[6]);
@@ -1223,7 +1232,69 @@ bool PreviewWindow::printPageOnScreen(bool overlay)
 bool PreviewWindow::printContinuous(bool overlay)
 {
     // The run's own controller applies the settings of its mode when it opens its list.
-    return printing(overlay, false, [this](PrintLoop &loop) { return loop.PrintLxdy(m_controller); });
+    const int batch = int(m_state.settings().number(QStringLiteral("Korvada"), QStringLiteral("PrintLog"),
+                                                    QStringLiteral("BatchSize"), 0, 0, 1000000));
+    return printing(overlay, false, [this, batch](PrintLoop &loop) {
+        loop.setBatchSize(batch);
+        return loop.PrintLxdy(m_controller);
+    });
+}
+
+PrintLogDialog *PreviewWindow::openPrintLog()
+{
+    Connection *db = m_controller.connection();
+    if (!db)
+        return nullptr;
+    PrintLogDialog *dialog = nullptr;
+    try {
+        dialog = new PrintLogDialog(*db, [this](const QString &text) { return translated(text); }, this);
+    } catch (const Error &e) {
+        m_state.shared().prompt().warning(translated(QStringLiteral("提示")), e.description());
+        return nullptr;
+    }
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &PrintLogDialog::reprintRequested, this, [this](qint64 run, int page) { reprintFrom(run, page); });
+    dialog->show();
+    return dialog;
+}
+
+bool PreviewWindow::reprintFrom(qint64 run, int fromPage)
+{
+    Connection *db = m_controller.connection();
+    if (!db || run <= 0)
+        return false;
+    bool overlay = false;
+    try {
+        const std::optional<LoggedRun> logged = PrintLog(*db).run(run);
+        overlay = logged && logged->overlay;
+    } catch (const Error &) {
+        // printing says what is wrong with the log
+    }
+    return printing(overlay, false, [this, run, fromPage](PrintLoop &loop) { return loop.reprint(m_controller, run, fromPage); });
+}
+
+QString PreviewWindow::printedMarkTip()
+{
+    // The last run that printed the voucher on screen, read when the tip is asked for.
+    Connection *db = m_controller.connection();
+    const VoucherList &list = m_controller.list();
+    if (!db || !list.hasCurrent())
+        return translated(QStringLiteral("已打印"));
+    try {
+        const VoucherKey key = VoucherKey::fromRecord(list.records());
+        if (!db->Open(dialectOf(*db).tableExistsQuery(PrintLog::runTable())).Eof()) {
+            if (const std::optional<LoggedRun> run = PrintLog(*db).lastRunOf(key.day, key.serial)) {
+                const QString output =
+                    run->job > 0 ? translated(QStringLiteral("%1 作业 %2")).arg(run->output).arg(run->job) : run->output;
+                return translated(QStringLiteral("已打印：%1，%2，%3，%4"))
+                    .arg(run->started.toString(QStringLiteral("yyyy-MM-dd HH:mm")), run->workstation, run->operatorName,
+                         output);
+            }
+        }
+    } catch (const Error &) {
+        // no log to read: the plain mark
+    }
+    return QStringLiteral("已打印");
 }
 
 bool PreviewWindow::printToolbar()
@@ -1251,6 +1322,8 @@ void PreviewWindow::resizeEvent(QResizeEvent *event)
 
 bool PreviewWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_printed && event->type() == QEvent::ToolTip)
+        m_printed->setToolTip(printedMarkTip());
     if (watched == m_client && event->type() == QEvent::Resize) {
         layoutStrip();
         // The picture is placed in the new room at the next draw, which comes at once when shown.

@@ -22,6 +22,8 @@ class QToolButton;
 
 namespace korvada {
 
+class PrintLogDialog;
+
 class GradientPanel;
 class NormalRenderer;
 class PreviewPicture;
@@ -100,6 +102,10 @@ public:
     bool printContinuous(bool overlay);
     // Toolbar 打印: the stored printer settings of the mode, then the page on screen.
     bool printToolbar();
+    // 打印记录: the print log's runs and their vouchers (none without a database).
+    PrintLogDialog *openPrintLog();
+    // 从此页重打: the vouchers of logged run `run` from page `fromPage` on.
+    bool reprintFrom(qint64 run, int fromPage);
     // 打印机设置 (F12 normal, F6 overlay) after the print-right check; the
     // overlay editor panels (收付凭证... 0, 记帐凭证... / F5 1).
     void printerSetupCommand(int printType);
@@ -133,6 +139,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QString printedMarkTip();
     void buildCommands();
     void buildToolbar();
     void buildSurface();

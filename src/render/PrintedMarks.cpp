@@ -45,9 +45,9 @@ QList<PrintedMarks::Voucher> PrintedMarks::pending() const
     return out;
 }
 
-void PrintedMarks::commit(Connection &db)
+void PrintedMarks::commit(Connection &db, const std::function<void()> &alongside)
 {
-    if (m_list.empty())
+    if (m_list.empty() && !alongside)
         return;
     const QList<Voucher> vouchers = pending();
     QList<QPair<QDate, qint64>> keys;
@@ -58,6 +58,8 @@ void PrintedMarks::commit(Connection &db)
     try {
         for (const SqlStatement &s : markPrintedBatches(dialectOf(db), keys))
             db.Execute(s.text(), s.params());
+        if (alongside)
+            alongside();
         db.commit();
     } catch (...) {
         try {

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace korvada {
@@ -34,8 +35,9 @@ public:
 
     // Marks every pending voucher in one transaction and forgets them; on a
     // database error nothing is marked, the pending list is kept and the
-    // error (korvada::Error) propagates.
-    void commit(Connection &db);
+    // error (korvada::Error) propagates. `alongside` runs in the same
+    // transaction, after the marks (the print log's record of them).
+    void commit(Connection &db, const std::function<void()> &alongside = {});
     // The document was abandoned: nothing is marked.
     void discard();
     // Whether a commit of this object marked the voucher: the list read before

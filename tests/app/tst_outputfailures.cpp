@@ -14,6 +14,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -216,6 +217,36 @@ class TstOutputFailures : public QObject
     }
     static int marked(const QString &database) { return vouchers(database, true); }
 
+    // Every row of every table but the print log's, and the states the log holds.
+    static std::pair<QByteArray, QStringList> contentAndLog(const QString &database)
+    {
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        QStringList states;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("content"));
+            db.setDatabaseName(database);
+            if (db.open()) {
+                QSqlQuery tables(db);
+                tables.exec(QStringLiteral("select name from sqlite_master where type='table' and name not like '100打印%' "
+                                           "and name<>'sqlite_sequence' order by name"));
+                while (tables.next()) {
+                    QSqlQuery rows(db);
+                    rows.exec(QStringLiteral("select * from [%1] order by rowid").arg(tables.value(0).toString()));
+                    hash.addData(tables.value(0).toString().toUtf8());
+                    while (rows.next())
+                        for (int c = 0; c < rows.record().count(); ++c)
+                            hash.addData(rows.value(c).toString().toUtf8() + '\x1f');
+                }
+                QSqlQuery log(db);
+                if (log.exec(QStringLiteral("select 状态 from [100打印记录] order by 打印编号")))
+                    while (log.next())
+                        states << log.value(0).toString();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("content"));
+        return {hash.result(), states};
+    }
+
     QString copyOf(const QString &source, const QString &name) const
     {
         const QString path = m_dir.filePath(name);
@@ -326,7 +357,7 @@ private slots:
         QStringList args{QStringLiteral("print"), QStringLiteral("--db"), db, QStringLiteral("--from"),
                          QStringLiteral("2026-11-01"), QStringLiteral("--to"), QStringLiteral("2026-11-30")};
         const int markedBefore = marked(db);
-        const QByteArray dbBefore = sha(db);
+        const QByteArray dbBefore = contentAndLog(db).first;
         QByteArray earlier;
         Run r;
 
@@ -464,8 +495,13 @@ private slots:
             QCOMPARE(marked(db), vouchers(db, false));
         else
             QCOMPARE(marked(db), markedBefore);
-        if (kind != Case::MarksLocked && !allMarked)
-            QCOMPARE(sha(db), dbBefore);
+        if (kind != Case::MarksLocked && !allMarked) {
+            // Nothing changed but the print log, which keeps the run that did not come out, with no voucher.
+            const auto [content, states] = contentAndLog(db);
+            QCOMPARE(content, dbBefore);
+            for (const QString &state : states)
+                QVERIFY2(state == u"failed" || state == u"cancelled", qPrintable(states.join(u',')));
+        }
         QCOMPARE(entries(out), files);
         if (files.contains(QStringLiteral("out.pdf"))) {
             if (earlier.isEmpty()) {

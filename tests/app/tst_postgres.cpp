@@ -457,8 +457,8 @@ private slots:
         QFETCH(int, perVoucher);
         // The driver's and the connection's settings, the host's settings,
         // the list, the marks' transaction, preparing and releasing the
-        // repeated texts.
-        constexpr int kConstant = 40;
+        // repeated texts, the print log's run and its vouchers.
+        constexpr int kConstant = 52;
         auto c = open();
         const QString logSize = QStringLiteral("select (pg_stat_file('server.log',true)).size");
         qint64 from = 0;

@@ -84,6 +84,7 @@ private slots:
         c->Draw(0, current);
         QCOMPARE(c->state().CurrentRecord, current);
         const double rate = c->state().Rate();
+        preview.setOperatorName(QStringLiteral("王会计"));
 
         if (member == QLatin1String("PrintTddq"))
             preview.PrintTddq();
@@ -113,6 +114,16 @@ private slots:
                                     .toInt();
             QVERIFY2((printed == -1) == marked.contains(serial), qPrintable(QString::number(serial)));
         }
+        // The log names the host's operator and exactly the vouchers marked.
+        PrintLog log(*check);
+        const QList<LoggedRun> runs = log.runs();
+        QCOMPARE(runs.size(), 1);
+        QCOMPARE(runs.first().operatorName, QStringLiteral("王会计"));
+        QCOMPARE(runs.first().overlay, overlay);
+        QList<int> logged;
+        for (const LoggedVoucher &v : log.vouchers(runs.first().id))
+            logged << int(v.serial);
+        QCOMPARE(logged, marked);
     }
 
     // A host that sets up nothing but the connection: the first voucher is
