@@ -432,7 +432,7 @@ int runPrint(const QStringList &args)
     QTextStream out(stdout);
     const int perSheetUsed = printer->pagesPerSheet();
     const QString sheets = perSheetUsed > 1 ? QStringLiteral(" on %1 sheets (%2 a sheet)")
-                                                  .arg(SheetLayout::sheetsFor(loop.pages(), perSheetUsed))
+                                                  .arg(loop.sheets())
                                                   .arg(perSheetUsed)
                                             : QString();
     switch (outcome) {

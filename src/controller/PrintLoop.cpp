@@ -12,6 +12,7 @@
 #include "db/sqlite/TSqlFunctions.h"
 #include "output/PrinterError.h"
 #include "output/PrinterPrintObject.h"
+#include "output/SheetLayout.h"
 #include "render/NormalRenderer.h"
 
 #include <QDir>
@@ -350,6 +351,8 @@ void PrintLoop::endDocument(PrtPzcls &printing, bool last)
                 m_vouchers[i].file = m_printer.outputFileName();
             m_printer.setOutline(outline());
         }
+        // Each document starts on a sheet of its own.
+        m_sheets += SheetLayout::sheetsFor(m_pages - m_documentFirstPage + 1, m_printer.documentPagesPerSheet());
         try {
             m_printer.EndDoc();
         } catch (const JobStateUnknown &e) {
@@ -558,6 +561,7 @@ PrintLoop::Outcome PrintLoop::printAll(PrtPzcls &p)
 {
     PzState &s = p.state();
     m_pages = 0;
+    m_sheets = 0;
     m_claimedElsewhere = 0;
     m_claimingWorkstations.clear();
     m_stamping = m_reprintStamp

@@ -107,6 +107,8 @@ public:
     // with several a sheet, the printer's sheet() and slot() say where the
     // page being drawn goes.
     int pages() const { return m_pages; }
+    // The sheets of the documents written so far.
+    int sheets() const { return m_sheets; }
     // Vouchers the last document marked printed.
     int marked() const { return m_marked; }
     // The vouchers of the last continuous run, in print order.
@@ -171,6 +173,7 @@ private:
     PrinterPrintObject &m_printer;
     Progress m_progress;
     int m_pages = 0;
+    int m_sheets = 0;
     int m_marked = 0;
     bool m_overlay = false;
     bool m_markPrinted = true;

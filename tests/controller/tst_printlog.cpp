@@ -171,6 +171,12 @@ void TestPrintLog::runLogsVouchersAtTheirPages()
     for (const LoggedVoucher &v : log.vouchers(twoASheet.loggedRun().id))
         placed << QList<int>{v.firstPage, v.pages, v.sheet, v.slot};
     QCOMPARE(placed, (QList<QList<int>>{{1, 1, 1, 0}, {2, 3, 1, 1}, {5, 1, 3, 0}, {6, 2, 3, 1}}));
+    QCOMPARE(twoASheet.sheets(), 4);
+    // A batch a voucher: every document starts a sheet of its own (1 + 2 + 1 + 1).
+    PrintLoop batched(a.renderer, *halves);
+    batched.setBatchSize(1);
+    QCOMPARE(a.print(batched), PrintLoop::Outcome::Printed);
+    QCOMPARE(batched.sheets(), 5);
 }
 
 void TestPrintLog::endedRunsKeepTheirState_data()
