@@ -12,5 +12,7 @@ namespace korvada::test {
 // (summaries 摘要<serial>-<line>, odd lines debit, even lines credit); a
 // voucher takes a page per five lines.
 void addTransfers(Connection &db, const QList<int> &lineCounts);
+// One such transfer, its amounts `unit` times the line's number.
+void addTransfer(Connection &db, int serial, int lines, double unit = 100.0);
 
 } // namespace korvada::test
