@@ -2,6 +2,7 @@
 
 #include <QChar>
 #include <QList>
+#include <QTextStream>
 
 #include <algorithm>
 #include <iterator>
@@ -114,6 +115,30 @@ QString padded(const QString &text, int columns, bool right)
 {
     const QString fill(std::max(0, columns - width(text)), u' ');
     return right ? fill + text : text + fill;
+}
+
+void printTable(QTextStream &out, const QStringList &heading, const QList<QStringList> &rows, const QList<bool> &right)
+{
+    QList<int> widths;
+    for (int c = 0; c < heading.size(); ++c) {
+        int w = width(heading[c]);
+        for (const QStringList &row : rows)
+            w = qMax(w, width(escaped(row[c])));
+        widths.append(w);
+    }
+    auto line = [&](const QStringList &cells) {
+        QStringList shown;
+        for (int c = 0; c < cells.size(); ++c)
+            shown.append(padded(escaped(cells[c]), widths[c], right[c]));
+        // Only the blanks after the last column go: the first may be aligned to the right.
+        QString text = shown.join(QStringLiteral("  "));
+        while (text.endsWith(u' '))
+            text.chop(1);
+        out << text << '\n';
+    };
+    line(heading);
+    for (const QStringList &row : rows)
+        line(row);
 }
 
 } // namespace korvada::TerminalText

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
+
+class QTextStream;
 
 namespace korvada::TerminalText {
 
@@ -13,5 +17,9 @@ int width(const QString &text);
 QString escaped(const QString &text);
 // `text` filled with blanks to `columns`, on the left when `right`.
 QString padded(const QString &text, int columns, bool right);
+// A heading and its rows in columns padded to their widest cell (on the left
+// where `right`), two blanks apart; every cell escaped, so texts from the
+// database are shown and never obeyed.
+void printTable(QTextStream &out, const QStringList &heading, const QList<QStringList> &rows, const QList<bool> &right);
 
 } // namespace korvada::TerminalText

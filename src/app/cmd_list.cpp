@@ -117,12 +117,9 @@ int runList(const QStringList &args)
             const QString printedText = printed.isNull() ? QString()
                 : printed.toInt() != 0 ? RunLanguage::text(QStringLiteral("yes"), QStringLiteral("是"))
                                        : RunLanguage::text(QStringLiteral("no"), QStringLiteral("否"));
-            // Texts from the database are shown, never obeyed by the terminal.
             QStringList cells{QString::number(position), field(rs, QStringLiteral("凭证连续编号")).toString(),
                               field(rs, QStringLiteral("Bh")).toString(), kindText(field(rs, QStringLiteral("收付转记类型"))),
                               day, total.isNull() ? QString() : QString::number(total.toDouble(), 'f', 2), printedText};
-            for (QString &cell : cells)
-                cell = TerminalText::escaped(cell);
             table.append(cells);
         }
     }
@@ -137,26 +134,7 @@ int runList(const QStringList &args)
                       QStringLiteral("kind"),     QStringLiteral("date"),   QStringLiteral("total"),
                       QStringLiteral("printed")};
     const QList<bool> right{true, true, false, false, false, true, false};
-    QList<int> widths;
-    for (int c = 0; c < heading.size(); ++c) {
-        int w = TerminalText::width(heading[c]);
-        for (const QStringList &row : table)
-            w = qMax(w, TerminalText::width(row[c]));
-        widths.append(w);
-    }
-    auto line = [&](const QStringList &cells) {
-        QStringList padded;
-        for (int c = 0; c < cells.size(); ++c)
-            padded.append(TerminalText::padded(cells[c], widths[c], right[c]));
-        // Only the blanks after the last column go: the first is aligned to the right.
-        QString text = padded.join(QStringLiteral("  "));
-        while (text.endsWith(u' '))
-            text.chop(1);
-        out << text << '\n';
-    };
-    line(heading);
-    for (const QStringList &row : table)
-        line(row);
+    TerminalText::printTable(out, heading, table, right);
     out << RunLanguage::text(QStringLiteral("%1 vouchers\n"), QStringLiteral("共 %1 张凭证\n")).arg(table.size());
     return 0;
 }

@@ -50,30 +50,6 @@ QJsonObject runJson(const LoggedRun &r)
                        {QStringLiteral("message"), r.message}};
 }
 
-// Columns padded to their widest cell; texts from the database are shown, never obeyed.
-void printTable(QTextStream &out, const QStringList &heading, const QList<QStringList> &rows, const QList<bool> &right)
-{
-    QList<int> widths;
-    for (int c = 0; c < heading.size(); ++c) {
-        int w = TerminalText::width(heading[c]);
-        for (const QStringList &row : rows)
-            w = qMax(w, TerminalText::width(TerminalText::escaped(row[c])));
-        widths.append(w);
-    }
-    auto line = [&](const QStringList &cells) {
-        QStringList padded;
-        for (int c = 0; c < cells.size(); ++c)
-            padded.append(TerminalText::padded(TerminalText::escaped(cells[c]), widths[c], right[c]));
-        QString text = padded.join(QStringLiteral("  "));
-        while (text.endsWith(u' '))
-            text.chop(1);
-        out << text << '\n';
-    };
-    line(heading);
-    for (const QStringList &row : rows)
-        line(row);
-}
-
 int runLog(const QStringList &args)
 {
     const CommandLine cl(args,
@@ -133,7 +109,7 @@ int runLog(const QStringList &args)
         for (const LoggedVoucher &v : vouchers)
             rows << QStringList{QString::number(v.firstPage), QString::number(v.pages), v.day.toString(Qt::ISODate),
                                 QString::number(v.serial), v.number, v.reprint ? QStringLiteral("reprint") : QString()};
-        printTable(out,
+        TerminalText::printTable(out,
                    {QStringLiteral("page"), QStringLiteral("pages"), QStringLiteral("date"), QStringLiteral("serial"),
                     QStringLiteral("number"), QString()},
                    rows, {true, true, false, true, false, false});
@@ -158,7 +134,7 @@ int runLog(const QStringList &args)
                             QString::number(r.pages),
                             QString::number(r.vouchers),
                             stateText(r)};
-    printTable(out,
+    TerminalText::printTable(out,
                {QStringLiteral("run"), QStringLiteral("started"), QStringLiteral("workstation"), QStringLiteral("operator"),
                 QStringLiteral("type"), QStringLiteral("output"), QStringLiteral("pages"), QStringLiteral("vouchers"),
                 QStringLiteral("state")},
