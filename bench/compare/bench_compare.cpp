@@ -10,6 +10,7 @@
 // estimates against measuring each prefix.
 //   bench_compare [VOUCHERS] [ROUNDS]      default: 2000 3
 #include <korvada/Connection.h>
+#include "../common/DemoMonth.h"
 #include "common/Prompt.h"
 #include "common/SettingsStore.h"
 #include "controller/PrintLoop.h"
@@ -48,16 +49,10 @@ struct Page
 std::unique_ptr<PrtPzcls> controllerFor(const std::shared_ptr<Connection> &db, SettingsStore &store,
                                         NormalRenderer &renderer, PrintObject *target)
 {
-    auto c = std::make_unique<PrtPzcls>(&store);
-    c->setConnection(db);
-    c->setRenderers(&renderer, nullptr);
+    auto c = bench::monthController(db, store, renderer);
     PzState &s = c->state();
-    s.setDateStart(QDate(2026, 11, 1));
-    s.setDateEnd(QDate(2026, 11, 30));
-    s.Leftnum = 800;
     s.setRate(1.12);
     s.PrtObject = target;
-    c->setRecordString(QString());
     return c;
 }
 

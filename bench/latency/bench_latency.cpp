@@ -11,6 +11,7 @@
 // The database is filled with the demo month (its vouchers replaced).
 #include <korvada/Connection.h>
 #include <korvada/Error.h>
+#include "../common/DemoMonth.h"
 #include "common/SettingsStore.h"
 #include "controller/PrintLoop.h"
 #include "controller/PrtPzcls.h"
@@ -222,14 +223,8 @@ Figures print(const QString &connection, DelayProxy &proxy, const QString &dir, 
     SettingsStore store(dir + QStringLiteral("/settings-") + name);
     std::shared_ptr<Connection> db = Connection::openPostgres(connection, QStringLiteral("BENCH"));
     NormalRenderer renderer;
-    auto c = std::make_unique<PrtPzcls>(&store);
-    c->setConnection(db);
-    c->setRenderers(&renderer, nullptr);
+    auto c = bench::monthController(db, store, renderer);
     PzState &s = c->state();
-    s.setDateStart(QDate(2026, 11, 1));
-    s.setDateEnd(QDate(2026, 11, 30));
-    s.Leftnum = 800;
-    c->setRecordString(QString());
     auto printer = PrinterPrintObject::toPdf(dir + u'/' + name + QStringLiteral(".pdf"));
     printer->setOrientation(PrinterPrintObject::Landscape);
     s.setRate(1.12);
@@ -256,14 +251,9 @@ double pagingTrips(const QString &connection, const QString &dir, int count)
     SettingsStore store(dir + QStringLiteral("/settings-paging"));
     std::shared_ptr<Connection> db = Connection::openPostgres(connection, QStringLiteral("BENCH"));
     NormalRenderer renderer;
-    auto c = std::make_unique<PrtPzcls>(&store);
-    c->setConnection(db);
-    c->setRenderers(&renderer, nullptr);
+    auto c = bench::monthController(db, store, renderer);
     PzState &s = c->state();
-    s.setDateStart(QDate(2026, 11, 1));
-    s.setDateEnd(QDate(2026, 11, 30));
     s.setRate(1);
-    c->setRecordString(QString());
     c->OpenList(false);
     const int vouchers = std::min(count, 100);
     db->resetStatistics();

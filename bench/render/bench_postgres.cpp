@@ -4,6 +4,7 @@
 //   bench_postgres "host=SOCKDIR dbname=DB user=postgres" [COUNT]   (default 2000)
 // The PostgreSQL database is filled with the demo month (its vouchers replaced).
 #include <korvada/Connection.h>
+#include "../common/DemoMonth.h"
 #include "common/SettingsStore.h"
 #include "controller/PrintLoop.h"
 #include "controller/PrtPzcls.h"
@@ -34,14 +35,8 @@ Figures print(std::shared_ptr<Connection> db, int count, const QString &dir, con
 {
     SettingsStore store(dir + QStringLiteral("/settings-") + name);
     NormalRenderer renderer;
-    auto c = std::make_unique<PrtPzcls>(&store);
-    c->setConnection(db);
-    c->setRenderers(&renderer, nullptr);
+    auto c = bench::monthController(db, store, renderer);
     PzState &s = c->state();
-    s.setDateStart(QDate(2026, 11, 1));
-    s.setDateEnd(QDate(2026, 11, 30));
-    s.Leftnum = 800;
-    c->setRecordString(QString());
     auto printer = PrinterPrintObject::toPdf(dir + u'/' + name + QStringLiteral(".pdf"));
     printer->setOrientation(PrinterPrintObject::Landscape);
     s.setRate(1.12);

@@ -9,6 +9,7 @@
 // fonts included; it is also shown as it stood at the last page, before the
 // document was finished.
 #include <korvada/Connection.h>
+#include "../common/DemoMonth.h"
 #include "common/Prompt.h"
 #include "common/SettingsStore.h"
 #include "controller/PrintLoop.h"
@@ -88,14 +89,7 @@ size_t heapInUse()
 std::unique_ptr<PrtPzcls> controllerFor(const std::shared_ptr<Connection> &db, SettingsStore &store,
                                         NormalRenderer &renderer)
 {
-    auto c = std::make_unique<PrtPzcls>(&store);
-    c->setConnection(db);
-    c->setRenderers(&renderer, nullptr);
-    PzState &s = c->state();
-    s.setDateStart(QDate(2026, 11, 1));
-    s.setDateEnd(QDate(2026, 11, 30));
-    s.Leftnum = 800;
-    c->setRecordString(QString());
+    auto c = bench::monthController(db, store, renderer);
     return c;
 }
 
