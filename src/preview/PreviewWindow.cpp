@@ -127,9 +127,10 @@ QKeySequence keyOf(QKeyCombination key)
 
 QString PreviewWindow::translated(const QString &text) const
 {
-    // A window left behind by a replaced controller still sees other widgets shown until it goes.
-    const std::shared_ptr<PzShared> &shared = m_state.sharedHandle();
-    return shared ? shared->tr(text) : text;
+    // An unloaded window may outlive its controller until it is deleted.
+    if (m_unloading)
+        return text;
+    return m_state.shared().tr(text);
 }
 
 bool PreviewWindow::displayAvailable()
@@ -155,7 +156,8 @@ PreviewWindow::PreviewWindow(PreviewSession &session, QWidget *parent)
 {
     setObjectName(QStringLiteral("Pzpreview"));
     setAttribute(Qt::WA_QuitOnClose, true);
-    qApp->installEventFilter(new ShownTexts([this](const QString &text) { return translated(text); }, this));
+    m_shownTexts = new ShownTexts([this](const QString &text) { return translated(text); }, this);
+    qApp->installEventFilter(m_shownTexts);
     m_client = new QWidget(this);
     m_client->setObjectName(QStringLiteral("client"));
     m_client->installEventFilter(this);
@@ -687,6 +689,9 @@ void PreviewWindow::unload()
     if (m_busy || m_unloading)
         return;
     m_unloading = true;
+    // The texts shown from now on belong to whatever window comes next.
+    delete m_shownTexts;
+    m_shownTexts = nullptr;
     setOnTop(false);
     m_controller.CloseData();
     attachRenderers(false);

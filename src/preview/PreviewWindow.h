@@ -23,6 +23,7 @@ class QToolButton;
 namespace korvada {
 
 class PrintLogDialog;
+class ShownTexts;
 
 class GradientPanel;
 class NormalRenderer;
@@ -200,6 +201,7 @@ private:
     QPointer<QLabel> m_labelDrag;
     bool m_busy = false;      // a print command runs (it lets events through between pages)
     bool m_unloading = false;
+    ShownTexts *m_shownTexts = nullptr;
     bool m_relayoutQueued = false;
     NormalRenderer *m_renderer = nullptr; // the session's, once loaded
     bool m_onTop = false;
