@@ -210,17 +210,29 @@ private slots:
         QTest::addColumn<QStringList>("header");   // first and last column
         QTest::addColumn<QStringList>("flags");    // printed, not printed
         QTest::addColumn<QString>("empty");
+        QTest::addColumn<QString>("printed"); // print's result line, %1 the PDF
+        QTest::addColumn<QStringList>("usage"); // a usage error and its pointer to help
         const QStringList english{"position", "printed"}, chinese{"序号", "已打印"};
         const QStringList yesNo{"yes", "no"}, shiFou{"是", "否"};
         const QString emptyEnglish =
             "korvada list: no vouchers between 2026-12-01 and 2026-12-31 (No matching records were found. Please check!)";
         const QString emptyChinese = "korvada list: 没有选出凭证（2026-12-01 至 2026-12-31） (没有找到匹配的记录,请检查!)";
-        QTest::newRow("C locale") << QStringList{} << QByteArray("C.UTF-8") << english << yesNo << emptyEnglish;
-        QTest::newRow("Chinese locale") << QStringList{} << QByteArray("zh_CN.UTF-8") << chinese << shiFou << emptyChinese;
+        const QString printedEnglish = "^\\d+ vouchers, \\d+ pages printed to %1, logged as run \\d+$";
+        const QString printedChinese = "^\\d+ 张凭证，\\d+ 页，已打印到 %1，记录为打印 \\d+$";
+        const QStringList usageEnglish{"korvada print: --to: '2026-13-01' is not a date (YYYY-MM-DD)",
+                                       "Try 'korvada print --help'."};
+        const QStringList usageChinese{"korvada print: --to：'2026-13-01' 不是日期（YYYY-MM-DD）",
+                                       "请参阅 'korvada print --help'。"};
+        QTest::newRow("C locale") << QStringList{} << QByteArray("C.UTF-8") << english << yesNo << emptyEnglish
+                                  << printedEnglish << usageEnglish;
+        QTest::newRow("Chinese locale") << QStringList{} << QByteArray("zh_CN.UTF-8") << chinese << shiFou << emptyChinese
+                                        << printedChinese << usageChinese;
         QTest::newRow("--language English, Chinese locale")
-            << QStringList{"--language", "English"} << QByteArray("zh_CN.UTF-8") << english << yesNo << emptyEnglish;
+            << QStringList{"--language", "English"} << QByteArray("zh_CN.UTF-8") << english << yesNo << emptyEnglish
+            << printedEnglish << usageEnglish;
         QTest::newRow("--language=chinese, English locale")
-            << QStringList{"--language=chinese"} << QByteArray("en_GB.UTF-8") << chinese << shiFou << emptyChinese;
+            << QStringList{"--language=chinese"} << QByteArray("en_GB.UTF-8") << chinese << shiFou << emptyChinese
+            << printedChinese << usageChinese;
     }
 
     void languages()
@@ -230,6 +242,8 @@ private slots:
         QFETCH(QStringList, header);
         QFETCH(QStringList, flags);
         QFETCH(QString, empty);
+        QFETCH(QString, printed);
+        QFETCH(QStringList, usage);
         const QByteArray before = qgetenv("LANG");
         qputenv("LANG", locale);
         const auto restore = qScopeGuard([&] { qputenv("LANG", before); });
@@ -252,6 +266,19 @@ private slots:
         QVERIFY2(json.status == 0, qPrintable(json.err));
         QVERIFY2(json.out.contains(QStringLiteral("\"printed\": false")) && json.out.contains(QStringLiteral("\"position\": 1")),
                  qPrintable(json.out));
+
+        const QString pdf = m_work.filePath(QStringLiteral("language.pdf"));
+        const Run print = run(QStringList{"print", "--db", demoCopy(QStringLiteral("language.sqlite")), "--from", "2026-11-01",
+                                          "--to", "2026-11-01", "--pdf", pdf}
+                              + language);
+        QVERIFY2(print.status == 0, qPrintable(print.err));
+        const QRegularExpression line(printed.arg(QRegularExpression::escape(pdf)));
+        QVERIFY2(line.match(print.out.trimmed()).hasMatch(), qPrintable(print.out));
+        QVERIFY(QFile::remove(pdf));
+
+        const Run mistaken = run(QStringList{"print", "--db", m_demo, "--to", "2026-13-01", "--pdf", pdf} + language);
+        QCOMPARE(mistaken.status, 2);
+        QCOMPARE(mistaken.err.split(u'\n', Qt::SkipEmptyParts), usage);
     }
 
     void conventions()
