@@ -106,6 +106,12 @@
 </translation>
     </message>
     <message>
+        <source>&apos;%1&apos; exists and is not an empty folder: refused, nothing was written
+</source>
+        <translation>&apos;%1&apos; 已存在且不是空文件夹：已拒绝，未写入任何内容
+</translation>
+    </message>
+    <message>
         <source>&apos;%1&apos; is not N=VALUE with N from 0 to 47 and a number from %2 to %3</source>
         <translation>&apos;%1&apos; 不是 N=VALUE（N 为 0 到 47，值为 %2 到 %3 之间的数）</translation>
     </message>

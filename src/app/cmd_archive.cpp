@@ -100,8 +100,10 @@ int runArchive(const QStringList &args)
     const QString out = QDir::cleanPath(QFileInfo(cl.value(QStringLiteral("out"))).absoluteFilePath());
     const QFileInfo target(out);
     if (target.exists() && (!target.isDir() || !isEmptyFolder(out))) {
-        std::fprintf(stderr, "korvada archive: '%s' exists and is not an empty folder: refused, nothing was written\n",
-                     cl.value(QStringLiteral("out")).toUtf8().constData());
+        const QString refused = QStringLiteral("korvada archive: ")
+            + RunLanguage::tool("'%1' exists and is not an empty folder: refused, nothing was written\n")
+                  .arg(cl.value(QStringLiteral("out")));
+        std::fputs(refused.toUtf8().constData(), stderr);
         return 2;
     }
     if (!QFileInfo(target.absolutePath()).isDir())
