@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 
 #include <csignal>
 
@@ -279,6 +280,33 @@ private slots:
         const Run mistaken = run(QStringList{"print", "--db", m_demo, "--to", "2026-13-01", "--pdf", pdf} + language);
         QCOMPARE(mistaken.status, 2);
         QCOMPARE(mistaken.err.split(u'\n', Qt::SkipEmptyParts), usage);
+    }
+
+    // A text of the tool's own written without its Chinese would leave a
+    // Chinese run speaking English on that line.
+    void everyOwnTextHasChinese()
+    {
+        QTranslator chinese;
+        QVERIFY(chinese.load(qEnvironmentVariable("KORVADA_BINARY_DIR") + QStringLiteral("/src/app/korvada_zh.qm")));
+        const QDir sources(qEnvironmentVariable("KORVADA_SOURCE_DIR") + QStringLiteral("/src/app"));
+        const QRegularExpression call(QStringLiteral("RunLanguage::tool\\(((?:\\s*\"(?:[^\"\\\\]|\\\\.)*\")+)\\s*\\)"));
+        const QRegularExpression literal(QStringLiteral("\"((?:[^\"\\\\]|\\\\.)*)\""));
+        int texts = 0;
+        for (const QString &name : sources.entryList({QStringLiteral("*.cpp")})) {
+            const QString code = QString::fromUtf8(contents(sources.filePath(name)));
+            for (const auto &m : call.globalMatch(code)) {
+                QString text;
+                for (const auto &part : literal.globalMatch(m.captured(1)))
+                    text += part.captured(1);
+                text.replace(QStringLiteral("\\n"), QStringLiteral("\n"))
+                    .replace(QStringLiteral("\\\""), QStringLiteral("\""))
+                    .replace(QStringLiteral("\\'"), QStringLiteral("'"));
+                ++texts;
+                QVERIFY2(!chinese.translate("tool", text.toUtf8().constData()).isEmpty(),
+                         qPrintable(name + QStringLiteral(": ") + text));
+            }
+        }
+        QVERIFY(texts > 100);
     }
 
     void conventions()
