@@ -1,4 +1,5 @@
 #include "Command.h"
+#include "RunLanguage.h"
 
 #include <korvada/Connection.h>
 #include <korvada/Error.h>
@@ -96,8 +97,8 @@ QString didYouMean(const QStringList &names, const QString &quote)
     for (const QString &name : names)
         quoted.append(quote + name + quote);
     const QString last = quoted.takeLast();
-    return QStringLiteral("Did you mean %1?")
-        .arg(quoted.isEmpty() ? last : quoted.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last);
+    return RunLanguage::tool("Did you mean %1?")
+        .arg(quoted.isEmpty() ? last : quoted.join(QStringLiteral(", ")) + RunLanguage::tool(" or ") + last);
 }
 
 namespace {
@@ -171,7 +172,7 @@ CommandLine::CommandLine(const QStringList &args, const QStringList &valueOption
             QStringList options;
             for (const QString &name : similar)
                 options.append(QStringLiteral("--") + name);
-            throw UsageError(QStringLiteral("unknown option %1%2").arg(typed.size() == 1 ? u"-" : u"--", typed),
+            throw UsageError(RunLanguage::tool("unknown option %1%2").arg(typed.size() == 1 ? u"-" : u"--", typed),
                              didYouMean(options, QString()));
         }
         // Qt's own sentence names the option: a missing or an unexpected value.
@@ -181,7 +182,7 @@ CommandLine::CommandLine(const QStringList &args, const QStringList &valueOption
         throw HelpRequested(helpText(described), described);
     for (const QString &name : std::as_const(refused)) {
         if (parser.isSet(name))
-            throw UsageError(databases.refusal.isEmpty() ? QStringLiteral("--%1 is not an option of %2").arg(name, command)
+            throw UsageError(databases.refusal.isEmpty() ? RunLanguage::tool("--%1 is not an option of %2").arg(name, command)
                                                          : databases.refusal);
     }
     for (const QString &name : std::as_const(m_known)) {
@@ -212,7 +213,7 @@ int CommandLine::intValue(const QString &option, int fallback) const
     bool ok = false;
     const int v = value(option).toInt(&ok);
     if (!ok)
-        throw UsageError(QStringLiteral("option --%1 needs a whole number, not '%2'").arg(option, value(option)));
+        throw UsageError(RunLanguage::tool("option --%1 needs a whole number, not '%2'").arg(option, value(option)));
     return v;
 }
 
@@ -225,7 +226,7 @@ std::unique_ptr<Connection> CommandLine::openConnection() const
 {
     const int named = int(has(QStringLiteral("db"))) + int(has(QStringLiteral("odbc"))) + int(has(QStringLiteral("pg")));
     if (named != 1)
-        throw UsageError(QStringLiteral("name the database with either --db PATH (SQLite), --odbc \"DRIVER={FreeTDS};…\" "
+        throw UsageError(RunLanguage::tool("name the database with either --db PATH (SQLite), --odbc \"DRIVER={FreeTDS};…\" "
                                         "or --pg \"host=… dbname=… user=…\""));
     if (has(QStringLiteral("db")))
         return Connection::openSqlite(value(QStringLiteral("db")), Connection::SqliteMode::MustExist, workstation());

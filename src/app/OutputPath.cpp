@@ -1,4 +1,5 @@
 #include "OutputPath.h"
+#include "RunLanguage.h"
 
 #include "Command.h"
 
@@ -46,8 +47,8 @@ std::optional<QString> databaseFileAt(const CommandLine &cl, const QString &path
 
 QString whichFile(const QString &suffix)
 {
-    return suffix.isEmpty() ? QStringLiteral("the database of --db")
-                            : QStringLiteral("SQLite's %1 file of the database of --db").arg(suffix);
+    return suffix.isEmpty() ? RunLanguage::tool("the database of --db")
+                            : RunLanguage::tool("SQLite's %1 file of the database of --db").arg(suffix);
 }
 
 } // namespace
@@ -74,19 +75,19 @@ void checkFile(const CommandLine &cl, const QString &path, const QString &option
 {
     const QFileInfo file(path);
     if (file.fileName().isEmpty() || file.isDir())
-        throw UsageError(QStringLiteral("--%1: '%2' is a folder, not a file").arg(option, path));
+        throw UsageError(RunLanguage::tool("--%1: '%2' is a folder, not a file").arg(option, path));
     if (const auto suffix = databaseFileAt(cl, path))
-        throw UsageError(QStringLiteral("--%1 '%2' is %3: refused, nothing was written").arg(option, path, whichFile(*suffix)));
+        throw UsageError(RunLanguage::tool("--%1 '%2' is %3: refused, nothing was written").arg(option, path, whichFile(*suffix)));
     // The folder the file would land in, after any link.
     const QFileInfo folder(QFileInfo(reachedPath(path)).absolutePath());
     if (!folder.isDir())
-        throw UsageError(QStringLiteral("--%1: the folder of '%2' does not exist").arg(option, path));
+        throw UsageError(RunLanguage::tool("--%1: the folder of '%2' does not exist").arg(option, path));
 }
 
 void checkFolder(const CommandLine &cl, const QString &path, const QString &option, const QRegularExpression &written)
 {
     if (const auto suffix = databaseFileAt(cl, path))
-        throw UsageError(QStringLiteral("--%1 '%2' is %3: refused, nothing was written").arg(option, path, whichFile(*suffix)));
+        throw UsageError(RunLanguage::tool("--%1 '%2' is %3: refused, nothing was written").arg(option, path, whichFile(*suffix)));
     const QDir dir(path);
     if (!dir.exists() || !cl.has(QStringLiteral("db")))
         return;
@@ -94,7 +95,7 @@ void checkFolder(const CommandLine &cl, const QString &path, const QString &opti
         if (!written.match(name).hasMatch())
             continue;
         if (const auto suffix = databaseFileAt(cl, dir.filePath(name)))
-            throw UsageError(QStringLiteral("--%1 '%2' holds '%3', which is %4: refused, nothing was written")
+            throw UsageError(RunLanguage::tool("--%1 '%2' holds '%3', which is %4: refused, nothing was written")
                                  .arg(option, path, name, whichFile(*suffix)));
     }
 }

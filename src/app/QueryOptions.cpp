@@ -1,4 +1,5 @@
 #include "QueryOptions.h"
+#include "RunLanguage.h"
 
 #include "Command.h"
 #include "OptionValues.h"
@@ -24,7 +25,7 @@ VoucherQuery::Range range(const CommandLine &cl, const QString &option, bool who
     const QString text = cl.value(option);
     const QStringList sides = text.split(u':');
     if (sides.size() != 2)
-        throw UsageError(QStringLiteral("--%1: '%2' is not LOW:HIGH (either side may be empty)").arg(option, text));
+        throw UsageError(RunLanguage::tool("--%1: '%2' is not LOW:HIGH (either side may be empty)").arg(option, text));
     VoucherQuery::Range r;
     VoucherQuery::Bound *bounds[] = {&r.low, &r.high};
     for (int i = 0; i < 2; ++i) {
@@ -36,7 +37,7 @@ VoucherQuery::Range range(const CommandLine &cl, const QString &option, bool who
                   : OptionValues::number(option, side, -AmountLimit, AmountLimit));
     }
     if (!r.low.blank && !r.high.blank && r.low.value > r.high.value)
-        throw UsageError(QStringLiteral("--%1: the range %2 is reversed").arg(option, text));
+        throw UsageError(RunLanguage::tool("--%1: the range %2 is reversed").arg(option, text));
     return r;
 }
 
@@ -60,7 +61,7 @@ QStringList flagOptions()
 void requireOrdered(const QDate &from, const QDate &to)
 {
     if (from.isValid() && to.isValid() && from > to)
-        throw UsageError(QStringLiteral("the date range %1 to %2 is reversed")
+        throw UsageError(RunLanguage::tool("the date range %1 to %2 is reversed")
                              .arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate)));
 }
 
@@ -72,7 +73,7 @@ std::optional<VoucherQuery> fromCommandLine(const CommandLine &cl, const QDate &
     if (!any)
         return std::nullopt;
     if (cl.has(QStringLiteral("query")))
-        throw UsageError(QStringLiteral("--query is a complete list query: it takes no filter options"));
+        throw UsageError(RunLanguage::tool("--query is a complete list query: it takes no filter options"));
     requireOrdered(from, to);
 
     VoucherQuery q;
@@ -88,7 +89,7 @@ std::optional<VoucherQuery> fromCommandLine(const CommandLine &cl, const QDate &
         static const QStringList kinds{QStringLiteral("收"), QStringLiteral("付"), QStringLiteral("转"),
                                        QStringLiteral("记"), QStringLiteral("现"), QStringLiteral("银")};
         if (!kinds.contains(kind))
-            throw UsageError(QStringLiteral("--kind: '%1' is not one of 收 付 转 记 现 银").arg(kind));
+            throw UsageError(RunLanguage::tool("--kind: '%1' is not one of 收 付 转 记 现 银").arg(kind));
         q.kindDigit = VoucherQuery::kindDigitOf(kind);
     }
     if (cl.has(QStringLiteral("numbering"))) {
@@ -101,7 +102,7 @@ std::optional<VoucherQuery> fromCommandLine(const CommandLine &cl, const QDate &
                 found = &n;
         }
         if (!found)
-            throw UsageError(QStringLiteral("--numbering: '%1' is not one of %2").arg(name, names.join(u'|')));
+            throw UsageError(RunLanguage::tool("--numbering: '%1' is not one of %2").arg(name, names.join(u'|')));
         q.defaultNumbering = found->entry == 0;
     }
     if (cl.has(QStringLiteral("line-amount")))

@@ -73,20 +73,31 @@ void install(const QString &name)
 {
     Languagecls::setRunLanguage(name);
     chineseRun() = Languagecls::isChinese(name);
-    auto *translator = new QTranslator(QCoreApplication::instance());
-    // Chinese is the texts' own language; Qt's dialogs and buttons need theirs.
-    const bool loaded = chineseRun()
-        ? translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))
-        : translator->load(QStringLiteral(":/korvada/i18n/korvada_en.qm"));
-    if (loaded)
-        QCoreApplication::installTranslator(translator);
-    else
-        delete translator;
+    const auto load = [](const QString &file, const QString &folder) {
+        auto *translator = new QTranslator(QCoreApplication::instance());
+        if (translator->load(file, folder))
+            QCoreApplication::installTranslator(translator);
+        else
+            delete translator;
+    };
+    // Chinese is the system's texts' own language; Qt's dialogs and buttons
+    // and the tool's own lines need theirs.
+    if (chineseRun()) {
+        load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+        load(QStringLiteral(":/korvada/i18n/korvada_zh.qm"), QString());
+    } else {
+        load(QStringLiteral(":/korvada/i18n/korvada_en.qm"), QString());
+    }
 }
 
 bool chinese()
 {
     return chineseRun();
+}
+
+QString tool(const char *english)
+{
+    return QCoreApplication::translate("tool", english);
 }
 
 QString own(const QString &chineseText)

@@ -25,11 +25,10 @@ QString takeOption(QStringList &args);
 void install(const QString &name);
 // True when the run speaks Chinese (its messages, its list's words).
 bool chinese();
-// The run's wording of one of the tool's own texts.
-inline QString text(const QString &english, const QString &chineseText)
-{
-    return chinese() ? chineseText : english;
-}
+// One of the tool's own texts (a result line, a usage error, a prefix) in
+// the run's language: written in English where it is used, its Chinese kept in
+// translations/korvada_zh.ts, which only a Chinese run loads.
+QString tool(const char *english);
 
 // One of the system's Chinese texts in the run's language (the tool's own
 // English outside a Chinese run).

@@ -46,12 +46,12 @@ QString inRunLanguage(const QString &text)
 QString iconWord(Prompt::Icon icon)
 {
     switch (icon) {
-    case Prompt::Icon::Warning: return RunLanguage::text(QStringLiteral("warning"), QStringLiteral("警告"));
-    case Prompt::Icon::Question: return RunLanguage::text(QStringLiteral("question"), QStringLiteral("询问"));
-    case Prompt::Icon::Critical: return RunLanguage::text(QStringLiteral("error"), QStringLiteral("错误"));
+    case Prompt::Icon::Warning: return RunLanguage::tool("warning");
+    case Prompt::Icon::Question: return RunLanguage::tool("question");
+    case Prompt::Icon::Critical: return RunLanguage::tool("error");
     case Prompt::Icon::Information: break;
     }
-    return RunLanguage::text(QStringLiteral("info"), QStringLiteral("提示"));
+    return RunLanguage::tool("info");
 }
 
 } // namespace
@@ -73,8 +73,8 @@ void ToolPrompt::message(Icon icon, const QString &caption, const QString &text)
 
 Prompt::Answer ToolPrompt::question(const QString &caption, const QString &text, Answer defaultAnswer)
 {
-    const QString answer = defaultAnswer == Answer::Yes ? RunLanguage::text(QStringLiteral("yes"), QStringLiteral("是"))
-                                                        : RunLanguage::text(QStringLiteral("no"), QStringLiteral("否"));
+    const QString answer = defaultAnswer == Answer::Yes ? RunLanguage::tool("yes")
+                                                        : RunLanguage::tool("no");
     const QString line = QStringLiteral("korvada: %1: [%2] %3 -> %4\n")
                              .arg(iconWord(Icon::Question), inRunLanguage(caption), inRunLanguage(text), answer);
     std::fputs(line.toUtf8().constData(), stderr);
@@ -84,14 +84,14 @@ Prompt::Answer ToolPrompt::question(const QString &caption, const QString &text,
 void ToolPrompt::setSelection(const CommandLine &cl, const QDate &from, const QDate &to)
 {
     if (cl.has(QStringLiteral("query"))) {
-        selection() = RunLanguage::text(QStringLiteral("selected by the --query text"), QStringLiteral("（--query 所选）"));
+        selection() = RunLanguage::tool("selected by the --query text");
         return;
     }
     QString text;
     if (from.isValid() && from == to)
-        text = RunLanguage::text(QStringLiteral("on %1"), QStringLiteral("（%1）")).arg(from.toString(Qt::ISODate));
+        text = RunLanguage::tool("on %1").arg(from.toString(Qt::ISODate));
     else if (from.isValid() && to.isValid())
-        text = RunLanguage::text(QStringLiteral("between %1 and %2"), QStringLiteral("（%1 至 %2）"))
+        text = RunLanguage::tool("between %1 and %2")
                    .arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate));
     QStringList filters;
     for (const QString &option : QueryOptions::valueOptions()) {
@@ -102,18 +102,17 @@ void ToolPrompt::setSelection(const CommandLine &cl, const QDate &from, const QD
         if (cl.has(option))
             filters.append(QStringLiteral("--") + option);
     }
-    if (!filters.isEmpty())
-        text += RunLanguage::chinese() ? QStringLiteral("，条件 ") + filters.join(u' ')
-                                       : (text.isEmpty() ? QString() : QStringLiteral(" ")) + QStringLiteral("with ")
-                + filters.join(u' ');
+    if (!filters.isEmpty()) {
+        const QString with = RunLanguage::tool(" with %1").arg(filters.join(u' '));
+        text += text.isEmpty() ? with.trimmed() : with;
+    }
     selection() = text;
 }
 
 QString ToolPrompt::emptySelection()
 {
-    if (RunLanguage::chinese())
-        return QStringLiteral("没有选出凭证") + selection();
-    return selection().isEmpty() ? QStringLiteral("no vouchers selected") : QStringLiteral("no vouchers ") + selection();
+    return selection().isEmpty() ? RunLanguage::tool("no vouchers selected")
+                                 : RunLanguage::tool("no vouchers %1").arg(selection());
 }
 
 } // namespace korvada

@@ -1,4 +1,5 @@
 #include "cmd_print.h"
+#include "RunLanguage.h"
 
 #include <korvada/Error.h>
 #include "controller/DocumentInfo.h"
@@ -55,28 +56,28 @@ QString createWorkFolder(const QString &target)
         if (::mkdir(QFile::encodeName(name).constData(), 0777) == 0)
             return name;
         if (errno != EEXIST)
-            throw Error(QStringLiteral("No folder can be created beside the archive: %1")
+            throw Error(RunLanguage::tool("No folder can be created beside the archive: %1")
                             .arg(QString::fromLocal8Bit(std::strerror(errno))),
                         info.absolutePath());
     }
-    throw Error(QStringLiteral("No free temporary name beside the archive"), info.absolutePath());
+    throw Error(RunLanguage::tool("No free temporary name beside the archive"), info.absolutePath());
 }
 
 int runVerify(const QStringList &args)
 {
     const CommandLine cl(args, {});
     if (cl.positional().size() != 1)
-        throw UsageError(QStringLiteral("name the archive folder: archive verify DIR"));
+        throw UsageError(RunLanguage::tool("name the archive folder: archive verify DIR"));
     const QString folder = cl.positional().first();
     if (!QFileInfo(folder).isDir())
-        throw Error(QStringLiteral("No archive folder '%1'").arg(folder));
+        throw Error(RunLanguage::tool("No archive folder '%1'").arg(folder));
     int files = 0;
     const QStringList differences = VoucherArchive::verify(folder, files);
     for (const QString &line : differences)
         std::fprintf(stdout, "%s\n", line.toUtf8().constData());
     if (!differences.isEmpty())
         return 1;
-    std::fprintf(stdout, "%d files verified\n", files);
+    QTextStream(stdout) << RunLanguage::tool("%1 files verified\n").arg(files);
     return 0;
 }
 
@@ -89,22 +90,24 @@ int runArchive(const QStringList &args)
                          PrintRun::flagOptions() + QStringList{QStringLiteral("per-voucher")});
     InterruptGuard interrupt;
     if (!cl.positional().isEmpty())
-        throw UsageError(QStringLiteral("unexpected argument '%1'").arg(cl.positional().first()));
+        throw UsageError(RunLanguage::tool("unexpected argument '%1'").arg(cl.positional().first()));
     for (const QString &required : {QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("out")}) {
         if (!cl.has(required))
-            throw UsageError(QStringLiteral("an archive needs --%1").arg(required));
+            throw UsageError(RunLanguage::tool("an archive needs --%1").arg(required));
     }
     // Checked before the database is opened: an archive is never added to
     // or written over.
     const QString out = QDir::cleanPath(QFileInfo(cl.value(QStringLiteral("out"))).absoluteFilePath());
     const QFileInfo target(out);
     if (target.exists() && (!target.isDir() || !isEmptyFolder(out))) {
-        std::fprintf(stderr, "korvada archive: '%s' exists and is not an empty folder: refused, nothing was written\n",
-                     cl.value(QStringLiteral("out")).toUtf8().constData());
+        const QString refused = QStringLiteral("korvada archive: ")
+            + RunLanguage::tool("'%1' exists and is not an empty folder: refused, nothing was written\n")
+                  .arg(cl.value(QStringLiteral("out")));
+        std::fputs(refused.toUtf8().constData(), stderr);
         return 2;
     }
     if (!QFileInfo(target.absolutePath()).isDir())
-        throw Error(QStringLiteral("The folder of the archive does not exist"), target.absolutePath());
+        throw Error(RunLanguage::tool("The folder of the archive does not exist"), target.absolutePath());
 
     const QDateTime started = QDateTime::currentDateTime();
     PrintRun run(cl);
@@ -143,7 +146,7 @@ int runArchive(const QStringList &args)
     case PrintLoop::Outcome::Empty:
         return 1;
     case PrintLoop::Outcome::Cancelled:
-        std::fputs("cancelled: no archive was made\n", stderr);
+        std::fputs(RunLanguage::tool("cancelled: no archive was made\n").toUtf8().constData(), stderr);
         return 130;
     case PrintLoop::Outcome::Printed:
         break;
@@ -153,13 +156,13 @@ int runArchive(const QStringList &args)
                                    {DocumentInfo::creator(), started, VoucherArchive::recordedOptions(normalised)});
     syncFolder(work);
     if (InterruptGuard::interrupted()) {
-        std::fputs("cancelled: no archive was made\n", stderr);
+        std::fputs(RunLanguage::tool("cancelled: no archive was made\n").toUtf8().constData(), stderr);
         return 130;
     }
     // An empty folder of that name is replaced; one filled meanwhile is not.
     if (::rename(QFile::encodeName(work).constData(), QFile::encodeName(out).constData()) != 0) {
         const int error = errno;
-        throw Error(QStringLiteral("The archive could not be put in place: %1").arg(QString::fromLocal8Bit(std::strerror(error))),
+        throw Error(RunLanguage::tool("The archive could not be put in place: %1").arg(QString::fromLocal8Bit(std::strerror(error))),
                     out);
     }
     kept = true;
@@ -169,7 +172,7 @@ int runArchive(const QStringList &args)
     QSet<QString> files;
     for (const PrintedVoucher &v : loop.vouchers())
         files.insert(v.file);
-    QTextStream(stdout) << QStringLiteral("%1 vouchers, %2 pages in %3 PDF/A files archived to %4 (manifest.json SHA-256 %5)\n")
+    QTextStream(stdout) << RunLanguage::tool("%1 vouchers, %2 pages in %3 PDF/A files archived to %4 (manifest.json SHA-256 %5)\n")
                                .arg(loop.vouchers().size())
                                .arg(loop.pages())
                                .arg(files.size())

@@ -1,4 +1,5 @@
 #include "Command.h"
+#include "RunLanguage.h"
 
 #include <korvada/Connection.h>
 
@@ -11,7 +12,7 @@ KORVADA_COMMAND(count, "count (--db PATH | --odbc STRING | --pg STRING)",
                 [](const QStringList &args) {
                     const CommandLine cl(args, {});
                     if (!cl.positional().isEmpty())
-                        throw UsageError(QStringLiteral("unexpected argument '%1'").arg(cl.positional().first()));
+                        throw UsageError(RunLanguage::tool("unexpected argument '%1'").arg(cl.positional().first()));
                     const auto c = cl.openConnection();
                     const qlonglong vouchers = c->scalar(QStringLiteral("select count(*) from [05凭证相关内容]")).toLongLong();
                     const qlonglong lines = c->scalar(QStringLiteral("select count(*) from [04会计凭证]")).toLongLong();

@@ -1,4 +1,5 @@
 #include "Command.h"
+#include "RunLanguage.h"
 #include "OptionValues.h"
 
 #include <korvada/Connection.h>
@@ -33,11 +34,11 @@ KORVADA_COMMAND(demo_db, "demo-db PATH | --pg STRING [--count N] [--month YYYY-M
                     const CommandLine cl(args, {QStringLiteral("count"), QStringLiteral("month"), QStringLiteral("seed")},
                                          {QStringLiteral("overwrite")},
                                          DatabaseOptions{{QStringLiteral("pg")},
-                                                         QStringLiteral("give a PATH for SQLite or --pg for PostgreSQL")});
+                                                         RunLanguage::tool("give a PATH for SQLite or --pg for PostgreSQL")});
                     const bool server = cl.has(QStringLiteral("pg"));
                     if (cl.positional().size() != (server ? 0 : 1))
-                        throw UsageError(server ? QStringLiteral("give either a PATH or --pg, not both")
-                                                : QStringLiteral("give exactly one PATH"));
+                        throw UsageError(server ? RunLanguage::tool("give either a PATH or --pg, not both")
+                                                : RunLanguage::tool("give exactly one PATH"));
                     DemoGenerator::Options options;
                     if (cl.has(QStringLiteral("count")))
                         options.voucherCount = int(OptionValues::wholeNumber(
@@ -48,7 +49,7 @@ KORVADA_COMMAND(demo_db, "demo-db PATH | --pg STRING [--count N] [--month YYYY-M
                         bool ok = false;
                         options.seed = cl.value(QStringLiteral("seed")).toULongLong(&ok);
                         if (!ok)
-                            throw UsageError(QStringLiteral("--seed needs a whole number"));
+                            throw UsageError(RunLanguage::tool("--seed needs a whole number"));
                     }
                     QString path;
                     if (server) {

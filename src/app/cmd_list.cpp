@@ -43,7 +43,7 @@ int runList(const QStringList &args)
                                    + QueryOptions::valueOptions(),
                          QStringList{QStringLiteral("json")} + QueryOptions::flagOptions());
     if (!cl.positional().isEmpty())
-        throw UsageError(QStringLiteral("unexpected argument '%1'").arg(cl.positional().first()));
+        throw UsageError(RunLanguage::tool("unexpected argument '%1'").arg(cl.positional().first()));
     QDate dates[2];
     const QString dateOptions[] = {QStringLiteral("from"), QStringLiteral("to")};
     for (int i = 0; i < 2; ++i) {
@@ -115,8 +115,8 @@ int runList(const QStringList &args)
             rows.append(row);
         } else {
             const QString printedText = printed.isNull() ? QString()
-                : printed.toInt() != 0 ? RunLanguage::text(QStringLiteral("yes"), QStringLiteral("是"))
-                                       : RunLanguage::text(QStringLiteral("no"), QStringLiteral("否"));
+                : printed.toInt() != 0 ? RunLanguage::tool("yes")
+                                       : RunLanguage::tool("no");
             QStringList cells{QString::number(position), field(rs, QStringLiteral("凭证连续编号")).toString(),
                               field(rs, QStringLiteral("Bh")).toString(), kindText(field(rs, QStringLiteral("收付转记类型"))),
                               day, total.isNull() ? QString() : QString::number(total.toDouble(), 'f', 2), printedText};
@@ -127,15 +127,12 @@ int runList(const QStringList &args)
         out << QJsonDocument(rows).toJson(QJsonDocument::Indented);
         return 0;
     }
-    const QStringList heading = RunLanguage::chinese()
-        ? QStringList{QStringLiteral("序号"), QStringLiteral("连续编号"), QStringLiteral("凭证号"), QStringLiteral("类型"),
-                      QStringLiteral("日期"), QStringLiteral("合计"),     QStringLiteral("已打印")}
-        : QStringList{QStringLiteral("position"), QStringLiteral("serial"), QStringLiteral("number"),
-                      QStringLiteral("kind"),     QStringLiteral("date"),   QStringLiteral("total"),
-                      QStringLiteral("printed")};
+    const QStringList heading{RunLanguage::tool("position"), RunLanguage::tool("serial"), RunLanguage::tool("number"),
+                              RunLanguage::tool("kind"),     RunLanguage::tool("date"),   RunLanguage::tool("total"),
+                              RunLanguage::tool("printed")};
     const QList<bool> right{true, true, false, false, false, true, false};
     TerminalText::printTable(out, heading, table, right);
-    out << RunLanguage::text(QStringLiteral("%1 vouchers\n"), QStringLiteral("共 %1 张凭证\n")).arg(table.size());
+    out << RunLanguage::tool("%1 vouchers\n").arg(table.size());
     return 0;
 }
 

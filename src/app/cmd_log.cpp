@@ -1,4 +1,5 @@
 #include "Command.h"
+#include "RunLanguage.h"
 #include "OptionValues.h"
 #include "TerminalText.h"
 
@@ -24,12 +25,13 @@ QString timeText(const QDateTime &t)
 
 QString outputText(const LoggedRun &r)
 {
-    return r.job > 0 ? QStringLiteral("%1 job %2").arg(r.output).arg(r.job) : r.output;
+    return r.job > 0 ? RunLanguage::tool("%1 job %2").arg(r.output).arg(r.job) : r.output;
 }
 
 QString stateText(const LoggedRun &r)
 {
-    const QString state = LoggedRun::stateName(r.state);
+    // The log keeps the English word; the run's language shows it.
+    const QString state = RunLanguage::tool(LoggedRun::stateName(r.state).toUtf8().constData());
     return r.message.isEmpty() ? state : state + QStringLiteral(": ") + r.message;
 }
 
@@ -56,7 +58,7 @@ int runLog(const QStringList &args)
                          {QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("voucher"), QStringLiteral("run")},
                          {QStringLiteral("json")});
     if (!cl.positional().isEmpty())
-        throw UsageError(QStringLiteral("unexpected argument '%1'").arg(cl.positional().first()));
+        throw UsageError(RunLanguage::tool("unexpected argument '%1'").arg(cl.positional().first()));
     PrintLog::Filter filter;
     if (cl.has(QStringLiteral("from")))
         filter.from = OptionValues::date(QStringLiteral("from"), cl.value(QStringLiteral("from")));
@@ -67,12 +69,12 @@ int runLog(const QStringList &args)
     if (cl.has(QStringLiteral("run")))
         runId = OptionValues::wholeNumber(QStringLiteral("run"), cl.value(QStringLiteral("run")), 1, 2147483647);
     if (runId > 0 && (cl.has(QStringLiteral("from")) || cl.has(QStringLiteral("to")) || cl.has(QStringLiteral("voucher"))))
-        throw UsageError(QStringLiteral("--run shows one run: it takes no --from, --to or --voucher"));
+        throw UsageError(RunLanguage::tool("--run shows one run: it takes no --from, --to or --voucher"));
 
     const auto db = cl.openConnection();
     PrintLog log(*db);
     if (db->Open(dialectOf(*db).tableExistsQuery(PrintLog::runTable())).Eof()) {
-        std::fputs("no print log in this database: nothing printed yet\n", stderr);
+        std::fputs(RunLanguage::tool("no print log in this database: nothing printed yet\n").toUtf8().constData(), stderr);
         return 0;
     }
     QTextStream out(stdout);
@@ -80,7 +82,7 @@ int runLog(const QStringList &args)
     if (runId > 0) {
         const std::optional<LoggedRun> run = log.run(runId);
         if (!run)
-            throw Error(QStringLiteral("no run %1 in the print log").arg(runId));
+            throw Error(RunLanguage::tool("no run %1 in the print log").arg(runId));
         const QList<LoggedVoucher> vouchers = log.vouchers(runId);
         if (json) {
             QJsonArray rows;
@@ -98,7 +100,7 @@ int runLog(const QStringList &args)
             out << QJsonDocument(o).toJson(QJsonDocument::Indented);
             return 0;
         }
-        out << QStringLiteral("run %1, %2 to %3, %4 (%5), %6, %7 pages, %8 vouchers, %9\n")
+        out << RunLanguage::tool("run %1, %2 to %3, %4 (%5), %6, %7 pages, %8 vouchers, %9\n")
                    .arg(run->id)
                    .arg(timeText(run->started), timeText(run->ended), TerminalText::escaped(run->workstation),
                         TerminalText::escaped(run->operatorName), TerminalText::escaped(outputText(*run)))
@@ -108,10 +110,10 @@ int runLog(const QStringList &args)
         QList<QStringList> rows;
         for (const LoggedVoucher &v : vouchers)
             rows << QStringList{QString::number(v.firstPage), QString::number(v.pages), v.day.toString(Qt::ISODate),
-                                QString::number(v.serial), v.number, v.reprint ? QStringLiteral("reprint") : QString()};
+                                QString::number(v.serial), v.number, v.reprint ? RunLanguage::tool("reprint") : QString()};
         TerminalText::printTable(out,
-                   {QStringLiteral("page"), QStringLiteral("pages"), QStringLiteral("date"), QStringLiteral("serial"),
-                    QStringLiteral("number"), QString()},
+                   {RunLanguage::tool("page"), RunLanguage::tool("pages"), RunLanguage::tool("date"),
+                    RunLanguage::tool("serial"), RunLanguage::tool("number"), QString()},
                    rows, {true, true, false, true, false, false});
         return 0;
     }
@@ -129,15 +131,15 @@ int runLog(const QStringList &args)
                             timeText(r.started),
                             r.workstation,
                             r.operatorName,
-                            r.overlay ? QStringLiteral("overlay") : QStringLiteral("normal"),
+                            r.overlay ? RunLanguage::tool("overlay") : RunLanguage::tool("normal"),
                             outputText(r),
                             QString::number(r.pages),
                             QString::number(r.vouchers),
                             stateText(r)};
     TerminalText::printTable(out,
-               {QStringLiteral("run"), QStringLiteral("started"), QStringLiteral("workstation"), QStringLiteral("operator"),
-                QStringLiteral("type"), QStringLiteral("output"), QStringLiteral("pages"), QStringLiteral("vouchers"),
-                QStringLiteral("state")},
+               {RunLanguage::tool("run"), RunLanguage::tool("started"), RunLanguage::tool("workstation"),
+                RunLanguage::tool("operator"), RunLanguage::tool("type"), RunLanguage::tool("output"),
+                RunLanguage::tool("pages"), RunLanguage::tool("vouchers"), RunLanguage::tool("state")},
                rows, {true, false, false, false, false, false, true, true, false});
     return 0;
 }

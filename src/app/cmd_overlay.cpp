@@ -1,4 +1,5 @@
 #include "Command.h"
+#include "RunLanguage.h"
 #include "OptionValues.h"
 #include "QueryOptions.h"
 #include "ToolPrompt.h"
@@ -76,11 +77,11 @@ PreviewOptions previewOptions(const CommandLine &cl)
     PreviewOptions o;
     o.file = cl.value(QStringLiteral("png"));
     if (o.file.isEmpty())
-        throw UsageError(QStringLiteral("preview takes --png FILE"));
+        throw UsageError(RunLanguage::tool("preview takes --png FILE"));
     o.record = cl.intValue(QStringLiteral("record"), 1);
     o.page = cl.intValue(QStringLiteral("page"), 1);
     if (o.record < 1 || o.page < 1)
-        throw UsageError(QStringLiteral("--record and --page count from 1"));
+        throw UsageError(RunLanguage::tool("--record and --page count from 1"));
     o.zoom = OptionValues::number(QStringLiteral("zoom"), cl.value(QStringLiteral("zoom"), QStringLiteral("1.5")), 0.5, 4);
     if (cl.has(QStringLiteral("from")))
         o.from = OptionValues::date(QStringLiteral("from"), cl.value(QStringLiteral("from")));
@@ -146,8 +147,8 @@ int runPreview(const CommandLine &cl, const PreviewOptions &o, const std::shared
         }
     }
     if (!form.save(o.file))
-        throw Error(QStringLiteral("The image cannot be written"), o.file);
-    QTextStream(stdout) << QStringLiteral("voucher %1, page %2: form and overlay data (red) in %3\n")
+        throw Error(RunLanguage::tool("The image cannot be written"), o.file);
+    QTextStream(stdout) << RunLanguage::tool("voucher %1, page %2: form and overlay data (red) in %3\n")
                                .arg(s.CurrentRecord)
                                .arg(std::max(1, s.PageNo))
                                .arg(o.file);
@@ -178,7 +179,7 @@ int runCalibrate(const CommandLine &cl, const std::shared_ptr<Connection> &db, c
     const auto items = CalibrationSheet::draw(*sheet, panels, transferGeneral, foreign, sheet->Width(),
                                               sheet->Height());
     sheet->EndDoc();
-    QTextStream(stdout) << QStringLiteral("calibration sheet of %1 items: %2\n")
+    QTextStream(stdout) << RunLanguage::tool("calibration sheet of %1 items: %2\n")
                                .arg(items.size())
                                .arg(sheet->outputDescription());
     return 0;
@@ -200,7 +201,7 @@ std::pair<int, QString> overlayValue(const QString &pair)
     // A position or size far beyond any sheet is a typo, never a calibration.
     const auto v = ValueParse::number(pair.mid(eq + 1), -kMaxOverlayValue, kMaxOverlayValue);
     if (!n || !v)
-        throw UsageError(QStringLiteral("'%1' is not N=VALUE with N from 0 to 47 and a number from %2 to %3")
+        throw UsageError(RunLanguage::tool("'%1' is not N=VALUE with N from 0 to 47 and a number from %2 to %3")
                              .arg(pair)
                              .arg(-kMaxOverlayValue)
                              .arg(kMaxOverlayValue));
@@ -217,38 +218,38 @@ int runOverlay(const QStringList &args)
                           QStringLiteral("all")});
     const QStringList pos = cl.positional();
     if (pos.isEmpty())
-        throw UsageError(QStringLiteral("name an action: show, set, save, use, list, preview, calibrate or fit-form"));
+        throw UsageError(RunLanguage::tool("name an action: show, set, save, use, list, preview, calibrate or fit-form"));
     const QString action = pos.first();
     const bool tg = cl.has(QStringLiteral("transfer"));
     const QString format = cl.value(QStringLiteral("format")).trimmed();
 
     // Every mistake the arguments can hold is found before the database is opened.
     if (!actions().contains(action))
-        throw UsageError(QStringLiteral("unknown action '%1': show, set, save, use, list, preview, calibrate or fit-form").arg(action),
+        throw UsageError(RunLanguage::tool("unknown action '%1': show, set, save, use, list, preview, calibrate or fit-form").arg(action),
                          didYouMean(similarNames(action, actions()), QStringLiteral("'")));
     if (action != QLatin1String("set") && action != QLatin1String("save") && pos.size() != 1)
-        throw UsageError(QStringLiteral("%1 takes no further argument").arg(action));
+        throw UsageError(RunLanguage::tool("%1 takes no further argument").arg(action));
     QList<std::pair<int, QString>> values;
     if (action == QLatin1String("set")) {
         if (pos.size() < 2)
-            throw UsageError(QStringLiteral("set takes N=VALUE pairs, for example 17=250"));
+            throw UsageError(RunLanguage::tool("set takes N=VALUE pairs, for example 17=250"));
         for (const QString &pair : pos.mid(1))
             values.append(overlayValue(pair));
     }
     if (action == QLatin1String("save")) {
         if (pos.size() != 2)
-            throw UsageError(QStringLiteral("save takes the name of the format"));
+            throw UsageError(RunLanguage::tool("save takes the name of the format"));
         // A blank name would write the in-use row instead of a named format.
         if (pos.at(1).trimmed().isEmpty())
-            throw UsageError(QStringLiteral("save takes a name that is not blank"));
+            throw UsageError(RunLanguage::tool("save takes a name that is not blank"));
     }
     if (action == QLatin1String("use") && format.isEmpty())
-        throw UsageError(QStringLiteral("use takes --format NAME"));
+        throw UsageError(RunLanguage::tool("use takes --format NAME"));
     if (action == QLatin1String("calibrate") && cl.has(QStringLiteral("pdf")) == cl.has(QStringLiteral("printer")))
-        throw UsageError(QStringLiteral("calibrate takes --pdf FILE or --printer QUEUE"));
+        throw UsageError(RunLanguage::tool("calibrate takes --pdf FILE or --printer QUEUE"));
     if (cl.has(QStringLiteral("unit")) && cl.value(QStringLiteral("unit")) != QLatin1String("mm")
         && cl.value(QStringLiteral("unit")) != QLatin1String("twips"))
-        throw UsageError(QStringLiteral("--unit: 'mm' or 'twips', not '%1'").arg(cl.value(QStringLiteral("unit"))));
+        throw UsageError(RunLanguage::tool("--unit: 'mm' or 'twips', not '%1'").arg(cl.value(QStringLiteral("unit"))));
     PreviewOptions preview;
     if (action == QLatin1String("preview")) {
         preview = previewOptions(cl);
@@ -303,7 +304,7 @@ int runOverlay(const QStringList &args)
         QStringList names;
         store.ListOverlayFormats(names, !tg);
         if (!names.contains(format))
-            throw Error(QStringLiteral("No overlay format '%1' for %2").arg(format, group));
+            throw Error(RunLanguage::tool("No overlay format '%1' for %2").arg(format, group));
         if (writes ? !store.LoadOverlayFormat(tg, format) : !store.ReadOverlayFormat(tg, format))
             return 1;
     }
@@ -333,7 +334,7 @@ int runOverlay(const QStringList &args)
             OverlayFit::Form form = OverlayFit::formFor(panel, state);
             form.foreign = foreign;
             OverlayFit::apply(panels, panel, form);
-            out << QStringLiteral("fitted to the ruled form of %1 vouchers (%2)\n")
+            out << RunLanguage::tool("fitted to the ruled form of %1 vouchers (%2)\n")
                        .arg(tg ? QStringLiteral("转") : QStringLiteral("收"),
                             foreign ? QStringLiteral("外币格式") : QStringLiteral("本币格式"));
             showValues();
@@ -358,14 +359,14 @@ int runOverlay(const QStringList &args)
             if (cl.has(QStringLiteral("default")))
                 target += QStringLiteral(" and ") + OverlayStore::defaultRowName(tg, foreign);
         }
-        out << QStringLiteral("saved to %1\n").arg(target);
+        out << RunLanguage::tool("saved to %1\n").arg(target);
         return 0;
     }
 
     if (action == QLatin1String("save")) {
         if (!store.SaveOverlayFormat(tg, pos.at(1)))
             return 1;
-        out << QStringLiteral("saved as %1\n").arg(OverlayStore::defaultRowName(tg, foreign) + pos.at(1).trimmed());
+        out << RunLanguage::tool("saved as %1\n").arg(OverlayStore::defaultRowName(tg, foreign) + pos.at(1).trimmed());
         return 0;
     }
 
@@ -380,7 +381,7 @@ int runOverlay(const QStringList &args)
         return 1;
     const QString key = tg ? QStringLiteral("JzTdgs") : QStringLiteral("SfTdgs");
     state.settings().setValue(state.optionApp(), PzState::optionSection(), key, QStringLiteral("当前设置:\r") + format);
-    out << QStringLiteral("%1 is now in use for %2\n").arg(format, group);
+    out << RunLanguage::tool("%1 is now in use for %2\n").arg(format, group);
     return 0;
 }
 

@@ -146,7 +146,7 @@ int runPreview(const QStringList &original)
         return 0;
     const CommandLine asGiven = previewCommandLine(given);
     if (!asGiven.positional().isEmpty())
-        throw UsageError(QStringLiteral("unexpected argument '%1'").arg(asGiven.positional().first()));
+        throw UsageError(RunLanguage::tool("unexpected argument '%1'").arg(asGiven.positional().first()));
     const bool shot = asGiven.has(QStringLiteral("screenshot")) || asGiven.has(QStringLiteral("describe"));
     for (const QString &option : {QStringLiteral("screenshot"), QStringLiteral("describe")}) {
         if (asGiven.has(option))
@@ -154,12 +154,12 @@ int runPreview(const QStringList &original)
     }
     // Without a screen the window would wait for keys nobody can press.
     if (!shot && QGuiApplication::platformName() == QLatin1String("offscreen"))
-        throw Error(QStringLiteral("No display: set DISPLAY or WAYLAND_DISPLAY to open the preview window"));
+        throw Error(RunLanguage::tool("No display: set DISPLAY or WAYLAND_DISPLAY to open the preview window"));
     if (!PreviewWindow::displayAvailable())
-        throw Error(QStringLiteral("No screen for the preview window"));
+        throw Error(RunLanguage::tool("No screen for the preview window"));
     const QString editor = asGiven.value(QStringLiteral("overlay-editor"));
     if (asGiven.has(QStringLiteral("overlay-editor")) && editor != QLatin1String("receipt") && editor != QLatin1String("general"))
-        throw UsageError(QStringLiteral("--overlay-editor: 'receipt' or 'general', not '%1'").arg(editor));
+        throw UsageError(RunLanguage::tool("--overlay-editor: 'receipt' or 'general', not '%1'").arg(editor));
     const QString queue = asGiven.value(QStringLiteral("printer"));
     if (!queue.isEmpty())
         PrinterPrintObject::requireQueue(queue);
@@ -204,7 +204,7 @@ int runPreview(const QStringList &original)
     run.controller->Show(true);
     auto *window = dynamic_cast<PreviewWindow *>(run.session->window());
     if (!window)
-        throw Error(QStringLiteral("The preview window could not be opened"));
+        throw Error(RunLanguage::tool("The preview window could not be opened"));
     // From now on messages and questions are boxes over the window, not lines on stderr.
     const ScopedPrompt boxes(std::make_shared<WidgetPrompt>(window));
     if (s.TotalRecord == 0) {
@@ -240,26 +240,23 @@ int runPreview(const QStringList &original)
             QFile out(described);
             if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)
                 || out.write((accessibleTexts(window).join(u'\n') + u'\n').toUtf8()) < 0)
-                throw Error(QStringLiteral("The window's description cannot be written"), described);
+                throw Error(RunLanguage::tool("The window's description cannot be written"), described);
         }
         const QString file = cl.value(QStringLiteral("screenshot"));
         if (file.isEmpty()) {
-            QTextStream(stdout) << RunLanguage::text(QStringLiteral("%1 vouchers; window described in %2\n"),
-                                                     QStringLiteral("共 %1 张凭证；窗口说明已写入 %2\n"))
+            QTextStream(stdout) << RunLanguage::tool("%1 vouchers; window described in %2\n")
                                        .arg(s.TotalRecord)
                                        .arg(described);
             return 0;
         }
         if (!screenshot(*window).save(file))
-            throw Error(QStringLiteral("The screenshot cannot be written"), file);
-        QTextStream(stdout) << RunLanguage::text(QStringLiteral("%1 vouchers; window captured to %2\n"),
-                                                 QStringLiteral("共 %1 张凭证；窗口已截图到 %2\n"))
+            throw Error(RunLanguage::tool("The screenshot cannot be written"), file);
+        QTextStream(stdout) << RunLanguage::tool("%1 vouchers; window captured to %2\n")
                                    .arg(s.TotalRecord)
                                    .arg(file);
         return 0;
     }
-    QTextStream(stdout) << RunLanguage::text(QStringLiteral("%1 vouchers; PageDown/PageUp page through them, Esc closes\n"),
-                                             QStringLiteral("共 %1 张凭证；PageDown/PageUp 翻页，Esc 关闭\n"))
+    QTextStream(stdout) << RunLanguage::tool("%1 vouchers; PageDown/PageUp page through them, Esc closes\n")
                                .arg(s.TotalRecord);
     return QApplication::exec();
 }
@@ -268,7 +265,7 @@ int runPreview(const QStringList &original)
 
 int runPreview(const QStringList &)
 {
-    throw Error(QStringLiteral("This build has no preview window (Qt Widgets was not found)"));
+    throw Error(RunLanguage::tool("This build has no preview window (Qt Widgets was not found)"));
 }
 
 #endif

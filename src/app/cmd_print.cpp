@@ -1,4 +1,5 @@
 #include "cmd_print.h"
+#include "RunLanguage.h"
 
 #include "OptionValues.h"
 #include "QueryOptions.h"
@@ -125,7 +126,7 @@ PrintRun::PrintRun(const CommandLine &cl)
     // The user's settings are the defaults; this run's choices go to a copy.
     settingsCopy = std::make_unique<QTemporaryDir>();
     if (!settingsCopy->isValid())
-        throw Error(QStringLiteral("No temporary folder for the settings of the run"), settingsCopy->errorString());
+        throw Error(RunLanguage::tool("No temporary folder for the settings of the run"), settingsCopy->errorString());
     settingsCopyEntry.reset(settingsCopy->path(), true);
     const QDir user(SettingsStore::instance().directory());
     for (const QFileInfo &f : user.entryInfoList(QDir::Files))
@@ -280,15 +281,17 @@ bool prepareReprint(PrintRun &run, qint64 id, int fromPage)
     Connection &db = *run.connection;
     PrintLog log(db);
     if (db.Open(dialectOf(db).tableExistsQuery(PrintLog::runTable())).Eof())
-        throw Error(QStringLiteral("no print log in this database: there is no run %1 to reprint").arg(id));
+        throw Error(RunLanguage::tool("no print log in this database: there is no run %1 to reprint").arg(id));
     const std::optional<LoggedRun> logged = log.run(id);
     if (!logged)
-        throw Error(QStringLiteral("no run %1 in the print log").arg(id));
+        throw Error(RunLanguage::tool("no run %1 in the print log").arg(id));
     const QList<LoggedVoucher> vouchers = log.vouchers(id);
     if (vouchers.isEmpty())
-        throw Error(QStringLiteral("run %1 printed no voucher (%2)").arg(id).arg(LoggedRun::stateName(logged->state)));
+        throw Error(RunLanguage::tool("run %1 printed no voucher (%2)")
+                        .arg(id)
+                        .arg(RunLanguage::tool(LoggedRun::stateName(logged->state).toUtf8().constData())));
     if (fromPage > logged->pages)
-        throw UsageError(QStringLiteral("--from-page %1: run %2 has %3 pages").arg(fromPage).arg(id).arg(logged->pages));
+        throw UsageError(RunLanguage::tool("--from-page %1: run %2 has %3 pages").arg(fromPage).arg(id).arg(logged->pages));
     PzState &s = run.controller->state();
     RunFormat::apply(logged->format, s);
     QDate first;
@@ -319,9 +322,9 @@ int runPrint(const QStringList &args)
     // From the start: a signal at any point ends the run through its clean-up.
     InterruptGuard interrupt;
     if (!cl.positional().isEmpty())
-        throw UsageError(QStringLiteral("unexpected argument '%1'").arg(cl.positional().first()));
+        throw UsageError(RunLanguage::tool("unexpected argument '%1'").arg(cl.positional().first()));
     if (cl.has(QStringLiteral("pdf")) && cl.has(QStringLiteral("printer")))
-        throw UsageError(QStringLiteral("name the output with either --pdf FILE or --printer QUEUE"));
+        throw UsageError(RunLanguage::tool("name the output with either --pdf FILE or --printer QUEUE"));
     int perSheet = 0;
     if (cl.has(QStringLiteral("per-sheet")))
         perSheet = int(OptionValues::wholeNumber(QStringLiteral("per-sheet"), cl.value(QStringLiteral("per-sheet")), 1,
@@ -332,11 +335,11 @@ int runPrint(const QStringList &args)
         reprintRun = OptionValues::wholeNumber(QStringLiteral("reprint"), cl.value(QStringLiteral("reprint")), 1, 2147483647);
         for (const QString &selection : {QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("query")})
             if (cl.has(selection))
-                throw UsageError(QStringLiteral("--reprint prints the vouchers of a run: it takes no --%1").arg(selection));
+                throw UsageError(RunLanguage::tool("--reprint prints the vouchers of a run: it takes no --%1").arg(selection));
     }
     if (cl.has(QStringLiteral("from-page"))) {
         if (!reprintRun)
-            throw UsageError(QStringLiteral("--from-page needs --reprint RUN"));
+            throw UsageError(RunLanguage::tool("--from-page needs --reprint RUN"));
         fromPage = int(OptionValues::wholeNumber(QStringLiteral("from-page"), cl.value(QStringLiteral("from-page")), 1,
                                                  2147483647));
     }
@@ -346,7 +349,7 @@ int runPrint(const QStringList &args)
         OutputPath::checkFile(cl, cl.value(QStringLiteral("pdf")), QStringLiteral("pdf"));
         const QFileInfo pdf(cl.value(QStringLiteral("pdf")));
         if (!QFileInfo(pdf.absolutePath()).isWritable() || (pdf.exists() && !pdf.isWritable()))
-            throw Error(QStringLiteral("The PDF cannot be written"), pdf.filePath());
+            throw Error(RunLanguage::tool("The PDF cannot be written"), pdf.filePath());
     }
 
     PrintRun run(cl);
@@ -364,7 +367,7 @@ int runPrint(const QStringList &args)
         printer->setWaitForCompletion(cl.has(QStringLiteral("wait")));
         run.controller->context().keepPrinterQueue = !queue.isEmpty();
         run.controller->context().printerProblem = [](const QString &problem) {
-            std::fputs(qPrintable(QStringLiteral("warning: stored printer settings not applied: %1\n").arg(problem)),
+            std::fputs(qPrintable(RunLanguage::tool("warning: stored printer settings not applied: %1\n").arg(problem)),
                        stderr);
         };
     }
@@ -397,7 +400,7 @@ int runPrint(const QStringList &args)
     const auto keptBatches = [&] {
         if (loop.completedBatches() == 0)
             return QString();
-        return QStringLiteral("%1 complete batches kept and marked printed (runs %2 to %3); --unprinted selects the rest")
+        return RunLanguage::tool("%1 complete batches kept and marked printed (runs %2 to %3); --unprinted selects the rest")
             .arg(loop.completedBatches())
             .arg(loop.runIds().value(0))
             .arg(loop.runIds().value(loop.completedBatches() - 1));
@@ -425,13 +428,13 @@ int runPrint(const QStringList &args)
     }
 
     if (loop.claimedElsewhere() > 0)
-        std::fputs(qPrintable(QStringLiteral("%1 unprinted vouchers left out: a run on %2 is printing them\n")
+        std::fputs(qPrintable(RunLanguage::tool("%1 unprinted vouchers left out: a run on %2 is printing them\n")
                                   .arg(loop.claimedElsewhere())
                                   .arg(loop.claimingWorkstations().join(QStringLiteral(", ")))),
                    stderr);
     QTextStream out(stdout);
     const int perSheetUsed = printer->pagesPerSheet();
-    const QString sheets = perSheetUsed > 1 ? QStringLiteral(" on %1 sheets (%2 a sheet)")
+    const QString sheets = perSheetUsed > 1 ? RunLanguage::tool(" on %1 sheets (%2 a sheet)")
                                                   .arg(loop.sheets())
                                                   .arg(perSheetUsed)
                                             : QString();
@@ -440,20 +443,20 @@ int runPrint(const QStringList &args)
         return 1; // the empty-selection message has been shown
     case PrintLoop::Outcome::Cancelled:
         if (!keptBatches().isEmpty())
-            std::fputs(qPrintable(QStringLiteral("cancelled: ") + keptBatches() + u'\n'), stderr);
+            std::fputs((QStringLiteral("%1%2\n").arg(RunLanguage::tool("cancelled: "), keptBatches())).toUtf8().constData(), stderr);
         else
-            std::fputs("cancelled: nothing printed, no voucher marked printed\n", stderr);
+            std::fputs(RunLanguage::tool("cancelled: nothing printed, no voucher marked printed\n").toUtf8().constData(), stderr);
         return 130;
     case PrintLoop::Outcome::Printed:
         break;
     }
     QString logged;
     if (loop.runIds().size() > 1)
-        logged = QStringLiteral(", logged as runs %1 to %2").arg(loop.runIds().first()).arg(loop.runIds().last());
+        logged = RunLanguage::tool(", logged as runs %1 to %2").arg(loop.runIds().first()).arg(loop.runIds().last());
     else if (loop.loggedRun().id > 0)
-        logged = QStringLiteral(", logged as run %1").arg(loop.loggedRun().id);
+        logged = RunLanguage::tool(", logged as run %1").arg(loop.loggedRun().id);
     if (printer->isPdf()) {
-        out << QStringLiteral("%1 vouchers, %2 pages%3 printed to %4%5\n")
+        out << RunLanguage::tool("%1 vouchers, %2 pages%3 printed to %4%5\n")
                    .arg(s.TotalRecord)
                    .arg(loop.pages())
                    .arg(sheets,
@@ -464,17 +467,17 @@ int runPrint(const QStringList &args)
                                   : cl.value(QStringLiteral("pdf")),
                         logged);
     } else {
-        out << QStringLiteral("%1 vouchers, %2 pages%3 %4 %5%6\n")
+        out << RunLanguage::tool("%1 vouchers, %2 pages%3 %4 %5%6\n")
                    .arg(s.TotalRecord)
                    .arg(loop.pages())
                    .arg(sheets)
-                   .arg(cl.has(QStringLiteral("wait")) ? QStringLiteral("printed as") : QStringLiteral("accepted as"),
+                   .arg(cl.has(QStringLiteral("wait")) ? RunLanguage::tool("printed as") : RunLanguage::tool("accepted as"),
                         printer->outputDescription(), logged);
     }
     out.flush();
     // Too late to take anything back: the signal is reported, not obeyed.
     if (InterruptGuard::interrupted()) {
-        std::fputs(qPrintable(QStringLiteral("interrupted after the output was complete: kept, %1 vouchers marked\n")
+        std::fputs(qPrintable(RunLanguage::tool("interrupted after the output was complete: kept, %1 vouchers marked\n")
                                   .arg(loop.marked())),
                    stderr);
         return 130;

@@ -1,4 +1,5 @@
 #include "Command.h"
+#include "RunLanguage.h"
 #include "OptionValues.h"
 
 #include <korvada/Connection.h>
@@ -22,17 +23,17 @@ constexpr double TwipsPerMillimetre = 56.7;
 
 QString typeName(int t)
 {
-    return t == 0 ? QStringLiteral("normal (正常打印)") : QStringLiteral("overlay (套打)");
+    return t == 0 ? RunLanguage::tool("normal (正常打印)") : RunLanguage::tool("overlay (套打)");
 }
 
 QString paperName(int code)
 {
     if (code == PrinterSetup::VoucherPaper)
-        return QStringLiteral("voucher stationery 300 × 139.7 mm");
+        return RunLanguage::tool("voucher stationery 300 × 139.7 mm");
     if (code == PrinterSetup::UserDefinedPaper)
-        return QStringLiteral("user-defined");
+        return RunLanguage::tool("user-defined");
     const QPageSize::PageSizeId id = QPageSize::id(code);
-    return id == QPageSize::Custom ? QStringLiteral("unknown") : QPageSize::name(id);
+    return id == QPageSize::Custom ? RunLanguage::tool("unknown") : QPageSize::name(id);
 }
 
 QString millimetres(int twips)
@@ -46,14 +47,14 @@ int runShow(const CommandLine &cl)
     PrinterSettingsStore store(*db, db->workstation());
     QTextStream out(stdout);
     if (!store.hasTable()) {
-        out << QStringLiteral("no printer settings are stored yet ([100打印机设置] does not exist)\n");
+        out << RunLanguage::tool("no printer settings are stored yet ([100打印机设置] does not exist)\n");
         return 0;
     }
     for (int t = 0; t <= 1; ++t) {
         const std::optional<StoredPrinterSetting> s = store.read(t);
         out << typeName(t) << QStringLiteral(":\n");
         if (!s) {
-            out << QStringLiteral("  none stored: the current queue prints as it is\n");
+            out << RunLanguage::tool("  none stored: the current queue prints as it is\n");
             continue;
         }
         const PrinterValues &v = s->values;
@@ -79,20 +80,20 @@ int runSet(const CommandLine &cl)
 {
     const bool normal = cl.has(QStringLiteral("normal"));
     if (normal == cl.has(QStringLiteral("overlay")))
-        throw UsageError(QStringLiteral("name the print type with either --normal or --overlay"));
+        throw UsageError(RunLanguage::tool("name the print type with either --normal or --overlay"));
     const int papers = int(cl.has(QStringLiteral("paper"))) + int(cl.has(QStringLiteral("size")))
         + int(cl.has(QStringLiteral("voucher-paper")));
     if (papers > 1)
-        throw UsageError(QStringLiteral("give one of --paper CODE, --size WxHmm or --voucher-paper"));
+        throw UsageError(RunLanguage::tool("give one of --paper CODE, --size WxHmm or --voucher-paper"));
     if (cl.has(QStringLiteral("portrait")) && cl.has(QStringLiteral("landscape")))
-        throw UsageError(QStringLiteral("give either --portrait or --landscape"));
+        throw UsageError(RunLanguage::tool("give either --portrait or --landscape"));
     int perSheet = 1;
     if (cl.has(QStringLiteral("per-sheet")))
         perSheet = int(OptionValues::wholeNumber(QStringLiteral("per-sheet"), cl.value(QStringLiteral("per-sheet")), 1,
                                                  SheetLayout::MaxPagesPerSheet));
     const QString queue = cl.value(QStringLiteral("printer"));
     if (queue.isEmpty())
-        throw UsageError(QStringLiteral("--printer QUEUE names the queue whose setting is stored"));
+        throw UsageError(RunLanguage::tool("--printer QUEUE names the queue whose setting is stored"));
 
     // The arguments are checked before the database is opened.
     int paper = 0;
@@ -101,7 +102,7 @@ int runSet(const CommandLine &cl)
         bool ok = false;
         paper = cl.value(QStringLiteral("paper")).toInt(&ok);
         if (!ok || (paper != PrinterSetup::VoucherPaper && QPageSize::id(paper) == QPageSize::Custom))
-            throw UsageError(QStringLiteral("--paper: '%1' is no Windows paper code of a standard size (A4 is 9, "
+            throw UsageError(RunLanguage::tool("--paper: '%1' is no Windows paper code of a standard size (A4 is 9, "
                                             "A5 11; 39 is voucher stationery; --size gives other sizes)")
                                  .arg(cl.value(QStringLiteral("paper"))));
     } else if (cl.has(QStringLiteral("voucher-paper"))) {
@@ -112,7 +113,7 @@ int runSet(const CommandLine &cl)
         const auto m = re.match(cl.value(QStringLiteral("size")));
         const double w = m.captured(1).toDouble(), h = m.captured(2).toDouble();
         if (!m.hasMatch() || w < 10 || h < 10 || w > 2000 || h > 2000)
-            throw UsageError(QStringLiteral("--size: '%1' is not WIDTHxHEIGHTmm with sides from 10 to 2000 mm")
+            throw UsageError(RunLanguage::tool("--size: '%1' is not WIDTHxHEIGHTmm with sides from 10 to 2000 mm")
                                  .arg(cl.value(QStringLiteral("size"))));
         widthMm1000 = qRound(w * 1000);
         heightMm1000 = qRound(h * 1000);
@@ -147,21 +148,21 @@ int runSet(const CommandLine &cl)
                values);
 
     QTextStream out(stdout);
-    out << QStringLiteral("%1: %2 setting saved: paper %3 %4, %5 × %6 mm, %7, %8 a sheet%9\n")
+    out << RunLanguage::tool("%1: %2 setting saved: paper %3 %4, %5 × %6 mm, %7, %8 a sheet%9\n")
                .arg(typeName(t),
-                    thisWorkstation ? QStringLiteral("workstation %1's").arg(db->workstation()) : QStringLiteral("shared"))
+                    thisWorkstation ? RunLanguage::tool("workstation %1's").arg(db->workstation()) : RunLanguage::tool("shared"))
                .arg(values.paper)
                .arg(paperName(values.paper), millimetres(values.width), millimetres(values.height),
-                    values.orientation == PrinterPrintObject::Landscape ? QStringLiteral("landscape")
-                                                                        : QStringLiteral("portrait"),
-                    QString::number(values.perSheet), thisWorkstation ? QStringLiteral(", queue ") + queue : QString());
+                    values.orientation == PrinterPrintObject::Landscape ? RunLanguage::tool("landscape")
+                                                                        : RunLanguage::tool("portrait"),
+                    QString::number(values.perSheet), thisWorkstation ? RunLanguage::tool(", queue %1").arg(queue) : QString());
     out.flush();
     // A standard paper keeps the queue's orientation when printing: make the
     // chosen one the queue's default, as later jobs on any workstation see it.
     if (cl.has(QStringLiteral("portrait")) || cl.has(QStringLiteral("landscape"))) {
         QString problem;
         if (!PaperForms::setDefaultOrientation(printer, orientation, &problem))
-            std::fputs(qPrintable(QStringLiteral("warning: the default orientation of %1 is unchanged (%2)\n")
+            std::fputs(qPrintable(RunLanguage::tool("warning: the default orientation of %1 is unchanged (%2)\n")
                                       .arg(queue, problem)),
                        stderr);
     }
@@ -177,12 +178,12 @@ int runPrinter(const QStringList &args)
                           QStringLiteral("voucher-paper"), QStringLiteral("portrait"), QStringLiteral("landscape")});
     const QStringList pos = cl.positional();
     if (pos.size() != 1)
-        throw UsageError(QStringLiteral("printer takes one action: show or set"));
+        throw UsageError(RunLanguage::tool("printer takes one action: show or set"));
     if (pos.first() == QLatin1String("show"))
         return runShow(cl);
     if (pos.first() == QLatin1String("set"))
         return runSet(cl);
-    throw UsageError(QStringLiteral("unknown action '%1': show or set").arg(pos.first()),
+    throw UsageError(RunLanguage::tool("unknown action '%1': show or set").arg(pos.first()),
                      didYouMean(similarNames(pos.first(), {QStringLiteral("show"), QStringLiteral("set")}),
                                 QStringLiteral("'")));
 }

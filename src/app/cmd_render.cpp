@@ -1,4 +1,5 @@
 #include "cmd_print.h"
+#include "RunLanguage.h"
 
 #include <korvada/Error.h>
 #include "controller/PreviewSession.h"
@@ -32,15 +33,15 @@ int runRender(const QStringList &args)
     const CommandLine cl(PrintRun::normalised(args), PrintRun::valueOptions() + QStringList{QStringLiteral("png")},
                          PrintRun::flagOptions());
     if (!cl.positional().isEmpty())
-        throw UsageError(QStringLiteral("unexpected argument '%1'").arg(cl.positional().first()));
+        throw UsageError(RunLanguage::tool("unexpected argument '%1'").arg(cl.positional().first()));
     if (!cl.has(QStringLiteral("png")))
-        throw UsageError(QStringLiteral("name the folder for the images with --png DIR"));
+        throw UsageError(RunLanguage::tool("name the folder for the images with --png DIR"));
     InterruptGuard interrupt;
     const QDir dir(cl.value(QStringLiteral("png")));
     static const QRegularExpression imageName(QStringLiteral("^\\d+-p\\d+\\.png$"));
     OutputPath::checkFolder(cl, dir.path(), QStringLiteral("png"), imageName);
     if (!QDir().mkpath(dir.path()))
-        throw Error(QStringLiteral("The folder cannot be created"), dir.path());
+        throw Error(RunLanguage::tool("The folder cannot be created"), dir.path());
 
     PrintRun run(cl);
     run.controller->context().readOnly = true;
@@ -59,7 +60,7 @@ int runRender(const QStringList &args)
     s.PrtObject = nullptr;
     if (InterruptGuard::interrupted() || !c.OpenList(false)) {
             if (InterruptGuard::interrupted()) {
-            std::fputs("interrupted\n", stderr);
+            std::fputs(RunLanguage::tool("interrupted\n").toUtf8().constData(), stderr);
             return 130;
         }
         return 1;
@@ -83,7 +84,7 @@ int runRender(const QStringList &args)
                 // Written whole or not at all: a full disk or a signal leaves no half image.
                 QSaveFile out(file);
                 if (!out.open(QIODevice::WriteOnly) || !renderer.picture().image().save(&out, "PNG") || !out.commit())
-                    throw Error(QStringLiteral("The image cannot be written: %1").arg(out.errorString()), file);
+                    throw Error(RunLanguage::tool("The image cannot be written: %1").arg(out.errorString()), file);
                 written << file;
                 ++images;
             }
@@ -100,10 +101,10 @@ int runRender(const QStringList &args)
     }
     progress.finish();
     if (InterruptGuard::interrupted()) {
-        std::fputs("interrupted\n", stderr);
+        std::fputs(RunLanguage::tool("interrupted\n").toUtf8().constData(), stderr);
         return 130;
     }
-    QTextStream(stdout) << QStringLiteral("%1 vouchers, %2 images in %3\n").arg(total).arg(images).arg(dir.path());
+    QTextStream(stdout) << RunLanguage::tool("%1 vouchers, %2 images in %3\n").arg(total).arg(images).arg(dir.path());
     return 0;
 }
 

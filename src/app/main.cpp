@@ -50,11 +50,11 @@ QStringList commandNames()
 
 int unknownCommand(const QString &name)
 {
-    QString text = QStringLiteral("korvada: unknown command '%1'\n").arg(name);
+    QString text = QStringLiteral("korvada: ") + RunLanguage::tool("unknown command '%1'").arg(name) + u'\n';
     const QString hint = didYouMean(similarNames(name, commandNames()), QStringLiteral("'"));
     if (!hint.isEmpty())
         text += hint + u'\n';
-    text += QStringLiteral("Try 'korvada --help'.\n");
+    text += RunLanguage::tool("Try 'korvada --help'.") + u'\n';
     std::fputs(text.toUtf8().constData(), stderr);
     return 2;
 }
@@ -164,7 +164,7 @@ int main(int argc, char **argv)
         QString text = QStringLiteral("korvada %1: %2\n").arg(name, e.text().simplified());
         if (!e.hint().isEmpty())
             text += e.hint() + u'\n';
-        text += QStringLiteral("Try 'korvada %1 --help'.\n").arg(name);
+        text += RunLanguage::tool("Try 'korvada %1 --help'.").arg(name) + u'\n';
         std::fputs(text.toUtf8().constData(), stderr);
         showOnDesktop(name, text);
         return 2;

@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 
 #include <csignal>
 
@@ -210,17 +211,29 @@ private slots:
         QTest::addColumn<QStringList>("header");   // first and last column
         QTest::addColumn<QStringList>("flags");    // printed, not printed
         QTest::addColumn<QString>("empty");
+        QTest::addColumn<QString>("printed"); // print's result line, %1 the PDF
+        QTest::addColumn<QStringList>("usage"); // a usage error and its pointer to help
         const QStringList english{"position", "printed"}, chinese{"序号", "已打印"};
         const QStringList yesNo{"yes", "no"}, shiFou{"是", "否"};
         const QString emptyEnglish =
             "korvada list: no vouchers between 2026-12-01 and 2026-12-31 (No matching records were found. Please check!)";
         const QString emptyChinese = "korvada list: 没有选出凭证（2026-12-01 至 2026-12-31） (没有找到匹配的记录,请检查!)";
-        QTest::newRow("C locale") << QStringList{} << QByteArray("C.UTF-8") << english << yesNo << emptyEnglish;
-        QTest::newRow("Chinese locale") << QStringList{} << QByteArray("zh_CN.UTF-8") << chinese << shiFou << emptyChinese;
+        const QString printedEnglish = "^\\d+ vouchers, \\d+ pages printed to %1, logged as run \\d+$";
+        const QString printedChinese = "^\\d+ 张凭证，\\d+ 页，已打印到 %1，记录为打印 \\d+$";
+        const QStringList usageEnglish{"korvada print: --to: '2026-13-01' is not a date (YYYY-MM-DD)",
+                                       "Try 'korvada print --help'."};
+        const QStringList usageChinese{"korvada print: --to：'2026-13-01' 不是日期（YYYY-MM-DD）",
+                                       "请参阅 'korvada print --help'。"};
+        QTest::newRow("C locale") << QStringList{} << QByteArray("C.UTF-8") << english << yesNo << emptyEnglish
+                                  << printedEnglish << usageEnglish;
+        QTest::newRow("Chinese locale") << QStringList{} << QByteArray("zh_CN.UTF-8") << chinese << shiFou << emptyChinese
+                                        << printedChinese << usageChinese;
         QTest::newRow("--language English, Chinese locale")
-            << QStringList{"--language", "English"} << QByteArray("zh_CN.UTF-8") << english << yesNo << emptyEnglish;
+            << QStringList{"--language", "English"} << QByteArray("zh_CN.UTF-8") << english << yesNo << emptyEnglish
+            << printedEnglish << usageEnglish;
         QTest::newRow("--language=chinese, English locale")
-            << QStringList{"--language=chinese"} << QByteArray("en_GB.UTF-8") << chinese << shiFou << emptyChinese;
+            << QStringList{"--language=chinese"} << QByteArray("en_GB.UTF-8") << chinese << shiFou << emptyChinese
+            << printedChinese << usageChinese;
     }
 
     void languages()
@@ -230,6 +243,8 @@ private slots:
         QFETCH(QStringList, header);
         QFETCH(QStringList, flags);
         QFETCH(QString, empty);
+        QFETCH(QString, printed);
+        QFETCH(QStringList, usage);
         const QByteArray before = qgetenv("LANG");
         qputenv("LANG", locale);
         const auto restore = qScopeGuard([&] { qputenv("LANG", before); });
@@ -252,6 +267,46 @@ private slots:
         QVERIFY2(json.status == 0, qPrintable(json.err));
         QVERIFY2(json.out.contains(QStringLiteral("\"printed\": false")) && json.out.contains(QStringLiteral("\"position\": 1")),
                  qPrintable(json.out));
+
+        const QString pdf = m_work.filePath(QStringLiteral("language.pdf"));
+        const Run print = run(QStringList{"print", "--db", demoCopy(QStringLiteral("language.sqlite")), "--from", "2026-11-01",
+                                          "--to", "2026-11-01", "--pdf", pdf}
+                              + language);
+        QVERIFY2(print.status == 0, qPrintable(print.err));
+        const QRegularExpression line(printed.arg(QRegularExpression::escape(pdf)));
+        QVERIFY2(line.match(print.out.trimmed()).hasMatch(), qPrintable(print.out));
+        QVERIFY(QFile::remove(pdf));
+
+        const Run mistaken = run(QStringList{"print", "--db", m_demo, "--to", "2026-13-01", "--pdf", pdf} + language);
+        QCOMPARE(mistaken.status, 2);
+        QCOMPARE(mistaken.err.split(u'\n', Qt::SkipEmptyParts), usage);
+    }
+
+    // A text of the tool's own written without its Chinese would leave a
+    // Chinese run speaking English on that line.
+    void everyOwnTextHasChinese()
+    {
+        QTranslator chinese;
+        QVERIFY(chinese.load(qEnvironmentVariable("KORVADA_BINARY_DIR") + QStringLiteral("/src/app/korvada_zh.qm")));
+        const QDir sources(qEnvironmentVariable("KORVADA_SOURCE_DIR") + QStringLiteral("/src/app"));
+        const QRegularExpression call(QStringLiteral("RunLanguage::tool\\(((?:\\s*\"(?:[^\"\\\\]|\\\\.)*\")+)\\s*\\)"));
+        const QRegularExpression literal(QStringLiteral("\"((?:[^\"\\\\]|\\\\.)*)\""));
+        int texts = 0;
+        for (const QString &name : sources.entryList({QStringLiteral("*.cpp")})) {
+            const QString code = QString::fromUtf8(contents(sources.filePath(name)));
+            for (const auto &m : call.globalMatch(code)) {
+                QString text;
+                for (const auto &part : literal.globalMatch(m.captured(1)))
+                    text += part.captured(1);
+                text.replace(QStringLiteral("\\n"), QStringLiteral("\n"))
+                    .replace(QStringLiteral("\\\""), QStringLiteral("\""))
+                    .replace(QStringLiteral("\\'"), QStringLiteral("'"));
+                ++texts;
+                QVERIFY2(!chinese.translate("tool", text.toUtf8().constData()).isEmpty(),
+                         qPrintable(name + QStringLiteral(": ") + text));
+            }
+        }
+        QVERIFY(texts > 100);
     }
 
     void conventions()
