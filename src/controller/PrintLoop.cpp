@@ -15,8 +15,10 @@
 #include "render/NormalRenderer.h"
 
 #include <QDir>
+#include <QFile>
 #include <QScopeGuard>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -505,7 +507,25 @@ PrintLoop::Outcome PrintLoop::PrintLxdy(PrtPzcls &c)
 {
     ThreadPriorityGuard priority;
     const PzState &from = c.state();
-    PrtPzcls second(&from.settings(), from.sharedHandle());
+    // A reprint's options go to a copy of the settings, which the option
+    // setters write to: the user's settings keep the window's choices.
+    std::unique_ptr<QTemporaryDir> settingsCopy;
+    std::unique_ptr<SettingsStore> reprintSettings;
+    if (m_reprintFormat) {
+        settingsCopy = std::make_unique<QTemporaryDir>();
+        if (!settingsCopy->isValid())
+            throw Error(QStringLiteral("No temporary folder for the settings of the reprint"), settingsCopy->errorString());
+        for (const QFileInfo &f : QDir(from.settings().directory()).entryInfoList(QDir::Files))
+            QFile::copy(f.absoluteFilePath(), settingsCopy->filePath(f.fileName()));
+        reprintSettings = std::make_unique<SettingsStore>(settingsCopy->path());
+    }
+    // The font and accent colours are shared with the window: they are its own again afterwards.
+    const double fontRatio = from.shared().fontRatio;
+    const auto restoreShared = qScopeGuard([&from, fontRatio] {
+        from.shared().fontRatio = fontRatio;
+        from.applyAccentColours();
+    });
+    PrtPzcls second(reprintSettings ? reprintSettings.get() : &from.settings(), from.sharedHandle());
     second.context() = c.context();
     second.setRenderers(c.normalRenderer(), c.overlayRenderer());
     second.setSession(c.session());
@@ -531,6 +551,8 @@ PrintLoop::Outcome PrintLoop::PrintLxdy(PrtPzcls &c)
     to.setDateEnd(from.DateEnd());
     to.Topnum = from.Topnum;
     to.Leftnum = from.Leftnum;
+    if (m_reprintFormat)
+        RunFormat::apply(*m_reprintFormat, to);
     if (m_reprintList) {
         second.setListQuery(m_reprintList->text, m_reprintList->params);
     } else {
@@ -549,8 +571,15 @@ PrintLoop::Outcome PrintLoop::reprint(PrtPzcls &c, qint64 run, int fromPage)
     Connection *db = c.connection();
     if (!db)
         throw Error(QStringLiteral("没有数据库连接"), QStringLiteral("reprint"));
+    const std::optional<LoggedRun> logged = PrintLog(*db).run(run);
+    if (!logged)
+        throw Error(QStringLiteral("no run %1 in the print log").arg(run), QStringLiteral("reprint"));
+    m_reprintFormat = logged->format;
     m_reprintList = PrintLog::reprintList(dialectOf(*db), run, fromPage);
-    const auto reset = qScopeGuard([this] { m_reprintList.reset(); });
+    const auto reset = qScopeGuard([this] {
+        m_reprintList.reset();
+        m_reprintFormat.reset();
+    });
     return PrintLxdy(c);
 }
 

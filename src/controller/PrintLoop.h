@@ -97,7 +97,8 @@ public:
     // controller filled with copies of its options.
     Outcome PrintLxdy(PrtPzcls &controller);
     // The vouchers of logged run `run` whose pages reach `fromPage`, as
-    // PrintLxdy prints a selection.
+    // PrintLxdy prints a selection, drawn with that run's format options
+    // (for this print only: the controller's options stay as they are).
     Outcome reprint(PrtPzcls &controller, qint64 run, int fromPage);
     // The continuous loop on a controller already set up for printing
     // (options, list query, Rate, PrtObject): opens its list and prints all.
@@ -192,6 +193,7 @@ private:
     bool m_stamping = false;
     QString m_batchTarget;
     std::optional<PrintLog::Statement> m_reprintList;
+    std::optional<QString> m_reprintFormat;
     int m_claimedElsewhere = 0;
     QStringList m_claimingWorkstations;
 };

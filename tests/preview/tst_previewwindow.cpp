@@ -1199,6 +1199,16 @@ private slots:
         pv.keys(QStringLiteral("E"));
         QTest::keyClick(pv.window, Qt::Key_F9); // a later run of one voucher
         QCOMPARE(jobs, 2);
+        // Options changed since: the reprint draws as the run did, and leaves them be.
+        const auto restore = qScopeGuard([&pv] {
+            SettingsStore::instance().setValue(pv.state().optionApp(), PzState::optionSection(), QStringLiteral("Dygs"),
+                                               QStringLiteral("0"));
+            SettingsStore::instance().setValue(QStringLiteral("LZ连接"), QStringLiteral("PZDYFONT"), QStringLiteral("SIZE"),
+                                               QStringLiteral("100"));
+        });
+        pv.window->action(QStringLiteral("actDygs"))->trigger();
+        pv.window->action(QStringLiteral("actFont120"))->trigger();
+        const double font = pv.state().shared().fontRatio;
 
         pv.window->action(QStringLiteral("actPrintLog"))->trigger();
         auto *dialog = pv.window->findChild<PrintLogDialog *>();
@@ -1246,6 +1256,13 @@ private slots:
         QCOMPARE(reprinted, (QList<QList<int>>{{2, 1, 1}, {3, 4, 1}}));
         QCOMPARE(runs->rowCount(), 3);
         QCOMPARE(runs->index(0, 0).data().toLongLong(), again.id);
+        QVERIFY2(again.format.contains(QStringLiteral("dygs=0")), qPrintable(again.format));
+        QCOMPARE(again.format, logged[2].format);
+        QCOMPARE(pv.state().Dygs(), 3);
+        QCOMPARE(pv.option(QStringLiteral("Dygs")), QStringLiteral("1"));
+        QCOMPARE(pv.state().shared().fontRatio, font);
+        QCOMPARE(pv.setting(QStringLiteral("LZ连接"), QStringLiteral("PZDYFONT"), QStringLiteral("SIZE")),
+                 QStringLiteral("120"));
 
         // The mark of a reprinted voucher names the reprint.
         dialog->close();
