@@ -125,21 +125,55 @@ void PrintLoop::newPage()
     ++m_pages;
 }
 
+void PrintLoop::drawReprintStamp(PrintObject &target, const PzState &s)
+{
+    const QRectF ink = target.ink();
+    if (ink.isNull())
+        return;
+    const double rate = s.Rate();
+    target.setFontname(QStringLiteral("宋体"));
+    target.setFontsize(9 * rate);
+    target.setFontBold(false);
+    target.setForeColor(0);
+    const QString text = s.shared().tr(QStringLiteral("补打")) + u' ' + QDate::currentDate().toString(Qt::ISODate);
+    const double gap = 100 * rate;
+    const double above = ink.top() - gap - target.TextHeight(text);
+    target.setCurrentX(std::max(0.0, ink.left()));
+    target.setCurrentY(above >= 0 ? above : ink.bottom() + gap);
+    target.Print(text);
+}
+
+void PrintLoop::startStamping(const PzState &s)
+{
+    m_stamping = m_reprintStamp
+        || s.settings().flag(QStringLiteral("Korvada"), QStringLiteral("PrintLog"), QStringLiteral("ReprintStamp"));
+    m_printer.setTrackInk(m_stamping);
+    m_printer.clearInk();
+}
+
 void PrintLoop::stampPage(PrtPzcls &printing)
 {
-    if (!m_stamping || m_voucherFirstPage == 0 || m_vouchers.empty() || !m_vouchers.back().reprint)
-        return;
-    const PzState &s = printing.state();
-    const double rate = s.Rate();
-    m_printer.setFontname(QStringLiteral("宋体"));
-    m_printer.setFontsize(9 * rate);
-    m_printer.setFontBold(false);
-    m_printer.setForeColor(0);
-    // The form's title starts 1000 twips under the top offset: the stamp
-    // sits in the margin above it, never on the form.
-    m_printer.setCurrentX(std::max(0.0, (s.Leftnum + 500) * rate));
-    m_printer.setCurrentY(std::max(0.0, (s.Topnum + 350) * rate));
-    m_printer.Print(s.shared().tr(QStringLiteral("补打")) + u' ' + QDate::currentDate().toString(Qt::ISODate));
+    // Once a page: what was drawn since the last stamp is the page.
+    if (m_stamping && m_voucherFirstPage != 0 && !m_vouchers.empty() && m_vouchers.back().reprint)
+        drawReprintStamp(m_printer, printing.state());
+    m_printer.clearInk();
+}
+
+void PrintLoop::stampIfPrintedBefore(PrtPzcls &printing)
+{
+    if (m_stamping && printing.list().hasCurrent()) {
+        const Recordset &row = printing.list().records();
+        bool printed = row.FieldIndex(QStringLiteral("是否打印")) >= 0 && row.Value(QStringLiteral("是否打印")).toInt() != 0;
+        try {
+            const VoucherKey key = VoucherKey::fromRecord(row);
+            printed = printed || m_renderer.printedMarks().wasMarked(key.day, key.serial);
+        } catch (const Error &) {
+            // no key to look up: the list's flag says it
+        }
+        if (printed)
+            drawReprintStamp(m_printer, printing.state());
+    }
+    m_printer.clearInk();
 }
 
 void PrintLoop::nextPage(PrtPzcls &printing, bool voucherEnds)
@@ -435,6 +469,8 @@ PrintLoop::Outcome PrintLoop::PrintDq(PrtPzcls &c)
     ThreadPriorityGuard priority;
     PzState &s = c.state();
     m_pages = 1;
+    startStamping(s);
+    const auto stopStamping = qScopeGuard([this] { m_printer.setTrackInk(false); });
     startRun(s.Hzpz);
     m_marked = 0;
     m_renderer.printedMarks().discard();
@@ -443,6 +479,7 @@ PrintLoop::Outcome PrintLoop::PrintDq(PrtPzcls &c)
         PrintingScope scope(s, &m_printer, m_overlay);
         const int current = s.CurrentRecord;
         c.Draw(0, current);
+        stampIfPrintedBefore(c);
         if (s.MorePages) {
             if (!tick(current, s.TotalRecord))
                 throw DocumentCancelled(QStringLiteral("cancelled"));
@@ -453,6 +490,7 @@ PrintLoop::Outcome PrintLoop::PrintDq(PrtPzcls &c)
                 break;
             s.PageNo += 1;
             c.Draw(2, current);
+            stampIfPrintedBefore(c);
             if (s.TotalRecord < current || s.PageNo >= s.PageCount)
                 break;
             if (!tick(current, s.TotalRecord))
@@ -486,11 +524,14 @@ PrintLoop::Outcome PrintLoop::Dydqy(PrtPzcls &c, int Pzlxbh)
     m_renderer.printedMarks().discard();
     const double rate = s.Rate();
     PrintObject *target = s.PrtObject;
+    startStamping(s);
+    const auto stopStamping = qScopeGuard([this] { m_printer.setTrackInk(false); });
     try {
         logStart(c, 1);
         s.setRate(rate * PrintScale);
         s.PrtObject = &m_printer;
         c.Draw(0, Pzlxbh);
+        stampIfPrintedBefore(c);
         endDocument(c);
     } catch (...) {
         abandon(LoggedRun::State::Failed, caughtMessage());
@@ -589,8 +630,8 @@ PrintLoop::Outcome PrintLoop::printAll(PrtPzcls &p)
     m_pages = 0;
     m_claimedElsewhere = 0;
     m_claimingWorkstations.clear();
-    m_stamping = m_reprintStamp
-        || s.settings().flag(QStringLiteral("Korvada"), QStringLiteral("PrintLog"), QStringLiteral("ReprintStamp"));
+    startStamping(s);
+    const auto stopStamping = qScopeGuard([this] { m_printer.setTrackInk(false); });
     startRun(s.Hzpz);
     m_marked = 0;
     m_renderer.printedMarks().discard();

@@ -47,7 +47,9 @@ struct PrintedVoucher
 class Connection;
 class NormalRenderer;
 class PrinterPrintObject;
+class PrintObject;
 class PrtPzcls;
+class PzState;
 
 // Sends vouchers to the printer in ruled-form (normal) printing: the current
 // voucher from the page on screen to its last page (PrintDq), one page of a
@@ -130,8 +132,13 @@ public:
     static QString batchFileName(const QString &target, int batch);
 
     // The pages of a voucher printed before carry "补打 YYYY-MM-DD" in the top
-    // margin, above the form's title (also on with the setting PrintLog/ReprintStamp).
+    // margin, in a continuous run and on the page on screen (also on with the
+    // setting PrintLog/ReprintStamp).
     void setReprintStamp(bool on) { m_reprintStamp = on; }
+    // That stamp on `target`: above everything drawn since its ink was
+    // cleared (the ruled form, or the overlay's texts), or under it when the
+    // page has no room above.
+    static void drawReprintStamp(PrintObject &target, const PzState &state);
 
     // Whether an ended document marks its vouchers printed (the default).
     void setMarkPrinted(bool on) { m_markPrinted = on; }
@@ -157,6 +164,10 @@ private:
     void nextPage(PrtPzcls &printing, bool voucherEnds);
     void beginVoucher(PrtPzcls &printing);
     void stampPage(PrtPzcls &printing);
+    // Stamping on for this run: the printer measures what each page holds.
+    void startStamping(const PzState &state);
+    // The one voucher of PrintDq and Dydqy, at the list's current row.
+    void stampIfPrintedBefore(PrtPzcls &printing);
     void closeVoucher(int lastPage);
     std::vector<PdfSection> outline() const;
     void endDocument(PrtPzcls &printing, bool last = true);
