@@ -128,7 +128,7 @@ QKeySequence keyOf(QKeyCombination key)
 QString PreviewWindow::translated(const QString &text) const
 {
     // A window left behind by a replaced controller still sees other widgets shown until it goes.
-    const std::shared_ptr<PzShared> &shared = m_state.sharedHandle();
+    const std::shared_ptr<PzShared> shared = m_texts.lock();
     return shared ? shared->tr(text) : text;
 }
 
@@ -151,7 +151,8 @@ std::shared_ptr<PreviewWindowHost> PreviewWindowOpener::open(PreviewSession &ses
 }
 
 PreviewWindow::PreviewWindow(PreviewSession &session, QWidget *parent)
-    : QMainWindow(parent), m_session(session), m_controller(session.controller()), m_state(m_controller.state())
+    : QMainWindow(parent), m_session(session), m_controller(session.controller()), m_state(m_controller.state()),
+      m_texts(m_state.sharedHandle())
 {
     setObjectName(QStringLiteral("Pzpreview"));
     setAttribute(Qt::WA_QuitOnClose, true);

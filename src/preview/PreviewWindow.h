@@ -166,6 +166,8 @@ private:
     PreviewSession &m_session;
     PrtPzcls &m_controller;
     PzState &m_state;
+    // Not the state's: a window left by a replaced controller outlives that state until it goes.
+    std::weak_ptr<PzShared> m_texts;
     QWidget *m_client = nullptr;
     GradientPanel *m_strip = nullptr;
     QAction *m_commands[8] = {};
