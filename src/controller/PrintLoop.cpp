@@ -16,8 +16,10 @@
 #include "render/NormalRenderer.h"
 
 #include <QDir>
+#include <QFile>
 #include <QScopeGuard>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -124,21 +126,55 @@ void PrintLoop::newPage()
     ++m_pages;
 }
 
+void PrintLoop::drawReprintStamp(PrintObject &target, const PzState &s)
+{
+    const QRectF ink = target.ink();
+    if (ink.isNull())
+        return;
+    const double rate = s.Rate();
+    target.setFontname(QStringLiteral("宋体"));
+    target.setFontsize(9 * rate);
+    target.setFontBold(false);
+    target.setForeColor(0);
+    const QString text = s.shared().tr(QStringLiteral("补打")) + u' ' + QDate::currentDate().toString(Qt::ISODate);
+    const double gap = 100 * rate;
+    const double above = ink.top() - gap - target.TextHeight(text);
+    target.setCurrentX(std::max(0.0, ink.left()));
+    target.setCurrentY(above >= 0 ? above : ink.bottom() + gap);
+    target.Print(text);
+}
+
+void PrintLoop::startStamping(const PzState &s)
+{
+    m_stamping = m_reprintStamp
+        || s.settings().flag(QStringLiteral("Korvada"), QStringLiteral("PrintLog"), QStringLiteral("ReprintStamp"));
+    m_printer.setTrackInk(m_stamping);
+    m_printer.clearInk();
+}
+
 void PrintLoop::stampPage(PrtPzcls &printing)
 {
-    if (!m_stamping || m_voucherFirstPage == 0 || m_vouchers.empty() || !m_vouchers.back().reprint)
-        return;
-    const PzState &s = printing.state();
-    const double rate = s.Rate();
-    m_printer.setFontname(QStringLiteral("宋体"));
-    m_printer.setFontsize(9 * rate);
-    m_printer.setFontBold(false);
-    m_printer.setForeColor(0);
-    // The form's title starts 1000 twips under the top offset: the stamp
-    // sits in the margin above it, never on the form.
-    m_printer.setCurrentX(std::max(0.0, (s.Leftnum + 500) * rate));
-    m_printer.setCurrentY(std::max(0.0, (s.Topnum + 350) * rate));
-    m_printer.Print(s.shared().tr(QStringLiteral("补打")) + u' ' + QDate::currentDate().toString(Qt::ISODate));
+    // Once a page: what was drawn since the last stamp is the page.
+    if (m_stamping && m_voucherFirstPage != 0 && !m_vouchers.empty() && m_vouchers.back().reprint)
+        drawReprintStamp(m_printer, printing.state());
+    m_printer.clearInk();
+}
+
+void PrintLoop::stampIfPrintedBefore(PrtPzcls &printing)
+{
+    if (m_stamping && printing.list().hasCurrent()) {
+        const Recordset &row = printing.list().records();
+        bool printed = row.FieldIndex(QStringLiteral("是否打印")) >= 0 && row.Value(QStringLiteral("是否打印")).toInt() != 0;
+        try {
+            const VoucherKey key = VoucherKey::fromRecord(row);
+            printed = printed || m_renderer.printedMarks().wasMarked(key.day, key.serial);
+        } catch (const Error &) {
+            // no key to look up: the list's flag says it
+        }
+        if (printed)
+            drawReprintStamp(m_printer, printing.state());
+    }
+    m_printer.clearInk();
 }
 
 void PrintLoop::nextPage(PrtPzcls &printing, bool voucherEnds)
@@ -436,6 +472,8 @@ PrintLoop::Outcome PrintLoop::PrintDq(PrtPzcls &c)
     ThreadPriorityGuard priority;
     PzState &s = c.state();
     m_pages = 1;
+    startStamping(s);
+    const auto stopStamping = qScopeGuard([this] { m_printer.setTrackInk(false); });
     startRun(s.Hzpz);
     m_marked = 0;
     m_renderer.printedMarks().discard();
@@ -444,6 +482,7 @@ PrintLoop::Outcome PrintLoop::PrintDq(PrtPzcls &c)
         PrintingScope scope(s, &m_printer, m_overlay);
         const int current = s.CurrentRecord;
         c.Draw(0, current);
+        stampIfPrintedBefore(c);
         if (s.MorePages) {
             if (!tick(current, s.TotalRecord))
                 throw DocumentCancelled(QStringLiteral("cancelled"));
@@ -454,6 +493,7 @@ PrintLoop::Outcome PrintLoop::PrintDq(PrtPzcls &c)
                 break;
             s.PageNo += 1;
             c.Draw(2, current);
+            stampIfPrintedBefore(c);
             if (s.TotalRecord < current || s.PageNo >= s.PageCount)
                 break;
             if (!tick(current, s.TotalRecord))
@@ -487,11 +527,14 @@ PrintLoop::Outcome PrintLoop::Dydqy(PrtPzcls &c, int Pzlxbh)
     m_renderer.printedMarks().discard();
     const double rate = s.Rate();
     PrintObject *target = s.PrtObject;
+    startStamping(s);
+    const auto stopStamping = qScopeGuard([this] { m_printer.setTrackInk(false); });
     try {
         logStart(c, 1);
         s.setRate(rate * PrintScale);
         s.PrtObject = &m_printer;
         c.Draw(0, Pzlxbh);
+        stampIfPrintedBefore(c);
         endDocument(c);
     } catch (...) {
         abandon(LoggedRun::State::Failed, caughtMessage());
@@ -508,7 +551,25 @@ PrintLoop::Outcome PrintLoop::PrintLxdy(PrtPzcls &c)
 {
     ThreadPriorityGuard priority;
     const PzState &from = c.state();
-    PrtPzcls second(&from.settings(), from.sharedHandle());
+    // A reprint's options go to a copy of the settings, which the option
+    // setters write to: the user's settings keep the window's choices.
+    std::unique_ptr<QTemporaryDir> settingsCopy;
+    std::unique_ptr<SettingsStore> reprintSettings;
+    if (m_reprintFormat) {
+        settingsCopy = std::make_unique<QTemporaryDir>();
+        if (!settingsCopy->isValid())
+            throw Error(QStringLiteral("No temporary folder for the settings of the reprint"), settingsCopy->errorString());
+        for (const QFileInfo &f : QDir(from.settings().directory()).entryInfoList(QDir::Files))
+            QFile::copy(f.absoluteFilePath(), settingsCopy->filePath(f.fileName()));
+        reprintSettings = std::make_unique<SettingsStore>(settingsCopy->path());
+    }
+    // The font and accent colours are shared with the window: they are its own again afterwards.
+    const double fontRatio = from.shared().fontRatio;
+    const auto restoreShared = qScopeGuard([&from, fontRatio] {
+        from.shared().fontRatio = fontRatio;
+        from.applyAccentColours();
+    });
+    PrtPzcls second(reprintSettings ? reprintSettings.get() : &from.settings(), from.sharedHandle());
     second.context() = c.context();
     second.setRenderers(c.normalRenderer(), c.overlayRenderer());
     second.setSession(c.session());
@@ -534,6 +595,8 @@ PrintLoop::Outcome PrintLoop::PrintLxdy(PrtPzcls &c)
     to.setDateEnd(from.DateEnd());
     to.Topnum = from.Topnum;
     to.Leftnum = from.Leftnum;
+    if (m_reprintFormat)
+        RunFormat::apply(*m_reprintFormat, to);
     if (m_reprintList) {
         second.setListQuery(m_reprintList->text, m_reprintList->params);
     } else {
@@ -552,8 +615,15 @@ PrintLoop::Outcome PrintLoop::reprint(PrtPzcls &c, qint64 run, int fromPage)
     Connection *db = c.connection();
     if (!db)
         throw Error(QStringLiteral("没有数据库连接"), QStringLiteral("reprint"));
+    const std::optional<LoggedRun> logged = PrintLog(*db).run(run);
+    if (!logged)
+        throw Error(QStringLiteral("no run %1 in the print log").arg(run), QStringLiteral("reprint"));
+    m_reprintFormat = logged->format;
     m_reprintList = PrintLog::reprintList(dialectOf(*db), run, fromPage);
-    const auto reset = qScopeGuard([this] { m_reprintList.reset(); });
+    const auto reset = qScopeGuard([this] {
+        m_reprintList.reset();
+        m_reprintFormat.reset();
+    });
     return PrintLxdy(c);
 }
 
@@ -564,8 +634,8 @@ PrintLoop::Outcome PrintLoop::printAll(PrtPzcls &p)
     m_sheets = 0;
     m_claimedElsewhere = 0;
     m_claimingWorkstations.clear();
-    m_stamping = m_reprintStamp
-        || s.settings().flag(QStringLiteral("Korvada"), QStringLiteral("PrintLog"), QStringLiteral("ReprintStamp"));
+    startStamping(s);
+    const auto stopStamping = qScopeGuard([this] { m_printer.setTrackInk(false); });
     startRun(s.Hzpz);
     m_marked = 0;
     m_renderer.printedMarks().discard();

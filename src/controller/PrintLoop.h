@@ -47,7 +47,9 @@ struct PrintedVoucher
 class Connection;
 class NormalRenderer;
 class PrinterPrintObject;
+class PrintObject;
 class PrtPzcls;
+class PzState;
 
 // Sends vouchers to the printer in ruled-form (normal) printing: the current
 // voucher from the page on screen to its last page (PrintDq), one page of a
@@ -97,7 +99,8 @@ public:
     // controller filled with copies of its options.
     Outcome PrintLxdy(PrtPzcls &controller);
     // The vouchers of logged run `run` whose pages reach `fromPage`, as
-    // PrintLxdy prints a selection.
+    // PrintLxdy prints a selection, drawn with that run's format options
+    // (for this print only: the controller's options stay as they are).
     Outcome reprint(PrtPzcls &controller, qint64 run, int fromPage);
     // The continuous loop on a controller already set up for printing
     // (options, list query, Rate, PrtObject): opens its list and prints all.
@@ -131,8 +134,13 @@ public:
     static QString batchFileName(const QString &target, int batch);
 
     // The pages of a voucher printed before carry "补打 YYYY-MM-DD" in the top
-    // margin, above the form's title (also on with the setting PrintLog/ReprintStamp).
+    // margin, in a continuous run and on the page on screen (also on with the
+    // setting PrintLog/ReprintStamp).
     void setReprintStamp(bool on) { m_reprintStamp = on; }
+    // That stamp on `target`: above everything drawn since its ink was
+    // cleared (the ruled form, or the overlay's texts), or under it when the
+    // page has no room above.
+    static void drawReprintStamp(PrintObject &target, const PzState &state);
 
     // Whether an ended document marks its vouchers printed (the default).
     void setMarkPrinted(bool on) { m_markPrinted = on; }
@@ -158,6 +166,10 @@ private:
     void nextPage(PrtPzcls &printing, bool voucherEnds);
     void beginVoucher(PrtPzcls &printing);
     void stampPage(PrtPzcls &printing);
+    // Stamping on for this run: the printer measures what each page holds.
+    void startStamping(const PzState &state);
+    // The one voucher of PrintDq and Dydqy, at the list's current row.
+    void stampIfPrintedBefore(PrtPzcls &printing);
     void closeVoucher(int lastPage);
     std::vector<PdfSection> outline() const;
     void endDocument(PrtPzcls &printing, bool last = true);
@@ -195,6 +207,7 @@ private:
     bool m_stamping = false;
     QString m_batchTarget;
     std::optional<PrintLog::Statement> m_reprintList;
+    std::optional<QString> m_reprintFormat;
     int m_claimedElsewhere = 0;
     QStringList m_claimingWorkstations;
 };

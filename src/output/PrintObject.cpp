@@ -138,6 +138,9 @@ void PrintObject::setCurrentY(double y)
 void PrintObject::Print(const QString &text)
 {
     drawText(QPointF(m_currentX, m_currentY), text);
+    // Blank texts leave no ink.
+    if (m_trackInk && !text.trimmed().isEmpty())
+        m_ink |= QRectF(m_currentX, m_currentY, TextWidth(text), TextHeight(text));
 }
 
 const QList<QGlyphRun> &PrintObject::glyphRuns(const QString &text) const
@@ -201,6 +204,8 @@ double PrintObject::TextHeight(const QString &) const
 void PrintObject::Line(double x1, double y1, double x2, double y2, int bgr)
 {
     drawLine(QPointF(x1, y1), QPointF(x2, y2), bgr, m_drawWidth);
+    if (m_trackInk)
+        m_ink |= QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized();
     m_currentX = x2;
     m_currentY = y2;
 }

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPointF>
 #include <QRawFont>
+#include <QRectF>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -59,6 +60,12 @@ public:
     // A line in the current DrawWidth; the current point becomes (x2, y2).
     void Line(double x1, double y1, double x2, double y2, int bgr);
 
+    // While tracking, the extent in twips of the texts and lines drawn since
+    // clearInk(): what a mark added to a finished page must keep clear of.
+    void setTrackInk(bool on) { m_trackInk = on; }
+    QRectF ink() const { return m_ink; }
+    void clearInk() { m_ink = QRectF(); }
+
     // The font for the current state: pixel size in twips (points × 20), so
     // it is meant for a painter whose one unit is one twip.
     QFont font() const;
@@ -97,6 +104,8 @@ private:
     int m_drawWidth = 1;
     double m_currentX = 0;
     double m_currentY = 0;
+    bool m_trackInk = false;
+    QRectF m_ink;
 
     // Every font this object has used, made once: cells switch fonts all the
     // time, and a new QFont each time costs a font-engine lookup and new

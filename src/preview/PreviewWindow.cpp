@@ -1258,7 +1258,10 @@ PrintLogDialog *PreviewWindow::openPrintLog()
         return nullptr;
     }
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &PrintLogDialog::reprintRequested, this, [this](qint64 run, int page) { reprintFrom(run, page); });
+    connect(dialog, &PrintLogDialog::reprintRequested, this, [this, dialog](qint64 run, int page) {
+        if (reprintFrom(run, page))
+            dialog->loadRuns();
+    });
     dialog->show();
     return dialog;
 }
@@ -1299,7 +1302,7 @@ QString PreviewWindow::printedMarkTip()
     } catch (const Error &) {
         // no log to read: the plain mark
     }
-    return QStringLiteral("已打印");
+    return translated(QStringLiteral("已打印"));
 }
 
 bool PreviewWindow::printToolbar()

@@ -22,6 +22,8 @@ public:
     using Translate = std::function<QString(const QString &)>;
     PrintLogDialog(Connection &db, Translate translate, QWidget *parent = nullptr);
 
+    // Reads the runs again (a reprint adds one), the newest selected.
+    void loadRuns();
     QTableView *runsView() const { return m_runsView; }
     QTableView *vouchersView() const { return m_vouchersView; }
 
@@ -29,7 +31,6 @@ signals:
     void reprintRequested(qint64 run, int fromPage);
 
 private:
-    void loadRuns();
     void showRun(int row);
     qint64 selectedRun() const;
 

@@ -11,8 +11,11 @@
 #include "db/SqlDialect.h"
 #include "output/PrinterError.h"
 #include "output/PrinterPrintObject.h"
+#include "output/RecordingPrintObject.h"
+#include "overlay/OverlayPanels.h"
 #include "printer/PrintLog.h"
 #include "render/NormalRenderer.h"
+#include "render/RenderOverlay.h"
 #include "support/PdfText.h"
 #include "support/TSqlGate.h"
 #include "support/TestDatabase.h"
@@ -103,6 +106,8 @@ private slots:
     void reprintFromPage_data();
     void reprintFromPage();
     void reprintStampOnlyOnReprintedPages();
+    void reprintStampClearOfTheForm_data();
+    void reprintStampClearOfTheForm();
     void batchFailureKeepsCompleteBatches();
     void unprintedRunsTakeDisjointClaims();
     void serverTexts();
@@ -262,6 +267,82 @@ void TestPrintLog::reprintStampOnlyOnReprintedPages()
         if (reprinted)
             QVERIFY2(pages[p].indexOf(stamp) < pages[p].indexOf(QStringLiteral("当前记录")), qPrintable(pages[p]));
     }
+
+    // 打印当前页 stamps a voucher printed before, and only such a one.
+    db->Execute(QStringLiteral("update [05凭证相关内容A] set 是否打印=0 where 凭证连续编号=1"));
+    Station b(db, QStringLiteral("PC02"));
+    QVERIFY(b.controller->OpenList(false));
+    PrintLoop page(b.renderer, *b.printer);
+    page.setReprintStamp(true);
+    for (const int record : {3, 1}) {
+        QCOMPARE(page.Dydqy(*b.controller, record), PrintLoop::Outcome::Printed);
+        const QStringList texts = test::pdfPageTexts(b.pdf);
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts[0].contains(QStringLiteral("摘要%1-1").arg(record)), qPrintable(texts[0]));
+        QCOMPARE(texts[0].contains(stamp), record == 3);
+    }
+}
+
+void TestPrintLog::reprintStampClearOfTheForm_data()
+{
+    QTest::addColumn<bool>("overlay");
+    QTest::addColumn<int>("raised"); // twips the overlay's heading positions move up
+    QTest::newRow("ruled form") << false << 0;
+    QTest::newRow("overlay") << true << 0;
+    QTest::newRow("overlay heading at the top edge") << true << 1000;
+}
+
+void TestPrintLog::reprintStampClearOfTheForm()
+{
+    QFETCH(bool, overlay);
+    QFETCH(int, raised);
+    test::TestDatabase db;
+    addTransfer(*db, 1, 4);
+    Station a(db, QStringLiteral("PC01"));
+    PzState &s = a.controller->state();
+    OverlayPanels panels(s.sharedHandle());
+    panels.resetToInitial();
+    for (const int y : {1, 5, 7, 9}) // title, unit, date, number
+        panels.setText(OverlayPanels::TransferGeneral, y,
+                       QString::number(panels.value(OverlayPanels::TransferGeneral, y) - raised));
+    OverlayRenderer overlayRenderer(a.renderer.picture(), a.renderer.printedMarks(), panels);
+    a.controller->setRenderers(&a.renderer, &overlayRenderer);
+    s.Pztd = overlay;
+    QVERIFY(a.controller->OpenList(false));
+    RecordingPrintObject target;
+    target.setTrackInk(true);
+    s.PrtObject = &target;
+    a.controller->Draw(0, 1);
+    s.PrtObject = nullptr;
+    const QList<RecordingPrintObject::TextOp> drawn = target.texts();
+    QVERIFY(drawn.size() > 5);
+    PrintLoop::drawReprintStamp(target, s);
+    QCOMPARE(target.texts().size(), drawn.size() + 1);
+    const RecordingPrintObject::TextOp stamp = target.texts().last();
+    QCOMPARE(stamp.text, QStringLiteral("补打 ") + QDate::currentDate().toString(Qt::ISODate));
+
+    RecordingPrintObject measure;
+    const auto extent = [&measure](const RecordingPrintObject::TextOp &t) {
+        measure.setFontname(t.font);
+        measure.setFontsize(t.size);
+        measure.setFontBold(t.bold);
+        return QRectF(t.x, t.y, measure.TextWidth(t.text), measure.TextHeight(t.text));
+    };
+    const QRectF stampBox = extent(stamp);
+    QRectF form;
+    for (const RecordingPrintObject::LineOp &l : target.lines())
+        form |= QRectF(QPointF(l.x1, l.y1), QPointF(l.x2, l.y2)).normalized();
+    QCOMPARE(form.isNull(), overlay);
+    QVERIFY(!stampBox.intersects(form));
+    double top = stampBox.top();
+    for (const RecordingPrintObject::TextOp &t : drawn) {
+        if (t.text.trimmed().isEmpty())
+            continue;
+        top = std::min(top, t.y);
+        QVERIFY2(!extent(t).intersects(stampBox), qPrintable(t.text));
+    }
+    // Raised, the heading takes the margin the stamp uses otherwise.
+    QCOMPARE(top < stampBox.top(), raised > 0);
 }
 
 void TestPrintLog::batchFailureKeepsCompleteBatches()

@@ -19,10 +19,13 @@
 #include "preview/OverlayPanel.h"
 #include "preview/PreviewPicture.h"
 #include "preview/PreviewWindow.h"
+#include "preview/PrintLogDialog.h"
 #include "preview/PrintProgressWindow.h"
+#include "printer/PrintLog.h"
 #include "printer/PrinterSetup.h"
 #include "preview/RunSettings.h"
 
+#include <QAbstractItemModel>
 #include <QAccessible>
 #include <QAction>
 #include <QActionGroup>
@@ -31,6 +34,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -44,6 +48,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -1176,6 +1181,103 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(test::pdfPages(out) == pages, 20000);
         QVERIFY2(test::pdfPageTexts(out).value(0).contains(text), qPrintable(test::pdfPageTexts(out).value(0)));
+    }
+
+    // 打印记录 lists the runs newest first and a run's vouchers at their pages;
+    // 从此页重打 on a voucher prints again the vouchers whose pages reach its
+    // first page and logs them as reprints; the printed mark names that run.
+    void reprintFromThePrintLog()
+    {
+        QTemporaryDir dir;
+        int jobs = 0;
+        Preview pv; // pages 1, 2-4 and 5
+        QVERIFY(pv.window);
+        CPreviewAccess::session()->setPrinter(
+            [&dir, &jobs] { return PrinterPrintObject::toPdf(dir.filePath(QStringLiteral("run%1.pdf").arg(++jobs))); });
+        QTest::keyClick(pv.window, Qt::Key_F11);
+        QTRY_VERIFY(pv.window->isActiveWindow());
+        pv.keys(QStringLiteral("E"));
+        QTest::keyClick(pv.window, Qt::Key_F9); // a later run of one voucher
+        QCOMPARE(jobs, 2);
+        // Options changed since: the reprint draws as the run did, and leaves them be.
+        const auto restore = qScopeGuard([&pv] {
+            SettingsStore::instance().setValue(pv.state().optionApp(), PzState::optionSection(), QStringLiteral("Dygs"),
+                                               QStringLiteral("0"));
+            SettingsStore::instance().setValue(QStringLiteral("LZ连接"), QStringLiteral("PZDYFONT"), QStringLiteral("SIZE"),
+                                               QStringLiteral("100"));
+        });
+        pv.window->action(QStringLiteral("actDygs"))->trigger();
+        pv.window->action(QStringLiteral("actFont120"))->trigger();
+        const double font = pv.state().shared().fontRatio;
+
+        pv.window->action(QStringLiteral("actPrintLog"))->trigger();
+        auto *dialog = pv.window->findChild<PrintLogDialog *>();
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        QAbstractItemModel *runs = dialog->runsView()->model();
+        QCOMPARE(runs->rowCount(), 2);
+        const qint64 first = runs->index(1, 0).data().toLongLong();
+        QVERIFY(runs->index(0, 0).data().toLongLong() > first);
+        QCOMPARE(runs->index(0, 7).data().toInt(), 1);
+        QCOMPARE(runs->index(1, 7).data().toInt(), 3);
+
+        dialog->runsView()->setCurrentIndex(runs->index(1, 0));
+        QAbstractItemModel *vouchers = dialog->vouchersView()->model();
+        QList<QList<int>> listed; // first page, pages, serial
+        for (int r = 0; r < vouchers->rowCount(); ++r)
+            listed << QList<int>{vouchers->index(r, 0).data().toInt(), vouchers->index(r, 1).data().toInt(),
+                                 vouchers->index(r, 3).data().toInt()};
+        QCOMPARE(listed, (QList<QList<int>>{{1, 1, 1}, {2, 3, 2}, {5, 1, 3}}));
+
+        auto *reprint = dialog->findChild<QPushButton *>(QStringLiteral("cmdReprintFromPage"));
+        QVERIFY(!reprint->isEnabled());
+        dialog->vouchersView()->setCurrentIndex(vouchers->index(1, 2));
+        QVERIFY(reprint->isEnabled());
+        QTest::mouseClick(reprint, Qt::LeftButton);
+        QCOMPARE(jobs, 3);
+        QVERIFY2(m_prompt->log.isEmpty(), qPrintable(m_prompt->log.value(0).text));
+
+        const QString pdf = dir.filePath(QStringLiteral("run3.pdf"));
+        const QStringList pages = test::pdfPageTexts(pdf);
+        QCOMPARE(pages.size(), 4);
+        QVERIFY(pages[0].contains(QStringLiteral("摘要2-1")));
+        QVERIFY(pages[3].contains(QStringLiteral("摘要3-1")));
+        QVERIFY(!pages.join(u' ').contains(QStringLiteral("摘要1-1")));
+        const std::unique_ptr<Connection> check = pv.db.openAnother(QStringLiteral("CHECK"));
+        PrintLog log(*check);
+        const QList<LoggedRun> logged = log.runs();
+        QCOMPARE(logged.size(), 3);
+        const LoggedRun &again = logged[0];
+        QCOMPARE(again.output, pdf);
+        QCOMPARE(again.pages, 4);
+        QList<QList<int>> reprinted; // serial, first page, reprint
+        for (const LoggedVoucher &v : log.vouchers(again.id))
+            reprinted << QList<int>{int(v.serial), v.firstPage, int(v.reprint)};
+        QCOMPARE(reprinted, (QList<QList<int>>{{2, 1, 1}, {3, 4, 1}}));
+        QCOMPARE(runs->rowCount(), 3);
+        QCOMPARE(runs->index(0, 0).data().toLongLong(), again.id);
+        QVERIFY2(again.format.contains(QStringLiteral("dygs=0")), qPrintable(again.format));
+        QCOMPARE(again.format, logged[2].format);
+        QCOMPARE(pv.state().Dygs(), 3);
+        QCOMPARE(pv.option(QStringLiteral("Dygs")), QStringLiteral("1"));
+        QCOMPARE(pv.state().shared().fontRatio, font);
+        QCOMPARE(pv.setting(QStringLiteral("LZ连接"), QStringLiteral("PZDYFONT"), QStringLiteral("SIZE")),
+                 QStringLiteral("120"));
+
+        // The mark of a reprinted voucher names the reprint.
+        dialog->close();
+        pv.window->activateWindow();
+        QTRY_VERIFY(pv.window->isActiveWindow());
+        pv.keys(QStringLiteral("U"));
+        QCOMPARE(pv.state().CurrentRecord, 2);
+        QVERIFY(pv.window->printedMark()->isVisible());
+        QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), pv.window->printedMark()->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(pv.window->printedMark(), &help);
+        const QString tip = pv.window->printedMark()->toolTip();
+        QVERIFY(!again.workstation.isEmpty() && !again.operatorName.isEmpty());
+        for (const QString &part : {again.started.toString(QStringLiteral("yyyy-MM-dd HH:mm")), again.workstation,
+                                    again.operatorName, pdf})
+            QVERIFY2(tip.contains(part), qPrintable(tip + QStringLiteral(" lacks ") + part));
     }
 
     // With the interface language English the whole window reads in English.
