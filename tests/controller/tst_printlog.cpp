@@ -20,6 +20,7 @@
 #include "support/TSqlGate.h"
 #include "support/TestDatabase.h"
 #include "support/TransferFixture.h"
+#include "PdfStation.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -34,34 +35,14 @@ void addTransfer(Connection &db, int serial, int lines)
     test::addTransfer(db, serial, lines, 1000.0);
 }
 
-// One workstation printing to a PDF.
-struct Station
+// One workstation printing to a PDF, with its operator named.
+struct Station : test::PdfStation
 {
-    QTemporaryDir dir;
-    SettingsStore store{dir.filePath(QStringLiteral("settings"))};
-    std::shared_ptr<Connection> connection;
-    std::unique_ptr<PrtPzcls> controller;
-    NormalRenderer renderer;
-    std::unique_ptr<PrinterPrintObject> printer;
-    QString pdf;
-
     Station(const test::TestDatabase &db, const QString &workstation, const QString &pdfPath = QString())
+        : PdfStation(db, workstation, pdfPath)
     {
-        connection = db.openAnother(workstation);
-        controller = std::make_unique<PrtPzcls>(&store);
-        controller->setConnection(connection);
         controller->context().operatorName = QStringLiteral("张会计");
-        PzState &s = controller->state();
-        s.setDateStart(QDate(2026, 11, 1));
-        s.setDateEnd(QDate(2026, 11, 30));
-        s.setRate(1);
-        controller->setRecordString(QString());
-        pdf = pdfPath.isEmpty() ? dir.filePath(QStringLiteral("out.pdf")) : pdfPath;
-        printer = PrinterPrintObject::toPdf(pdf);
-        printer->setOrientation(PrinterPrintObject::Landscape);
-        controller->setRenderers(&renderer, nullptr);
     }
-    ~Station() { controller.reset(); }
 
     void unprintedOnly()
     {

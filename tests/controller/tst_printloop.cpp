@@ -14,6 +14,7 @@
 #include "support/PdfText.h"
 #include "support/TestDatabase.h"
 #include "support/TransferFixture.h"
+#include "PdfStation.h"
 
 #include <QImage>
 #include <QJsonArray>
@@ -136,36 +137,24 @@ class TestPrintLoop : public QObject
 {
     Q_OBJECT
 
-    struct Fixture
+    // The transfers are in the database before the station's connection opens.
+    struct Transfers
     {
-        QTemporaryDir dir;
-        SettingsStore store{dir.filePath(QStringLiteral("settings"))};
         test::TestDatabase db;
-        std::shared_ptr<Connection> connection;
-        std::unique_ptr<PrtPzcls> controller;
-        NormalRenderer renderer;
-        std::unique_ptr<PrinterPrintObject> printer;
-        QString pdf;
-
-        explicit Fixture(const QList<int> &lineCounts, const QString &pdfPath = QString())
+        explicit Transfers(const QList<int> &lineCounts)
         {
             int serial = 1;
             for (int n : lineCounts)
                 addTransfer(db.connection(), serial++, n);
-            connection = db.openAnother(QStringLiteral("TESTWS"));
-            controller = std::make_unique<PrtPzcls>(&store);
-            controller->setConnection(connection);
-            PzState &s = controller->state();
-            s.setDateStart(QDate(2026, 11, 1));
-            s.setDateEnd(QDate(2026, 11, 30));
-            s.setRate(1);
-            controller->setRecordString(QString());
-            pdf = pdfPath.isEmpty() ? dir.filePath(QStringLiteral("out.pdf")) : pdfPath;
-            printer = PrinterPrintObject::toPdf(pdf);
-            printer->setOrientation(PrinterPrintObject::Landscape);
-            controller->setRenderers(&renderer, nullptr);
         }
-        ~Fixture() { controller.reset(); }
+    };
+
+    struct Fixture : Transfers, test::PdfStation
+    {
+        explicit Fixture(const QList<int> &lineCounts, const QString &pdfPath = QString())
+            : Transfers(lineCounts), PdfStation(db, QStringLiteral("TESTWS"), pdfPath)
+        {
+        }
         QList<int> printedSerials() const
         {
             QList<int> out;
