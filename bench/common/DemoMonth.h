@@ -7,6 +7,7 @@
 #include "common/SettingsStore.h"
 #include "controller/PrtPzcls.h"
 #include "data/PzState.h"
+#include "output/PrinterPrintObject.h"
 #include "render/NormalRenderer.h"
 
 #include <QDate>
@@ -27,6 +28,16 @@ inline std::unique_ptr<PrtPzcls> monthController(const std::shared_ptr<Connectio
     s.Leftnum = 800;
     c->setRecordString(QString());
     return c;
+}
+
+// A landscape PDF at `path` that `c` draws into, at the print scale.
+inline std::unique_ptr<PrinterPrintObject> monthPdf(PrtPzcls &c, const QString &path)
+{
+    auto printer = PrinterPrintObject::toPdf(path);
+    printer->setOrientation(PrinterPrintObject::Landscape);
+    c.state().setRate(1.12);
+    c.state().PrtObject = printer.get();
+    return printer;
 }
 
 } // namespace korvada::bench

@@ -224,11 +224,7 @@ Figures print(const QString &connection, DelayProxy &proxy, const QString &dir, 
     std::shared_ptr<Connection> db = Connection::openPostgres(connection, QStringLiteral("BENCH"));
     NormalRenderer renderer;
     auto c = bench::monthController(db, store, renderer);
-    PzState &s = c->state();
-    auto printer = PrinterPrintObject::toPdf(dir + u'/' + name + QStringLiteral(".pdf"));
-    printer->setOrientation(PrinterPrintObject::Landscape);
-    s.setRate(1.12);
-    s.PrtObject = printer.get();
+    auto printer = bench::monthPdf(*c, dir + u'/' + name + QStringLiteral(".pdf"));
     PrintLoop loop(renderer, *printer);
     const qint64 trips = proxy.roundTrips();
     db->resetStatistics();
@@ -240,7 +236,7 @@ Figures print(const QString &connection, DelayProxy &proxy, const QString &dir, 
     f.pages = loop.pages();
     f.roundTrips = proxy.roundTrips() - trips;
     f.counted = db->statistics();
-    s.PrtObject = nullptr;
+    c->state().PrtObject = nullptr;
     return f;
 }
 

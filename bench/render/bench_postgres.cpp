@@ -36,11 +36,7 @@ Figures print(std::shared_ptr<Connection> db, int count, const QString &dir, con
     SettingsStore store(dir + QStringLiteral("/settings-") + name);
     NormalRenderer renderer;
     auto c = bench::monthController(db, store, renderer);
-    PzState &s = c->state();
-    auto printer = PrinterPrintObject::toPdf(dir + u'/' + name + QStringLiteral(".pdf"));
-    printer->setOrientation(PrinterPrintObject::Landscape);
-    s.setRate(1.12);
-    s.PrtObject = printer.get();
+    auto printer = bench::monthPdf(*c, dir + u'/' + name + QStringLiteral(".pdf"));
     PrintLoop loop(renderer, *printer);
     QElapsedTimer wall;
     wall.start();
@@ -51,7 +47,7 @@ Figures print(std::shared_ptr<Connection> db, int count, const QString &dir, con
     // One list query and one marking transaction (begin, a statement per voucher, commit) besides the pages.
     f.statementsPerPage = double(renderer.statementCount() + 1 + count + 2) / f.pages;
     f.dbUsPerVoucher = renderer.databaseNanoseconds() / 1e3 / count;
-    s.PrtObject = nullptr;
+    c->state().PrtObject = nullptr;
     return f;
 }
 

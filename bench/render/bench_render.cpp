@@ -86,13 +86,6 @@ size_t heapInUse()
     return m.uordblks + m.hblkhd;
 }
 
-std::unique_ptr<PrtPzcls> controllerFor(const std::shared_ptr<Connection> &db, SettingsStore &store,
-                                        NormalRenderer &renderer)
-{
-    auto c = bench::monthController(db, store, renderer);
-    return c;
-}
-
 void run(int count, const QString &dir)
 {
     const QString dbPath = dir + QStringLiteral("/bench-%1.sqlite").arg(count);
@@ -125,11 +118,8 @@ void run(int count, const QString &dir)
     // Continuous printing to PDF.
     const QString pdf = dir + QStringLiteral("/bench-%1.pdf").arg(count);
     {
-        auto c = controllerFor(db, store, renderer);
-        auto printer = PrinterPrintObject::toPdf(pdf);
-        printer->setOrientation(PrinterPrintObject::Landscape);
-        c->state().setRate(1.12);
-        c->state().PrtObject = printer.get();
+        auto c = bench::monthController(db, store, renderer);
+        auto printer = bench::monthPdf(*c, pdf);
         PrintLoop loop(renderer, *printer);
         // The high-water mark up to the last page, before the document is
         // finished: the progress call before the one that follows the end.
@@ -171,7 +161,7 @@ void run(int count, const QString &dir)
 
     // The page statements alone, voucher by voucher, in CPU time.
     {
-        auto c = controllerFor(db, store, renderer);
+        auto c = bench::monthController(db, store, renderer);
         c->OpenList(false);
         Recordset list = c->list().records().Clone();
         LineAssembly &lines = *c->lines();
@@ -209,7 +199,7 @@ void run(int count, const QString &dir)
 
     // Preview redraws of one page, queries included.
     {
-        auto c = controllerFor(db, store, renderer);
+        auto c = bench::monthController(db, store, renderer);
         c->state().setRate(1);
         c->OpenList(false);
         std::vector<double> ms;
