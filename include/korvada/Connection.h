@@ -80,6 +80,21 @@ public:
     // First column of the first row, or an invalid QVariant when there is no row.
     QVariant scalar(const QString &statement, const QVariantList &params = {});
 
+    // A statement with its bound values.
+    struct Query
+    {
+        QString text;
+        QVariantList params;
+    };
+    // The queries' results in their order, each query run as Open runs it
+    // (a statement returning no rows gives an empty recordset). PostgreSQL
+    // takes them in one exchange; elsewhere they run one after another. A
+    // failure throws, naming the query that failed; on PostgreSQL, outside a
+    // transaction, the statements before it are undone with it.
+    QList<Recordset> openTogether(const QList<Query> &queries);
+    // Whether openTogether costs one exchange with the server, whatever the count.
+    bool takesQueriesTogether() const;
+
     // Whether the engine says `statement` only reads (SQLite, from the
     // prepared statement); nullopt where it cannot tell (SQL Server).
     std::optional<bool> readsOnly(const QString &statement);

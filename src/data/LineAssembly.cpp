@@ -59,6 +59,11 @@ QDate dayOfValue(const QVariant &value)
     return QDate::fromString(value.toString().left(10), QStringLiteral("yyyy-MM-dd"));
 }
 
+QString countStatement(const QString &table)
+{
+    return QStringLiteral("SELECT COUNT(*) FROM ") + table;
+}
+
 } // namespace
 
 VoucherKey VoucherKey::fromRecord(const Recordset &voucher)
@@ -235,19 +240,29 @@ QList<LineStatement> LineAssembly::lineTableStatements(int kind, bool split, con
     return {{create, {}}, {insert, params}};
 }
 
+QList<LineStatement> LineAssembly::lineTableBuild(int kind, bool split, const VoucherKey &voucher)
+{
+    ensureBuilt();
+    const QString table = TempTable();
+    QList<LineStatement> statements{{m_dialect->sql().dropWorkTable(table), {}}};
+    statements += lineTableStatements(kind, split, voucher);
+    statements.append({countStatement(table), {}});
+    return statements;
+}
+
 int LineAssembly::BuildLineTable(int kind, bool split, const VoucherKey &voucher, bool strict)
 {
     ensureBuilt();
     const QString table = TempTable();
     try {
         // The table of the previous voucher, or none yet: either way the build starts afresh.
-        connection().Execute(QStringLiteral("drop table ") + table);
+        connection().Execute(m_dialect->sql().dropWorkTable(table));
     } catch (const Error &) {
     }
     try {
         for (const LineStatement &statement : lineTableStatements(kind, split, voucher))
             connection().Execute(statement.text, statement.params);
-        const QVariant count = connection().scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table);
+        const QVariant count = connection().scalar(countStatement(table));
         return count.isValid() ? count.toInt() : 0;
     } catch (const Error &e) {
         if (strict)
@@ -279,14 +294,26 @@ QString LineAssembly::foreignTitle(int bhlx, int xyzjlx)
     return QStringLiteral("转   帐   凭   证");
 }
 
-PreparedVoucher LineAssembly::PrepareVoucher(bool split, int kind, const VoucherKey &voucher, bool strict)
+int LineAssembly::preparedKind(int kind) const
+{
+    return m_options.DyLx == 1 ? int(General) : kind;
+}
+
+PreparedVoucher LineAssembly::preparedWith(int kind, int lineCount) const
 {
     PreparedVoucher prepared;
     prepared.Rmbzjs = localTitle(m_options.Bhlx, m_options.Xyzjlx);
     prepared.Wbjzs = foreignTitle(m_options.Bhlx, m_options.Xyzjlx);
-    prepared.kind = m_options.DyLx == 1 ? int(General) : kind;
-    prepared.lineCount = m_options.Hzpz ? BuildLineTable(prepared.kind, split, voucher, strict) : voucher.entryCount;
+    prepared.kind = preparedKind(kind);
+    prepared.lineCount = lineCount;
     return prepared;
+}
+
+PreparedVoucher LineAssembly::PrepareVoucher(bool split, int kind, const VoucherKey &voucher, bool strict)
+{
+    const int count =
+        m_options.Hzpz ? BuildLineTable(preparedKind(kind), split, voucher, strict) : voucher.entryCount;
+    return preparedWith(kind, count);
 }
 
 LineStatement LineAssembly::xyzjlxStatement(const VoucherKey &voucher) const

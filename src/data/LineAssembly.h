@@ -99,10 +99,19 @@ public:
     // shows the database's description ("提示") and returns 0, or, when
     // `strict` (printing), throws korvada::Error.
     int BuildLineTable(int kind, bool split, const VoucherKey &voucher, bool strict = false);
+    // BuildLineTable's statements in one list for a server that takes them
+    // together: the drop (no error where the table is missing), the build
+    // and the count of rows, which is the last statement's only value.
+    QList<LineStatement> lineTableBuild(int kind, bool split, const VoucherKey &voucher);
 
     // Titles, effective kind and line count of the voucher (split: overlay
     // columns); `strict` as for BuildLineTable.
     PreparedVoucher PrepareVoucher(bool split, int kind, const VoucherKey &voucher, bool strict = false);
+    // What PrepareVoucher returns for a voucher whose line count is known
+    // (read with lineTableBuild's statements, or 分录条数 when not summarised).
+    PreparedVoucher preparedWith(int kind, int lineCount) const;
+    // The kind PrepareVoucher builds the lines of a voucher of `kind` for.
+    int preparedKind(int kind) const;
     // The voucher's 现银转记类型 under numbering type 8, else 0 (also 0 without
     // a row); a failed read counts as no row unless `strict`, which throws.
     int LookupXyzjlx(const VoucherKey &voucher, bool strict = false) const;

@@ -45,6 +45,7 @@ struct VoucherKey
 
     // From the current row of a voucher list (凭证连续编号, 凭证录入日期, 分录条数).
     static VoucherKey fromRecord(const Recordset &voucher);
+    bool operator==(const VoucherKey &) const = default;
 };
 
 } // namespace korvada

@@ -119,6 +119,17 @@ QVariant Connection::scalar(const QString &statement, const QVariantList &params
     return d->scalar(statement, params);
 }
 
+QList<Recordset> Connection::openTogether(const QList<Query> &queries)
+{
+    const Waiting waiting(*d);
+    return d->openTogether(queries);
+}
+
+bool Connection::takesQueriesTogether() const
+{
+    return d->takesQueriesTogether();
+}
+
 std::optional<bool> Connection::readsOnly(const QString &statement)
 {
     return d->readsOnly(statement);

@@ -108,6 +108,15 @@ void ConnectionBackend::failTransaction(const QString &error, const QString &ste
     throw Error(clean(error), step);
 }
 
+QList<Recordset> ConnectionBackend::openTogether(const QList<Connection::Query> &queries)
+{
+    QList<Recordset> results;
+    results.reserve(queries.size());
+    for (const Connection::Query &query : queries)
+        results.append(open(query.text, query.params));
+    return results;
+}
+
 void ConnectionBackend::begin()
 {
     requireOpen();

@@ -27,6 +27,9 @@ public:
     virtual void executeScript(const QString &script) = 0;
     virtual Recordset open(const QString &statement, const QVariantList &params) = 0;
     virtual QVariant scalar(const QString &statement, const QVariantList &params) = 0;
+    // One after another, unless the engine takes them in one exchange.
+    virtual QList<Recordset> openTogether(const QList<Connection::Query> &queries);
+    virtual bool takesQueriesTogether() const { return false; }
     // nullopt where the engine cannot tell.
     virtual std::optional<bool> readsOnly(const QString &statement);
     // Where the engine cannot hold a query to reading, it runs as it is.

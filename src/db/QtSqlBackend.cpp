@@ -190,6 +190,63 @@ Recordset QtSqlBackend::open(const QString &statement, const QVariantList &param
     return rows.finish();
 }
 
+QList<Recordset> QtSqlBackend::openTogether(const QList<Connection::Query> &queries)
+{
+    if (!runsSeveralInOneText() || queries.size() < 2)
+        return ConnectionBackend::openTogether(queries);
+    requireOpen();
+    QString text;
+    for (const Connection::Query &query : queries) {
+        checkOneStatement(query.text);
+        const std::optional<QString> written = withValuesWritten(dialect->serverText(query.text), query.params);
+        if (!written)
+            return ConnectionBackend::openTogether(queries);
+        // On a line of its own: a comment ending a statement cannot swallow it.
+        text += *written;
+        text += QStringLiteral("\n;\n");
+    }
+
+    const Deadline deadline(*this);
+    stats.statements += queries.size();
+    countExchanges(1);
+    // Forward-only: a scrollable result would have the driver ask the server
+    // for the name of every table a column comes from.
+    QSqlQuery q(db());
+    q.setForwardOnly(true);
+    qsizetype at = 0;
+    const auto fail = [&](const QSqlError &error) {
+        const QString message = deadline.message(clean(errorText(error)));
+        q.finish();
+        if (endsSession(error) || sessionEnded())
+            loseSession(message, queries.at(at).text);
+        throw Error(message, queries.at(at).text);
+    };
+    if (!q.exec(text))
+        fail(q.lastError());
+    QList<Recordset> results;
+    results.reserve(queries.size());
+    for (;;) {
+        const QSqlRecord record = q.record();
+        QStringList names;
+        for (int i = 0; i < record.count(); ++i)
+            names.append(record.fieldName(i));
+        Recordset::Builder rows(std::move(names));
+        while (q.next()) {
+            for (int i = 0; i < record.count(); ++i)
+                rows.append(q.value(i));
+            rows.endRow();
+        }
+        results.append(rows.finish());
+        if (++at == queries.size())
+            break;
+        if (!q.nextResult())
+            fail(q.lastError().isValid() ? q.lastError()
+                                         : QSqlError(QStringLiteral("the server sent fewer results than statements")));
+    }
+    q.finish();
+    return results;
+}
+
 QVariant QtSqlBackend::scalar(const QString &statement, const QVariantList &params)
 {
     const Deadline deadline(*this);

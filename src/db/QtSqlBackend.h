@@ -26,6 +26,10 @@ public:
     void execute(const QString &statement, const QVariantList &params) override;
     Recordset open(const QString &statement, const QVariantList &params) override;
     QVariant scalar(const QString &statement, const QVariantList &params) override;
+    // Where the engine runs several statements sent as one text, with their
+    // values written in, they go in one exchange; else one after another.
+    QList<Recordset> openTogether(const QList<Connection::Query> &queries) override;
+    bool takesQueriesTogether() const override { return runsSeveralInOneText(); }
     void dropCache() override;
 
 protected:
@@ -67,6 +71,8 @@ protected:
     // Whether a schema change spoils the prepared statements (else the server
     // plans them afresh itself).
     virtual bool schemaChangeSpoilsStatements() const { return true; }
+    // Whether one text may carry several statements, each giving its own result.
+    virtual bool runsSeveralInOneText() const { return false; }
     // The server's text with `params` written in as literals, to be run
     // unprepared; nullopt where the engine cannot take it so.
     virtual std::optional<QString> withValuesWritten(const QString &serverText, const QVariantList &params) const

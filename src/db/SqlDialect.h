@@ -102,6 +102,9 @@ public:
     // A table for one session's working rows: "dbo.[name]" on the server
     // (a ## name is its global temporary table), a temporary table elsewhere.
     virtual QString workTable(const QString &name) const;
+    // "drop table <table>"; where the engine can say so, one that is not
+    // there is no error (statements sent with it are not undone for it).
+    virtual QString dropWorkTable(const QString &table) const { return QStringLiteral("drop table ") + table; }
     // A column numbering rows in insertion order from `seed`.
     virtual QString identityColumn(const QString &column, int seed) const;
     // The value an INSERT ... SELECT gives that column where the engine does

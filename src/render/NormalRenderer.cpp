@@ -13,6 +13,7 @@
 #include "render/NormalQueries.h"
 #include "render/PreviewSurface.h"
 #include "render/RenderCommon.h"
+#include "render/VoucherReads.h"
 
 #include <QElapsedTimer>
 
@@ -89,6 +90,8 @@ struct NormalRenderer::Page
     int page = 0;      // 0: a one-page voucher
     int pages = 0;
     Recordset rows;
+    Recordset totals;
+    bool held = false; // lines and totals read ahead with the voucher
 
     Page(PzState &s, VoucherList &l, LineAssembly &a, PrtCls &g, PrintObject &t, NormalLayout nl)
         : state(s), list(l), lines(a), grid(g), target(t), layout(std::move(nl))
@@ -147,25 +150,76 @@ void NormalRenderer::drawPage(const DrawRequest &request)
 
     const bool strict = RenderCommon::readsStrictly(state);
     const int kind = RenderCommon::voucherKind(state, list, voucher);
+    const bool foreign = state.Dygs() == 3;
+    // The layout kind and the line count its pages divide.
+    const auto layoutOf = [&](int lineCount) {
+        int layoutKind = kind;
+        int lineTotal = lineCount;
+        if (state.DyLx == 1) {
+            layoutKind = 3;
+            // The summarised table of a general-layout voucher already holds
+            // its cash entry; only the plain count leaves it out.
+            if ((kind == 0 || kind == 1) && !state.Hzpz)
+                lineTotal = lineCount + 1;
+        }
+        return std::pair{layoutKind, lineTotal};
+    };
+    const auto plan = [&](int lineCount) {
+        const int lineTotal = layoutOf(lineCount).second;
+        VoucherReads::Pages pages;
+        if (lineTotal <= LongVoucher::LinesPerPage) {
+            pages.pages = {0};
+            return pages;
+        }
+        const int count = LongVoucher::pageCount(lineTotal);
+        for (int page = 1; page <= count; ++page)
+            pages.pages.append(page);
+        pages.current = LongVoucher::pageAfterMove(move, state.PageNo, count);
+        return pages;
+    };
+    const auto statements = [&](int page, int lineCount) {
+        const auto [layoutKind, lineTotal] = layoutOf(lineCount);
+        const NormalLayout layout = NormalLayout::make(layoutKind, foreign, lineTotal > LongVoucher::LinesPerPage,
+                                                       QString(), QString());
+        const NormalQueries queries(lines);
+        if (page == 0)
+            return QList<LineStatement>{queries.onePageLines(layout, voucher, state.Hzpz),
+                                        queries.onePageTotals(layout, voucher)};
+        return QList<LineStatement>{queries.pageLines(layout, voucher, state.Hzpz, page, lineCount),
+                                    queries.pageTotals(layout, voucher, state.Hzpz, page, lineCount)};
+    };
+
     QElapsedTimer dbTimer;
     dbTimer.start();
-    read(state, voucher, [&] { state.Xyzjlx = lines.LookupXyzjlx(voucher, strict); });
-    if (state.Bhlx == 8)
-        ++m_statements;
     int n = voucher.entryCount;
-    read(state, voucher, [&] {
-        LineOptions o = lines.options();
-        if (o.Xyzjlx != state.Xyzjlx) {
-            o.Xyzjlx = state.Xyzjlx;
-            lines.setOptions(o);
-        }
-        const PreparedVoucher prepared = lines.PrepareVoucher(false, kind, voucher, strict);
-        state.Rmbzjs = prepared.Rmbzjs;
-        state.Wbjzs = prepared.Wbjzs;
-        n = prepared.lineCount;
-    });
-    if (state.Hzpz)
-        m_statements += 3;
+    std::optional<VoucherReads::Facts> facts;
+    if (kind >= 0 && kind <= 3)
+        facts = m_reads.read(lines, VoucherReads::Subject(voucher, kind, false, lines.options()), plan, statements);
+    else
+        m_reads.clear();
+    if (facts) {
+        state.Xyzjlx = facts->xyzjlx;
+        state.Rmbzjs = facts->prepared.Rmbzjs;
+        state.Wbjzs = facts->prepared.Wbjzs;
+        n = facts->prepared.lineCount;
+    } else {
+        read(state, voucher, [&] { state.Xyzjlx = lines.LookupXyzjlx(voucher, strict); });
+        if (state.Bhlx == 8)
+            ++m_statements;
+        read(state, voucher, [&] {
+            LineOptions o = lines.options();
+            if (o.Xyzjlx != state.Xyzjlx) {
+                o.Xyzjlx = state.Xyzjlx;
+                lines.setOptions(o);
+            }
+            const PreparedVoucher prepared = lines.PrepareVoucher(false, kind, voucher, strict);
+            state.Rmbzjs = prepared.Rmbzjs;
+            state.Wbjzs = prepared.Wbjzs;
+            n = prepared.lineCount;
+        });
+        if (state.Hzpz)
+            m_statements += 3;
+    }
     m_dbNanoseconds += dbTimer.nsecsElapsed();
     const PzShared &shared = state.shared();
     m_surface->setPageLabels(shared.pageWordDi + QString::number(state.CurrentRecord) + shared.pageWordYe,
@@ -177,15 +231,7 @@ void NormalRenderer::drawPage(const DrawRequest &request)
         return;
     }
 
-    int layoutKind = kind;
-    int lineTotal = n;
-    if (state.DyLx == 1) {
-        layoutKind = 3;
-        // The summarised table of a general-layout voucher already holds its
-        // cash entry; only the plain count leaves it out.
-        if ((kind == 0 || kind == 1) && !state.Hzpz)
-            lineTotal = n + 1;
-    }
+    const auto [layoutKind, lineTotal] = layoutOf(n);
 
     const double rate = state.Rate() > 0 ? state.Rate() : 1;
     const bool longVoucher = lineTotal > LongVoucher::LinesPerPage;
@@ -216,9 +262,15 @@ void NormalRenderer::drawPage(const DrawRequest &request)
 
 void NormalRenderer::drawForm(Page &p)
 {
+    if (std::optional<QList<Recordset>> held = m_reads.takePage(p.page)) {
+        p.rows = held->value(0);
+        p.totals = held->value(1);
+        p.held = true;
+    }
     const NormalQueries queries(p.lines);
     Connection &db = p.lines.connection();
-    read(p.state, p.voucher, [&] {
+    if (!p.held)
+        read(p.state, p.voucher, [&] {
         const LineStatement st = p.page == 0 ? queries.onePageLines(p.layout, p.voucher, p.state.Hzpz)
                                              : queries.pageLines(p.layout, p.voucher, p.state.Hzpz, p.page, p.lineCount);
         ++m_statements;
@@ -345,8 +397,9 @@ void NormalRenderer::drawSkeleton(Page &p)
     });
 
     // Total row (a running total on long vouchers).
-    Recordset totals;
-    read(p.state, p.voucher, [&] {
+    Recordset totals = p.totals;
+    if (!p.held)
+        read(p.state, p.voucher, [&] {
         const NormalQueries queries(p.lines);
         const LineStatement st = p.page == 0
             ? queries.onePageTotals(l, p.voucher)

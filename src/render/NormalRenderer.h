@@ -2,6 +2,7 @@
 
 #include "render/NormalLayout.h"
 #include "render/PrintedMarks.h"
+#include "render/VoucherReads.h"
 #include "render/VoucherRenderer.h"
 
 #include <QString>
@@ -57,7 +58,7 @@ public:
     PrintedMarks &printedMarks() { return m_marks; }
 
     // Statements the renderer ran and the time they took (the benchmark's figures).
-    qint64 statementCount() const { return m_statements; }
+    qint64 statementCount() const { return m_statements + m_reads.statements(); }
     qint64 databaseNanoseconds() const { return m_dbNanoseconds; }
 
 private:
@@ -70,6 +71,7 @@ private:
     PreviewSurface *m_surface = nullptr;
     const SummaryControls *m_controls = nullptr;
     PrintedMarks m_marks;
+    VoucherReads m_reads;
     qint64 m_statements = 0;
     qint64 m_dbNanoseconds = 0;
 };

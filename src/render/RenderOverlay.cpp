@@ -57,6 +57,8 @@ struct OverlayRenderer::Page
     int pages = 0;
     int lineCount = 0; // raw line count, for the payment's page filter
     Recordset rows;
+    Recordset totals;
+    bool held = false; // lines and totals read ahead with the voucher
 
     Page(PzState &s, VoucherList &l, LineAssembly &a, PrtCls &g, PrintObject &t, OverlayPanels &p,
          RenderOverlayLayout lay)
@@ -121,34 +123,69 @@ void OverlayRenderer::drawPage(const DrawRequest &request)
 
     const bool strict = RenderCommon::readsStrictly(state);
     const int rawKind = RenderCommon::voucherKind(state, list, voucher);
-    read(state, voucher, [&] { state.Xyzjlx = lines.LookupXyzjlx(voucher, strict); });
-    int rawCount = voucher.entryCount;
-    read(state, voucher, [&] {
-        LineOptions o = lines.options();
-        if (o.Xyzjlx != state.Xyzjlx) {
-            o.Xyzjlx = state.Xyzjlx;
-            lines.setOptions(o);
+    // The page count and the line count a page's statements take.
+    const auto pageLines = [&](int count) {
+        int all = count;
+        if (state.DyLx == 1 && (rawKind == 0 || rawKind == 1) && !state.Hzpz)
+            all = count + 1;
+        return all;
+    };
+    const int layoutKind = state.DyLx == 1 ? 3 : rawKind;
+    const auto plan = [&](int count) {
+        const int all = pageLines(count);
+        VoucherReads::Pages pages;
+        if (all <= LongVoucher::LinesPerPage) {
+            pages.pages = {0};
+            return pages;
         }
-        const PreparedVoucher prepared = lines.PrepareVoucher(true, rawKind, voucher, strict);
-        state.Rmbzjs = prepared.Rmbzjs;
-        state.Wbjzs = prepared.Wbjzs;
-        rawCount = prepared.lineCount;
-    });
+        const int pageCount = LongVoucher::pageCount(all);
+        for (int page = 1; page <= pageCount; ++page)
+            pages.pages.append(page);
+        pages.current = LongVoucher::pageAfterMove(move, state.PageNo, pageCount);
+        return pages;
+    };
+    const auto statements = [&](int page, int count) {
+        const RenderOverlayLayout layout = RenderOverlayLayout::make(layoutKind, state.Dygs() != 0, page != 0);
+        const bool codes = layout.cashLayout() ? state.SFKmdm : state.JZKmdm;
+        // A continued page counts the cash line of a general layout whether or not it is summarised.
+        const int lineCount = page != 0 && state.DyLx == 1 && (rawKind == 0 || rawKind == 1) ? count + 1 : count;
+        const RenderOverlayQueries queries(lines);
+        return QList<LineStatement>{queries.entries(layout, voucher, state.Hzpz, codes, page, lineCount),
+                                    queries.totals(layout, voucher, state.Hzpz, page, lineCount)};
+    };
+    int rawCount = voucher.entryCount;
+    std::optional<VoucherReads::Facts> facts;
+    if (rawKind >= 0 && rawKind <= 3)
+        facts = m_reads.read(lines, VoucherReads::Subject(voucher, rawKind, true, lines.options()), plan, statements);
+    else
+        m_reads.clear();
+    if (facts) {
+        state.Xyzjlx = facts->xyzjlx;
+        state.Rmbzjs = facts->prepared.Rmbzjs;
+        state.Wbjzs = facts->prepared.Wbjzs;
+        rawCount = facts->prepared.lineCount;
+    } else {
+        read(state, voucher, [&] { state.Xyzjlx = lines.LookupXyzjlx(voucher, strict); });
+        read(state, voucher, [&] {
+            LineOptions o = lines.options();
+            if (o.Xyzjlx != state.Xyzjlx) {
+                o.Xyzjlx = state.Xyzjlx;
+                lines.setOptions(o);
+            }
+            const PreparedVoucher prepared = lines.PrepareVoucher(true, rawKind, voucher, strict);
+            state.Rmbzjs = prepared.Rmbzjs;
+            state.Wbjzs = prepared.Wbjzs;
+            rawCount = prepared.lineCount;
+        });
+    }
     if (rawKind < 0 || rawKind > 3) {
         if (preview)
             m_picture.Refresh();
         return;
     }
 
-    int kind = rawKind;
-    int lines_ = rawCount;
-    if (state.DyLx == 1) {
-        kind = 3;
-        // A receipt's or payment's cash line becomes an entry line; the
-        // summarised table of a general layout already holds it.
-        if ((rawKind == 0 || rawKind == 1) && !state.Hzpz)
-            lines_ = rawCount + 1;
-    }
+    const int kind = layoutKind;
+    const int lines_ = pageLines(rawCount);
 
     if (lines_ > LongVoucher::LinesPerPage) {
         if (state.PageNo <= 1)
@@ -219,6 +256,12 @@ bool OverlayRenderer::openEntries(Page &p)
         p.title = QStringLiteral("转  帐  凭  证");
     else
         p.title = p.state.Rmbzjs;
+    if (std::optional<QList<Recordset>> held = m_reads.takePage(p.page)) {
+        p.rows = held->value(0);
+        p.totals = held->value(1);
+        p.held = true;
+        return p.rows.isOpen() && p.rows.RecordCount() > 0;
+    }
     read(p.state, p.voucher, [&] {
         const bool codes = p.layout.cashLayout() ? p.state.SFKmdm : p.state.JZKmdm;
         const LineStatement st = RenderOverlayQueries(p.lines).entries(p.layout, p.voucher, p.state.Hzpz, codes,
@@ -308,12 +351,13 @@ void OverlayRenderer::drawTables(Page &p)
     base = g.Ly() / R;
 
     // Totals row (a running total on continued pages).
-    Recordset totals;
-    read(p.state, p.voucher, [&] {
-        const LineStatement st =
-            RenderOverlayQueries(p.lines).totals(l, p.voucher, p.state.Hzpz, p.page, p.lineCount);
-        totals = p.lines.connection().Open(st.text, st.params);
-    });
+    Recordset totals = p.totals;
+    if (!p.held)
+        read(p.state, p.voucher, [&] {
+            const LineStatement st =
+                RenderOverlayQueries(p.lines).totals(l, p.voucher, p.state.Hzpz, p.page, p.lineCount);
+            totals = p.lines.connection().Open(st.text, st.params);
+        });
     if (totals.isOpen())
         step([&] {
             const QString c = QString::number(l.lastTotalColumn());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "render/VoucherReads.h"
 #include "render/VoucherRenderer.h"
 
 #include <QString>
@@ -54,6 +55,7 @@ private:
     OverlayPanels &m_panels;
     PreviewSurface *m_surface;
     const SummaryControls *m_controls = nullptr;
+    VoucherReads m_reads;
 };
 
 } // namespace korvada

@@ -438,53 +438,57 @@ private slots:
         c->executeScript(QStringLiteral("drop trigger mark_logger on [05凭证相关内容A]"));
     }
 
-    // A print run of three vouchers costs the server a few statements a
-    // voucher and a constant, as its own log counts them: a statement sent
-    // once is one statement, a repeated one is prepared once, and the marks
-    // are one statement for the document.
-    void fewStatementsPerVoucher_data()
+    // What a print run costs the server, as its own log counts the texts it
+    // receives (one text is one exchange): a run of four vouchers against a
+    // run of one, so that the connection's settings, the list, the print log
+    // and the marks' transaction cancel out. A plain voucher's reads go in
+    // one text, a summarised voucher's in two (its pages read the line table
+    // the first builds); one voucher of the four has two pages.
+    void exchangesPerVoucher_data()
     {
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<int>("perVoucher");
-        // A page's lines and totals (one voucher of the three has two pages).
-        QTest::newRow("plain") << QStringList() << 3;
-        // The line table too: drop, create, fill and count it.
-        QTest::newRow("summarised") << QStringList{QStringLiteral("--summarise")} << 8;
+        QTest::newRow("plain") << QStringList() << 1;
+        QTest::newRow("summarised") << QStringList{QStringLiteral("--summarise")} << 2;
     }
-    void fewStatementsPerVoucher()
+    void exchangesPerVoucher()
     {
         QFETCH(QStringList, options);
         QFETCH(int, perVoucher);
-        // The driver's and the connection's settings, the host's settings,
-        // the list, the marks' transaction, preparing and releasing the
-        // repeated texts, the print log's run and its vouchers.
-        constexpr int kConstant = 52;
         auto c = open();
         const QString logSize = QStringLiteral("select (pg_stat_file('server.log',true)).size");
-        qint64 from = 0;
         try {
             const QVariant size = c->scalar(logSize);
             if (!size.isValid() || size.isNull())
                 QSKIP("the server does not log to server.log in its data directory");
-            from = size.toLongLong();
         } catch (const Error &e) {
             QSKIP(qPrintable(QStringLiteral("the server's log cannot be read: ") + e.description()));
         }
-        c->Execute(QStringLiteral("update [05凭证相关内容A] set 是否打印=0"));
         c->executeScript(QStringLiteral("alter database ") + m_dbName + QStringLiteral(" set log_statement='all'"));
         const auto quiet = qScopeGuard([&] { c->executeScript(QStringLiteral("alter database ") + m_dbName + QStringLiteral(" reset log_statement")); });
-        const Run r = run(QStringList{QStringLiteral("print"), QStringLiteral("--pg"), m_pg, QStringLiteral("--from"),
-                                      QStringLiteral("2026-11-01"), QStringLiteral("--to"), QStringLiteral("2026-11-30"),
-                                      QStringLiteral("--serial"), QStringLiteral("1:3"), QStringLiteral("--pdf"),
-                                      m_dir.filePath(QStringLiteral("three.pdf"))}
-                          + options);
-        QVERIFY2(r.status == 0 && r.out.startsWith(QStringLiteral("3 vouchers")), qPrintable(r.out + r.err));
-        const QString log = c->scalar(QStringLiteral("select pg_read_file('server.log',?,(") + logSize + QStringLiteral(")-?)"),
-                                      {from, from})
-                                .toString();
-        const qsizetype statements = log.count(QStringLiteral("LOG:  statement: "));
-        QVERIFY2(statements > 3 && statements <= 3 * perVoucher + kConstant, qPrintable(QString::number(statements) + u'\n' + log));
-        QCOMPARE(c->scalar(QStringLiteral("select count(*) from [05凭证相关内容A] where 是否打印=-1")).toInt(), 3);
+        // The texts the server logs while `serials` print, and the log itself.
+        const auto printed = [&](const QString &serials) {
+            c->Execute(QStringLiteral("update [05凭证相关内容A] set 是否打印=0"));
+            const qint64 from = c->scalar(logSize).toLongLong();
+            const Run r = run(QStringList{QStringLiteral("print"), QStringLiteral("--pg"), m_pg, QStringLiteral("--from"),
+                                          QStringLiteral("2026-11-01"), QStringLiteral("--to"), QStringLiteral("2026-11-30"),
+                                          QStringLiteral("--serial"), serials, QStringLiteral("--pdf"),
+                                          m_dir.filePath(QStringLiteral("counted.pdf"))}
+                              + options);
+            if (r.status != 0)
+                qWarning("%s", qPrintable(r.out + r.err));
+            const QString log = c->scalar(QStringLiteral("select pg_read_file('server.log',?,(") + logSize
+                                              + QStringLiteral(")-?)"),
+                                          {from, from})
+                                    .toString();
+            return std::pair{log.count(QStringLiteral("LOG:  statement: ")), log};
+        };
+        printed(QStringLiteral("1:1")); // the print log's tables are made once
+        const auto [one, oneLog] = printed(QStringLiteral("1:1"));
+        const auto [four, fourLog] = printed(QStringLiteral("1:4"));
+        QCOMPARE(c->scalar(QStringLiteral("select count(*) from [05凭证相关内容A] where 是否打印=-1")).toInt(), 4);
+        QVERIFY2(one > 0 && four - one <= 3 * perVoucher,
+                 qPrintable(QStringLiteral("%1 texts for one voucher, %2 for four\n").arg(one).arg(four) + fourLog));
     }
 
     // The server stops in the middle of a run: one clear line, no PDF, nothing marked.

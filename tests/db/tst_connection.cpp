@@ -291,6 +291,72 @@ private slots:
         QCOMPARE(c.Open(kept).FieldNames(), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
     }
 
+    // Queries run together give what each gives on its own, names, types and
+    // values alike; on the server in one exchange. A bound text holding
+    // quotes and ';' stays one value, and a failure names its statement and
+    // leaves the connection as it was.
+    void queriesTogether()
+    {
+        test::TestDatabase db;
+        Connection &c = db.connection();
+        c.Execute(QStringLiteral("create table together_t (a int, b nvarchar(20), d date, x float)"));
+        c.Execute(QStringLiteral("insert into together_t values (1, '一', '2026-11-01', 2.5), (2, null, null, null)"));
+        const QString hostile = QStringLiteral("x'; drop table together_t; --");
+        const QList<Connection::Query> queries{
+            {QStringLiteral("select a as [序 号], b, d, x from together_t where a>=? order by a"), {1}},
+            {QStringLiteral("select count(*) as n from together_t where b=?"), {hostile}},
+            {QStringLiteral("select ? as [摘 要], ? as 凭证连续编号, ? as 日期"),
+             {hostile, qlonglong(1) << 40, QDate(2026, 11, 30)}},
+            {QStringLiteral("select a from together_t where a>5"), {}},
+            {QStringLiteral("select a as [序 号], b, d, x from together_t where a>=? order by a"), {1}},
+        };
+        const Connection::Statistics before = c.statistics();
+        QList<Recordset> together = c.openTogether(queries);
+        const Connection::Statistics after = c.statistics();
+        QCOMPARE(together.size(), queries.size());
+        QCOMPARE(after.statements - before.statements, qint64(queries.size()));
+        QCOMPARE(after.roundTrips - before.roundTrips, test::TestDatabase::onPostgres() ? 1 : 0);
+        QCOMPARE(c.takesQueriesTogether(), test::TestDatabase::onPostgres());
+        for (qsizetype i = 0; i < queries.size(); ++i) {
+            Recordset alone = c.Open(queries.at(i).text, queries.at(i).params);
+            const QList<QVariantList> rows = together[i].GetRows();
+            const QList<QVariantList> aloneRows = alone.GetRows();
+            QCOMPARE(together.at(i).FieldNames(), alone.FieldNames());
+            QCOMPARE(rows.size(), aloneRows.size());
+            for (qsizetype r = 0; r < rows.size(); ++r) {
+                for (qsizetype f = 0; f < rows.at(r).size(); ++f) {
+                    const QVariant mine = rows.at(r).at(f);
+                    const QVariant theirs = aloneRows.at(r).at(f);
+                    QCOMPARE(mine.typeId(), theirs.typeId());
+                    QCOMPARE(mine.isNull(), theirs.isNull());
+                    QCOMPARE(mine, theirs);
+                }
+            }
+        }
+        together[2].MoveFirst();
+        QCOMPARE(together.at(2).Value(0).toString(), hostile);
+
+        const QList<Connection::Query> failing{
+            {QStringLiteral("select count(*) from together_t"), {}},
+            {QStringLiteral("select nope from together_t"), {}},
+            {QStringLiteral("select 1"), {}},
+        };
+        try {
+            c.openTogether(failing);
+            QFAIL("no error");
+        } catch (const Error &e) {
+            QVERIFY2(e.description().contains(QStringLiteral("nope")), qPrintable(e.description()));
+            QCOMPARE(e.context(), failing.at(1).text);
+        }
+        try {
+            c.openTogether({{QStringLiteral("select 1; drop table together_t"), {}}, {QStringLiteral("select 2"), {}}});
+            QFAIL("no error");
+        } catch (const Error &e) {
+            QVERIFY2(e.description().contains(QStringLiteral("multiple statements")), qPrintable(e.description()));
+        }
+        QCOMPARE(c.scalar(QStringLiteral("select count(*) from together_t")).toInt(), 2);
+    }
+
     void transactions()
     {
         test::TestDatabase db;

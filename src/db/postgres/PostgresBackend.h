@@ -30,6 +30,8 @@ private:
     bool transactionSpoilt() const override;
     // The server plans a prepared statement afresh when a table it reads changes.
     bool schemaChangeSpoilsStatements() const override { return false; }
+    // The simple query protocol answers each statement of a text in turn.
+    bool runsSeveralInOneText() const override { return true; }
     // Written as the driver writes them into an EXECUTE of a prepared statement.
     std::optional<QString> withValuesWritten(const QString &serverText, const QVariantList &params) const override;
     bool sessionEnded() const override;

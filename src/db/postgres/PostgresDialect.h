@@ -27,6 +27,10 @@ public:
     QString blankPadded(const QString &expr) const override { return expr; }
     // A temporary table of the session.
     QString workTable(const QString &name) const override;
+    QString dropWorkTable(const QString &table) const override
+    {
+        return QStringLiteral("drop table if exists ") + table;
+    }
     bool hasShallowParser() const override { return false; }
     // bit has no comparison with an integer here.
     QString flagIsOn(bool on) const override { return on ? QStringLiteral("1=1") : QStringLiteral("1=0"); }

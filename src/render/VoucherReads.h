@@ -1,0 +1,77 @@
+#pragma once
+
+#include <korvada/Connection.h>
+#include <korvada/Recordset.h>
+#include "data/LineAssembly.h"
+
+#include <QHash>
+#include <QList>
+#include <functional>
+#include <optional>
+
+namespace korvada {
+
+// What drawing one voucher reads from the database: its 现银转记类型, its
+// prepared lines and each page's lines and totals. All of it is read when a
+// page of the voucher is drawn that is not held, together, so that a server
+// taking several statements in one exchange answers a plain voucher in one
+// and a summarised voucher in two (its pages read the line table the first
+// builds). The other pages are drawn from what was read, each once: drawing
+// a page again reads afresh. Where reading together fails nothing is held,
+// and the renderer reads statement by statement, so that a failure surfaces
+// where it always has.
+class VoucherReads
+{
+public:
+    // What is drawn and under which options: any difference reads afresh.
+    struct Subject
+    {
+        VoucherKey voucher;
+        int kind = 0;
+        bool split = false;
+        LineOptions options; // its 现银转记类型 left out: it is read here
+
+        Subject(const VoucherKey &v, int k, bool s, LineOptions o);
+        bool operator==(const Subject &) const = default;
+    };
+    // The pages a voucher of `lineCount` prepared lines is drawn on (0 alone:
+    // a one-page voucher) and the one this draw shows.
+    struct Pages
+    {
+        QList<int> pages;
+        int current = 0;
+    };
+    using PlanPages = std::function<Pages(int lineCount)>;
+    // A page's statements: its lines, then its totals.
+    using PageStatements = std::function<QList<LineStatement>(int page, int lineCount)>;
+
+    struct Facts
+    {
+        int xyzjlx = 0;
+        PreparedVoucher prepared;
+    };
+
+    // The subject's facts, held or read afresh with every page's rows, and
+    // the assembly's 现银转记类型 set from them; nullopt where they could not
+    // be read together (the caller reads them its own way).
+    std::optional<Facts> read(LineAssembly &lines, const Subject &subject, const PlanPages &plan,
+                              const PageStatements &statements);
+    // The rows of `page` read with the facts (lines, totals), handed out once.
+    std::optional<QList<Recordset>> takePage(int page);
+    void clear();
+
+    // Statements sent, for the renderer's figures.
+    qint64 statements() const { return m_statements; }
+
+private:
+    std::optional<Facts> readAfresh(LineAssembly &lines, const Subject &subject, const PlanPages &plan,
+                                    const PageStatements &statements);
+    QList<Recordset> openTogether(Connection &db, const QList<LineStatement> &statements);
+
+    std::optional<Subject> m_subject;
+    Facts m_facts;
+    QHash<int, QList<Recordset>> m_pages;
+    qint64 m_statements = 0;
+};
+
+} // namespace korvada
