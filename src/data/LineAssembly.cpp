@@ -299,11 +299,11 @@ int LineAssembly::preparedKind(int kind) const
     return m_options.DyLx == 1 ? int(General) : kind;
 }
 
-PreparedVoucher LineAssembly::preparedWith(int kind, int lineCount) const
+PreparedVoucher LineAssembly::preparedWith(int kind, int lineCount, int xyzjlx) const
 {
     PreparedVoucher prepared;
-    prepared.Rmbzjs = localTitle(m_options.Bhlx, m_options.Xyzjlx);
-    prepared.Wbjzs = foreignTitle(m_options.Bhlx, m_options.Xyzjlx);
+    prepared.Rmbzjs = localTitle(m_options.Bhlx, xyzjlx);
+    prepared.Wbjzs = foreignTitle(m_options.Bhlx, xyzjlx);
     prepared.kind = preparedKind(kind);
     prepared.lineCount = lineCount;
     return prepared;
@@ -313,7 +313,7 @@ PreparedVoucher LineAssembly::PrepareVoucher(bool split, int kind, const Voucher
 {
     const int count =
         m_options.Hzpz ? BuildLineTable(preparedKind(kind), split, voucher, strict) : voucher.entryCount;
-    return preparedWith(kind, count);
+    return preparedWith(kind, count, m_options.Xyzjlx);
 }
 
 LineStatement LineAssembly::xyzjlxStatement(const VoucherKey &voucher) const

@@ -107,9 +107,10 @@ public:
     // Titles, effective kind and line count of the voucher (split: overlay
     // columns); `strict` as for BuildLineTable.
     PreparedVoucher PrepareVoucher(bool split, int kind, const VoucherKey &voucher, bool strict = false);
-    // What PrepareVoucher returns for a voucher whose line count is known
-    // (read with lineTableBuild's statements, or 分录条数 when not summarised).
-    PreparedVoucher preparedWith(int kind, int lineCount) const;
+    // What PrepareVoucher returns for a voucher whose line count and
+    // 现银转记类型 are known (the count read with lineTableBuild's statements,
+    // or 分录条数 when not summarised).
+    PreparedVoucher preparedWith(int kind, int lineCount, int xyzjlx) const;
     // The kind PrepareVoucher builds the lines of a voucher of `kind` for.
     int preparedKind(int kind) const;
     // The voucher's 现银转记类型 under numbering type 8, else 0 (also 0 without

@@ -152,20 +152,20 @@ void NormalRenderer::drawPage(const DrawRequest &request)
     const int kind = RenderCommon::voucherKind(state, list, voucher);
     const bool foreign = state.Dygs() == 3;
     // The layout kind and the line count its pages divide.
-    const auto layoutOf = [&](int lineCount) {
-        int layoutKind = kind;
+    const auto layoutOf = [&](int voucherKind, int lineCount) {
+        int layoutKind = voucherKind;
         int lineTotal = lineCount;
         if (state.DyLx == 1) {
             layoutKind = 3;
             // The summarised table of a general-layout voucher already holds
             // its cash entry; only the plain count leaves it out.
-            if ((kind == 0 || kind == 1) && !state.Hzpz)
+            if ((voucherKind == 0 || voucherKind == 1) && !state.Hzpz)
                 lineTotal = lineCount + 1;
         }
         return std::pair{layoutKind, lineTotal};
     };
-    const auto plan = [&](int lineCount) {
-        const int lineTotal = layoutOf(lineCount).second;
+    const auto plan = [&](const VoucherReads::Subject &subject, int lineCount) {
+        const int lineTotal = layoutOf(subject.kind, lineCount).second;
         VoucherReads::Pages pages;
         if (lineTotal <= LongVoucher::LinesPerPage) {
             pages.pages = {0};
@@ -177,16 +177,16 @@ void NormalRenderer::drawPage(const DrawRequest &request)
         pages.current = LongVoucher::pageAfterMove(move, state.PageNo, count);
         return pages;
     };
-    const auto statements = [&](int page, int lineCount) {
-        const auto [layoutKind, lineTotal] = layoutOf(lineCount);
-        const NormalLayout layout = NormalLayout::make(layoutKind, foreign, lineTotal > LongVoucher::LinesPerPage,
-                                                       QString(), QString());
+    const auto statements = [&](const VoucherReads::Subject &subject, int page, int lineCount) {
+        const auto [layoutKind, lineTotal] = layoutOf(subject.kind, lineCount);
+        const NormalLayout layout =
+            NormalLayout::make(layoutKind, foreign, lineTotal > LongVoucher::LinesPerPage, QString(), QString());
         const NormalQueries queries(lines);
         if (page == 0)
-            return QList<LineStatement>{queries.onePageLines(layout, voucher, state.Hzpz),
-                                        queries.onePageTotals(layout, voucher)};
-        return QList<LineStatement>{queries.pageLines(layout, voucher, state.Hzpz, page, lineCount),
-                                    queries.pageTotals(layout, voucher, state.Hzpz, page, lineCount)};
+            return QList<LineStatement>{queries.onePageLines(layout, subject.voucher, state.Hzpz),
+                                        queries.onePageTotals(layout, subject.voucher)};
+        return QList<LineStatement>{queries.pageLines(layout, subject.voucher, state.Hzpz, page, lineCount),
+                                    queries.pageTotals(layout, subject.voucher, state.Hzpz, page, lineCount)};
     };
 
     QElapsedTimer dbTimer;
@@ -194,7 +194,8 @@ void NormalRenderer::drawPage(const DrawRequest &request)
     int n = voucher.entryCount;
     std::optional<VoucherReads::Facts> facts;
     if (kind >= 0 && kind <= 3)
-        facts = m_reads.read(lines, VoucherReads::Subject(voucher, kind, false, lines.options()), plan, statements);
+        facts = m_reads.read(lines, VoucherReads::Subject(voucher, kind, false, lines.options()), plan, statements,
+                             RenderCommon::subjectsAhead(state, list, false, lines.options()));
     else
         m_reads.clear();
     if (facts) {
@@ -231,7 +232,7 @@ void NormalRenderer::drawPage(const DrawRequest &request)
         return;
     }
 
-    const auto [layoutKind, lineTotal] = layoutOf(n);
+    const auto [layoutKind, lineTotal] = layoutOf(kind, n);
 
     const double rate = state.Rate() > 0 ? state.Rate() : 1;
     const bool longVoucher = lineTotal > LongVoucher::LinesPerPage;
@@ -271,14 +272,15 @@ void NormalRenderer::drawForm(Page &p)
     Connection &db = p.lines.connection();
     if (!p.held)
         read(p.state, p.voucher, [&] {
-        const LineStatement st = p.page == 0 ? queries.onePageLines(p.layout, p.voucher, p.state.Hzpz)
-                                             : queries.pageLines(p.layout, p.voucher, p.state.Hzpz, p.page, p.lineCount);
-        ++m_statements;
-        QElapsedTimer timer;
-        timer.start();
-        p.rows = db.Open(st.text, st.params);
-        m_dbNanoseconds += timer.nsecsElapsed();
-    });
+            const LineStatement st = p.page == 0
+                ? queries.onePageLines(p.layout, p.voucher, p.state.Hzpz)
+                : queries.pageLines(p.layout, p.voucher, p.state.Hzpz, p.page, p.lineCount);
+            ++m_statements;
+            QElapsedTimer timer;
+            timer.start();
+            p.rows = db.Open(st.text, st.params);
+            m_dbNanoseconds += timer.nsecsElapsed();
+        });
     if (!p.rows.isOpen() || p.rows.RecordCount() <= 0) {
         if (RenderCommon::readsStrictly(p.state))
             RenderCommon::failNoLines(p.state, p.voucher, p.page, p.pages);
@@ -400,16 +402,16 @@ void NormalRenderer::drawSkeleton(Page &p)
     Recordset totals = p.totals;
     if (!p.held)
         read(p.state, p.voucher, [&] {
-        const NormalQueries queries(p.lines);
-        const LineStatement st = p.page == 0
-            ? queries.onePageTotals(l, p.voucher)
-            : queries.pageTotals(l, p.voucher, p.state.Hzpz, p.page, p.lineCount);
-        ++m_statements;
-        QElapsedTimer timer;
-        timer.start();
-        totals = p.lines.connection().Open(st.text, st.params);
-        m_dbNanoseconds += timer.nsecsElapsed();
-    });
+            const NormalQueries queries(p.lines);
+            const LineStatement st = p.page == 0
+                ? queries.onePageTotals(l, p.voucher)
+                : queries.pageTotals(l, p.voucher, p.state.Hzpz, p.page, p.lineCount);
+            ++m_statements;
+            QElapsedTimer timer;
+            timer.start();
+            totals = p.lines.connection().Open(st.text, st.params);
+            m_dbNanoseconds += timer.nsecsElapsed();
+        });
     if (totals.isOpen())
         step([&] {
             const QString t = QString::number(l.lastTotalColumn);

@@ -13,6 +13,18 @@
 
 namespace korvada::RenderCommon {
 
+namespace {
+
+// 收付转记类型 as a kind 0 to 3; -1 for anything else.
+int kindOf(const QVariant &value)
+{
+    bool ok = false;
+    const double number = value.toString().trimmed().toDouble(&ok);
+    return ok && number >= 0 && number <= 3 && number == std::floor(number) ? int(number) : -1;
+}
+
+} // namespace
+
 void failVoucher(const PzState &state, const VoucherKey &voucher, const QString &reason, const QString &context)
 {
     const QString which = voucher.serial != 0
@@ -33,10 +45,8 @@ int voucherKind(const PzState &state, VoucherList &list, const VoucherKey &vouch
     int kind = -1;
     read(state, voucher, [&] {
         const QVariant value = list.value(QStringLiteral("收付转记类型"));
-        bool ok = false;
-        const double number = value.toString().trimmed().toDouble(&ok);
-        if (ok && number >= 0 && number <= 3 && number == std::floor(number))
-            kind = int(number);
+        if (const int known = kindOf(value); known >= 0)
+            kind = known;
         else if (readsStrictly(state))
             failVoucher(state, voucher, QStringLiteral("unknown voucher kind '%1' (收付转记类型 must be 0 to 3)")
                                             .arg(value.toString()));
@@ -44,6 +54,28 @@ int voucherKind(const PzState &state, VoucherList &list, const VoucherKey &vouch
             kind = value.toInt(); // a kind outside 0..3 draws no heading
     });
     return kind;
+}
+
+QList<VoucherReads::Subject> subjectsAhead(const PzState &state, const VoucherList &list, bool split,
+                                           const LineOptions &options)
+{
+    QList<VoucherReads::Subject> subjects;
+    if (!state.PrtObject || options.Hzpz || !list.hasCurrent())
+        return subjects;
+    Recordset next = list.records();
+    const int kindField = next.FieldIndex(QStringLiteral("收付转记类型"));
+    if (kindField < 0)
+        return subjects;
+    try {
+        for (next.MoveNext(); !next.Eof() && subjects.size() < VouchersReadTogether - 1; next.MoveNext()) {
+            const int kind = kindOf(next.Value(kindField));
+            if (kind >= 0)
+                subjects.append(VoucherReads::Subject(VoucherKey::fromRecord(next), kind, split, options));
+        }
+    } catch (const Error &) {
+        // A row that cannot be read is read when it is drawn, and fails there.
+    }
+    return subjects;
 }
 
 void saveSummarySettings(PzState &state, LineAssembly &lines, const SummaryControls *controls)

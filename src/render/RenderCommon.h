@@ -2,6 +2,7 @@
 
 #include "data/PzState.h"
 #include "output/PrinterError.h"
+#include "render/VoucherReads.h"
 
 #include <exception>
 #include <utility>
@@ -99,6 +100,15 @@ void read(const PzState &state, const VoucherKey &voucher, F &&f)
 // The voucher's kind (收付转记类型) from the current row: 0..3, or -1 when
 // the value is no whole number in that range (printing fails then).
 int voucherKind(const PzState &state, VoucherList &list, const VoucherKey &voucher);
+
+// Vouchers a printer draws in one exchange with the server, when it takes them so.
+constexpr int VouchersReadTogether = 16;
+// The vouchers after the list's current one that a printer draws next, as
+// subjects read with it: plain ones of a known kind, up to
+// VouchersReadTogether - 1; none on the preview picture, where a user may
+// go anywhere next and a page is read when it is shown.
+QList<VoucherReads::Subject> subjectsAhead(const PzState &state, const VoucherList &list, bool split,
+                                           const LineOptions &options);
 
 // Chooses where the page goes: the preview picture (showing the printed
 // mark of the current voucher) or the state's printer (a carriage return

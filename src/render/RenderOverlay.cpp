@@ -123,16 +123,12 @@ void OverlayRenderer::drawPage(const DrawRequest &request)
 
     const bool strict = RenderCommon::readsStrictly(state);
     const int rawKind = RenderCommon::voucherKind(state, list, voucher);
-    // The page count and the line count a page's statements take.
-    const auto pageLines = [&](int count) {
-        int all = count;
-        if (state.DyLx == 1 && (rawKind == 0 || rawKind == 1) && !state.Hzpz)
-            all = count + 1;
-        return all;
+    // The lines a voucher's pages divide: a general layout's count the cash line too.
+    const auto pageLines = [&](int voucherKind, int count) {
+        return state.DyLx == 1 && (voucherKind == 0 || voucherKind == 1) && !state.Hzpz ? count + 1 : count;
     };
-    const int layoutKind = state.DyLx == 1 ? 3 : rawKind;
-    const auto plan = [&](int count) {
-        const int all = pageLines(count);
+    const auto plan = [&](const VoucherReads::Subject &subject, int count) {
+        const int all = pageLines(subject.kind, count);
         VoucherReads::Pages pages;
         if (all <= LongVoucher::LinesPerPage) {
             pages.pages = {0};
@@ -144,19 +140,22 @@ void OverlayRenderer::drawPage(const DrawRequest &request)
         pages.current = LongVoucher::pageAfterMove(move, state.PageNo, pageCount);
         return pages;
     };
-    const auto statements = [&](int page, int count) {
+    const auto statements = [&](const VoucherReads::Subject &subject, int page, int count) {
+        const int layoutKind = state.DyLx == 1 ? 3 : subject.kind;
         const RenderOverlayLayout layout = RenderOverlayLayout::make(layoutKind, state.Dygs() != 0, page != 0);
         const bool codes = layout.cashLayout() ? state.SFKmdm : state.JZKmdm;
         // A continued page counts the cash line of a general layout whether or not it is summarised.
-        const int lineCount = page != 0 && state.DyLx == 1 && (rawKind == 0 || rawKind == 1) ? count + 1 : count;
+        const bool cash = subject.kind == 0 || subject.kind == 1;
+        const int lineCount = page != 0 && state.DyLx == 1 && cash ? count + 1 : count;
         const RenderOverlayQueries queries(lines);
-        return QList<LineStatement>{queries.entries(layout, voucher, state.Hzpz, codes, page, lineCount),
-                                    queries.totals(layout, voucher, state.Hzpz, page, lineCount)};
+        return QList<LineStatement>{queries.entries(layout, subject.voucher, state.Hzpz, codes, page, lineCount),
+                                    queries.totals(layout, subject.voucher, state.Hzpz, page, lineCount)};
     };
     int rawCount = voucher.entryCount;
     std::optional<VoucherReads::Facts> facts;
     if (rawKind >= 0 && rawKind <= 3)
-        facts = m_reads.read(lines, VoucherReads::Subject(voucher, rawKind, true, lines.options()), plan, statements);
+        facts = m_reads.read(lines, VoucherReads::Subject(voucher, rawKind, true, lines.options()), plan, statements,
+                             RenderCommon::subjectsAhead(state, list, true, lines.options()));
     else
         m_reads.clear();
     if (facts) {
@@ -184,8 +183,8 @@ void OverlayRenderer::drawPage(const DrawRequest &request)
         return;
     }
 
-    const int kind = layoutKind;
-    const int lines_ = pageLines(rawCount);
+    const int kind = state.DyLx == 1 ? 3 : rawKind;
+    const int lines_ = pageLines(rawKind, rawCount);
 
     if (lines_ > LongVoucher::LinesPerPage) {
         if (state.PageNo <= 1)

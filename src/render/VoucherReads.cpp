@@ -7,12 +7,18 @@ namespace korvada {
 namespace {
 
 // The first value of the first row; invalid without a row.
-QVariant firstValue(Recordset &rows)
+QVariant firstValue(Recordset rows)
 {
     if (!rows.isOpen() || rows.RecordCount() <= 0 || rows.FieldCount() < 1)
         return {};
     rows.MoveFirst();
     return rows.Value(0);
+}
+
+int xyzjlxOf(const Recordset &rows)
+{
+    const QVariant value = firstValue(rows);
+    return value.isValid() ? int(value.toDouble()) : 0;
 }
 
 } // namespace
@@ -25,37 +31,52 @@ VoucherReads::Subject::Subject(const VoucherKey &v, int k, bool s, LineOptions o
 
 void VoucherReads::clear()
 {
-    m_subject.reset();
-    m_facts = {};
-    m_pages.clear();
+    m_held.clear();
+    m_current = nullptr;
+}
+
+VoucherReads::Held *VoucherReads::find(const Subject &subject)
+{
+    for (Held &held : m_held) {
+        if (held.subject == subject)
+            return &held;
+    }
+    return nullptr;
 }
 
 std::optional<QList<Recordset>> VoucherReads::takePage(int page)
 {
-    const auto it = m_pages.find(page);
-    if (it == m_pages.end())
+    if (!m_current)
+        return std::nullopt;
+    const auto it = m_current->pages.find(page);
+    if (it == m_current->pages.end())
         return std::nullopt;
     QList<Recordset> rows = std::move(*it);
-    m_pages.erase(it);
+    m_current->pages.erase(it);
     return rows;
 }
 
 std::optional<VoucherReads::Facts> VoucherReads::read(LineAssembly &lines, const Subject &subject,
-                                                      const PlanPages &plan, const PageStatements &statements)
+                                                      const PlanPages &plan, const PageStatements &statements,
+                                                      const QList<Subject> &ahead)
 {
-    if (m_subject && *m_subject == subject && m_pages.contains(plan(m_facts.prepared.lineCount).current)) {
-        LineOptions o = lines.options();
-        o.Xyzjlx = m_facts.xyzjlx;
-        lines.setOptions(o);
-        return m_facts;
-    }
-    clear();
-    try {
-        return readAfresh(lines, subject, plan, statements);
-    } catch (const Error &) {
+    m_current = find(subject);
+    if (!m_current || !m_current->pages.contains(plan(subject, m_current->facts.prepared.lineCount).current)) {
         clear();
-        return std::nullopt;
+        try {
+            readAfresh(lines, subject, plan, statements, ahead);
+        } catch (const Error &) {
+            clear();
+            return std::nullopt;
+        }
+        m_current = find(subject);
+        if (!m_current)
+            return std::nullopt;
     }
+    LineOptions o = lines.options();
+    o.Xyzjlx = m_current->facts.xyzjlx;
+    lines.setOptions(o);
+    return m_current->facts;
 }
 
 QList<Recordset> VoucherReads::openTogether(Connection &db, const QList<LineStatement> &statements)
@@ -68,62 +89,73 @@ QList<Recordset> VoucherReads::openTogether(Connection &db, const QList<LineStat
     return db.openTogether(queries);
 }
 
-std::optional<VoucherReads::Facts> VoucherReads::readAfresh(LineAssembly &lines, const Subject &subject,
-                                                            const PlanPages &plan, const PageStatements &statements)
+void VoucherReads::readAfresh(LineAssembly &lines, const Subject &subject, const PlanPages &plan,
+                              const PageStatements &statements, const QList<Subject> &ahead)
 {
     Connection &db = lines.connection();
     const bool numbered = subject.options.Bhlx == 8;
+    QList<Subject> subjects{subject};
+    QList<int> lineCounts{subject.voucher.entryCount};
+    QList<int> xyzjlx{0};
     QList<LineStatement> batch;
-    if (numbered)
-        batch.append(lines.xyzjlxStatement(subject.voucher));
-    int xyzjlx = 0;
-    int lineCount = subject.voucher.entryCount;
     if (subject.options.Hzpz) {
         // The table is built where the server takes it with the rest;
         // elsewhere its missing drop would fail the lot.
         if (!db.takesQueriesTogether())
-            return std::nullopt;
-        const QList<LineStatement> build = lines.lineTableBuild(lines.preparedKind(subject.kind), subject.split,
-                                                                subject.voucher);
+            return;
+        const QList<LineStatement> build =
+            lines.lineTableBuild(lines.preparedKind(subject.kind), subject.split, subject.voucher);
         if (build.size() < 3)
-            return std::nullopt;
+            return;
+        if (numbered)
+            batch.append(lines.xyzjlxStatement(subject.voucher));
         batch += build;
-        QList<Recordset> built = openTogether(db, batch);
+        const QList<Recordset> built = openTogether(db, batch);
         const QVariant count = firstValue(built.last());
-        lineCount = count.isValid() ? count.toInt() : 0;
-        if (numbered) {
-            const QVariant value = firstValue(built.first());
-            xyzjlx = value.isValid() ? int(value.toDouble()) : 0;
-        }
+        lineCounts[0] = count.isValid() ? count.toInt() : 0;
+        if (numbered)
+            xyzjlx[0] = xyzjlxOf(built.first());
         batch.clear();
+    } else {
+        // The table of a summarised one would replace this one's.
+        for (const Subject &next : ahead) {
+            if (!next.options.Hzpz && !(next == subject)) {
+                subjects.append(next);
+                lineCounts.append(next.voucher.entryCount);
+                xyzjlx.append(0);
+            }
+        }
     }
 
-    const Pages pages = plan(lineCount);
-    const qsizetype first = batch.size();
-    QList<qsizetype> sizes;
-    for (const int page : pages.pages) {
-        const QList<LineStatement> own = statements(page, lineCount);
-        sizes.append(own.size());
-        batch += own;
+    const bool readsXyzjlx = numbered && !subject.options.Hzpz;
+    QList<QList<qsizetype>> sizes;
+    QList<Pages> pages;
+    for (qsizetype i = 0; i < subjects.size(); ++i) {
+        if (readsXyzjlx)
+            batch.append(lines.xyzjlxStatement(subjects.at(i).voucher));
+        pages.append(plan(subjects.at(i), lineCounts.at(i)));
+        QList<qsizetype> own;
+        for (const int page : pages.last().pages) {
+            const QList<LineStatement> pageStatements = statements(subjects.at(i), page, lineCounts.at(i));
+            own.append(pageStatements.size());
+            batch += pageStatements;
+        }
+        sizes.append(own);
     }
-    QList<Recordset> rows = openTogether(db, batch);
-    if (first > 0) {
-        const QVariant value = firstValue(rows.first());
-        xyzjlx = value.isValid() ? int(value.toDouble()) : 0;
+    const QList<Recordset> rows = openTogether(db, batch);
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < subjects.size(); ++i) {
+        Held held{subjects.at(i), {}, {}};
+        if (readsXyzjlx)
+            xyzjlx[i] = xyzjlxOf(rows.at(at++));
+        for (qsizetype p = 0; p < pages.at(i).pages.size(); ++p) {
+            held.pages.insert(pages.at(i).pages.at(p), rows.mid(at, sizes.at(i).at(p)));
+            at += sizes.at(i).at(p);
+        }
+        held.facts.xyzjlx = xyzjlx.at(i);
+        held.facts.prepared = lines.preparedWith(subjects.at(i).kind, lineCounts.at(i), xyzjlx.at(i));
+        m_held.append(std::move(held));
     }
-    qsizetype at = first;
-    for (qsizetype i = 0; i < pages.pages.size(); ++i) {
-        m_pages.insert(pages.pages.at(i), rows.mid(at, sizes.at(i)));
-        at += sizes.at(i);
-    }
-
-    LineOptions o = lines.options();
-    o.Xyzjlx = xyzjlx;
-    lines.setOptions(o);
-    m_facts.xyzjlx = xyzjlx;
-    m_facts.prepared = lines.preparedWith(subject.kind, lineCount);
-    m_subject = subject;
-    return m_facts;
 }
 
 } // namespace korvada

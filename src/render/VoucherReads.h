@@ -11,15 +11,16 @@
 
 namespace korvada {
 
-// What drawing one voucher reads from the database: its 现银转记类型, its
+// What drawing a voucher reads from the database: its 现银转记类型, its
 // prepared lines and each page's lines and totals. All of it is read when a
 // page of the voucher is drawn that is not held, together, so that a server
 // taking several statements in one exchange answers a plain voucher in one
 // and a summarised voucher in two (its pages read the line table the first
-// builds). The other pages are drawn from what was read, each once: drawing
-// a page again reads afresh. Where reading together fails nothing is held,
-// and the renderer reads statement by statement, so that a failure surfaces
-// where it always has.
+// builds); plain vouchers drawn next may be read in the same exchange. The
+// other pages are drawn from what was read, each once: drawing a page again
+// reads afresh. Where reading together fails nothing is held, and the
+// renderer reads statement by statement, so that a failure surfaces where it
+// always has.
 class VoucherReads
 {
 public:
@@ -34,16 +35,17 @@ public:
         Subject(const VoucherKey &v, int k, bool s, LineOptions o);
         bool operator==(const Subject &) const = default;
     };
-    // The pages a voucher of `lineCount` prepared lines is drawn on (0 alone:
-    // a one-page voucher) and the one this draw shows.
+    // The pages a voucher is drawn on (0 alone: a one-page voucher) and the
+    // one this draw shows.
     struct Pages
     {
         QList<int> pages;
         int current = 0;
     };
-    using PlanPages = std::function<Pages(int lineCount)>;
+    // The pages of a subject of `lineCount` prepared lines.
+    using PlanPages = std::function<Pages(const Subject &subject, int lineCount)>;
     // A page's statements: its lines, then its totals.
-    using PageStatements = std::function<QList<LineStatement>(int page, int lineCount)>;
+    using PageStatements = std::function<QList<LineStatement>(const Subject &subject, int page, int lineCount)>;
 
     struct Facts
     {
@@ -51,12 +53,13 @@ public:
         PreparedVoucher prepared;
     };
 
-    // The subject's facts, held or read afresh with every page's rows, and
+    // The subject's facts, held or read afresh with every page's rows (and
+    // with those of the plain vouchers `ahead`, which are drawn next), and
     // the assembly's 现银转记类型 set from them; nullopt where they could not
     // be read together (the caller reads them its own way).
     std::optional<Facts> read(LineAssembly &lines, const Subject &subject, const PlanPages &plan,
-                              const PageStatements &statements);
-    // The rows of `page` read with the facts (lines, totals), handed out once.
+                              const PageStatements &statements, const QList<Subject> &ahead = {});
+    // The rows of `page` of the subject last read (lines, totals), handed out once.
     std::optional<QList<Recordset>> takePage(int page);
     void clear();
 
@@ -64,13 +67,20 @@ public:
     qint64 statements() const { return m_statements; }
 
 private:
-    std::optional<Facts> readAfresh(LineAssembly &lines, const Subject &subject, const PlanPages &plan,
-                                    const PageStatements &statements);
-    QList<Recordset> openTogether(Connection &db, const QList<LineStatement> &statements);
+    struct Held
+    {
+        Subject subject;
+        Facts facts;
+        QHash<int, QList<Recordset>> pages;
+    };
 
-    std::optional<Subject> m_subject;
-    Facts m_facts;
-    QHash<int, QList<Recordset>> m_pages;
+    void readAfresh(LineAssembly &lines, const Subject &subject, const PlanPages &plan, const PageStatements &statements,
+                    const QList<Subject> &ahead);
+    QList<Recordset> openTogether(Connection &db, const QList<LineStatement> &statements);
+    Held *find(const Subject &subject);
+
+    QList<Held> m_held;
+    Held *m_current = nullptr;
     qint64 m_statements = 0;
 };
 

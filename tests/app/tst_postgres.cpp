@@ -441,14 +441,15 @@ private slots:
     // What a print run costs the server, as its own log counts the texts it
     // receives (one text is one exchange): a run of four vouchers against a
     // run of one, so that the connection's settings, the list, the print log
-    // and the marks' transaction cancel out. A plain voucher's reads go in
-    // one text, a summarised voucher's in two (its pages read the line table
-    // the first builds); one voucher of the four has two pages.
+    // and the marks' transaction cancel out. Plain vouchers are read in one
+    // text with the vouchers after them, a summarised voucher in two (its
+    // pages read the line table the first builds); one voucher of the four
+    // has two pages.
     void exchangesPerVoucher_data()
     {
         QTest::addColumn<QStringList>("options");
-        QTest::addColumn<int>("perVoucher");
-        QTest::newRow("plain") << QStringList() << 1;
+        QTest::addColumn<int>("perVoucher"); // texts each voucher after the first adds
+        QTest::newRow("plain") << QStringList() << 0;
         QTest::newRow("summarised") << QStringList{QStringLiteral("--summarise")} << 2;
     }
     void exchangesPerVoucher()

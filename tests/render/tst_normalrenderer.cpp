@@ -431,6 +431,52 @@ private slots:
         QCOMPARE(f.attachments(), QStringLiteral("3"));
     }
 
+    // A voucher is read once for all its pages, on the printer with the
+    // vouchers after it; a page drawn again is read afresh and shows what the
+    // database holds then. On the server each reading is one exchange.
+    void pagesAreReadOnceAndAfreshWhenDrawnAgain()
+    {
+        Fixture f;
+        f.open();
+        Connection &db = f.db.connection();
+        const auto statements = [&] { return db.statistics().statements; };
+        const qint64 exchange = test::TestDatabase::onPostgres() ? 1 : 0;
+
+        // The preview window: one voucher at a time, its later pages held.
+        f.state.PrtObject = nullptr;
+        db.resetStatistics();
+        test::positionAndDraw(f.renderer, f.state, f.list, *f.lines, f.grid, 0, 3);
+        QCOMPARE(db.statistics().roundTrips, exchange);
+        const qint64 firstPage = statements();
+        QCOMPARE(firstPage, 4); // lines and totals of both pages
+        f.state.PageNo = 2;
+        test::positionAndDraw(f.renderer, f.state, f.list, *f.lines, f.grid, 2, 3);
+        QCOMPARE(statements(), firstPage);
+        test::positionAndDraw(f.renderer, f.state, f.list, *f.lines, f.grid, 2, 3);
+        QCOMPARE(statements(), 2 * firstPage);
+        QCOMPARE(db.statistics().roundTrips, 2 * exchange);
+
+        // The printer: the first voucher brings the others along.
+        db.resetStatistics();
+        f.state.PageNo = 1;
+        f.draw(0, 1);
+        const qint64 month = statements();
+        QCOMPARE(db.statistics().roundTrips, exchange);
+        f.draw(0, 2);
+        f.draw(0, 3);
+        QVERIFY(f.hasSummary(QStringLiteral("付1")));
+        f.state.PageNo = 2;
+        f.draw(2, 3);
+        QVERIFY(f.hasSummary(QStringLiteral("付6")));
+        f.draw(0, 4);
+        QCOMPARE(statements(), month);
+
+        db.Execute(QStringLiteral("update [04会计凭证A] set 摘要=? where 摘要=?"), {QStringLiteral("付六"), QStringLiteral("付6")});
+        f.state.PageNo = 2;
+        f.draw(2, 3);
+        QVERIFY(f.hasSummary(QStringLiteral("付六")) && !f.hasSummary(QStringLiteral("付6")));
+    }
+
     void previousShowsLastPage()
     {
         Fixture f;
