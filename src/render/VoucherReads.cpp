@@ -60,9 +60,11 @@ std::optional<VoucherReads::Facts> VoucherReads::read(LineAssembly &lines, const
                                                       const PlanPages &plan, const PageStatements &statements,
                                                       const QList<Subject> &ahead)
 {
-    m_current = find(subject);
+    const bool fresh = m_readAt.isValid() && m_readAt.elapsed() <= m_holdFor.count();
+    m_current = fresh ? find(subject) : nullptr;
     if (!m_current || !m_current->pages.contains(plan(subject, m_current->facts.prepared.lineCount).current)) {
         clear();
+        m_readAt.start();
         try {
             readAfresh(lines, subject, plan, statements, ahead);
         } catch (const Error &) {

@@ -4,8 +4,10 @@
 #include <korvada/Recordset.h>
 #include "data/LineAssembly.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -17,13 +19,17 @@ namespace korvada {
 // taking several statements in one exchange answers a plain voucher in one
 // and a summarised voucher in two (its pages read the line table the first
 // builds); plain vouchers drawn next may be read in the same exchange. The
-// other pages are drawn from what was read, each once: drawing a page again
+// other pages are drawn from what was read, each once and for a moment only
+// (a printer draws them at once; a user may come back to a page much later,
+// after the voucher changed): drawing a page again, or after the moment,
 // reads afresh. Where reading together fails nothing is held, and the
 // renderer reads statement by statement, so that a failure surfaces where it
 // always has.
 class VoucherReads
 {
 public:
+    explicit VoucherReads(std::chrono::milliseconds holdFor = std::chrono::seconds(2)) : m_holdFor(holdFor) {}
+
     // What is drawn and under which options: any difference reads afresh.
     struct Subject
     {
@@ -79,6 +85,8 @@ private:
     QList<Recordset> openTogether(Connection &db, const QList<LineStatement> &statements);
     Held *find(const Subject &subject);
 
+    std::chrono::milliseconds m_holdFor;
+    QElapsedTimer m_readAt;
     QList<Held> m_held;
     Held *m_current = nullptr;
     qint64 m_statements = 0;
