@@ -2,6 +2,8 @@
 
 #include <korvada/Error.h>
 
+#include <algorithm>
+
 namespace korvada {
 
 namespace {
@@ -13,6 +15,13 @@ QVariant firstValue(Recordset rows)
         return {};
     rows.MoveFirst();
     return rows.Value(0);
+}
+
+bool sameStatements(const QList<LineStatement> &a, const QList<LineStatement> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const LineStatement &x, const LineStatement &y) {
+        return x.text == y.text && x.params == y.params;
+    });
 }
 
 int xyzjlxOf(const Recordset &rows)
@@ -51,7 +60,7 @@ std::optional<QList<Recordset>> VoucherReads::takePage(int page)
     const auto it = m_current->pages.find(page);
     if (it == m_current->pages.end())
         return std::nullopt;
-    QList<Recordset> rows = std::move(*it);
+    QList<Recordset> rows = std::move(it->rows);
     m_current->pages.erase(it);
     return rows;
 }
@@ -62,7 +71,14 @@ std::optional<VoucherReads::Facts> VoucherReads::read(LineAssembly &lines, const
 {
     const bool fresh = m_readAt.isValid() && m_readAt.elapsed() <= m_holdFor.count();
     m_current = fresh ? find(subject) : nullptr;
-    if (!m_current || !m_current->pages.contains(plan(subject, m_current->facts.prepared.lineCount).current)) {
+    bool held = false;
+    if (m_current) {
+        const int lineCount = m_current->facts.prepared.lineCount;
+        const int page = plan(subject, lineCount).current;
+        const auto it = m_current->pages.constFind(page);
+        held = it != m_current->pages.cend() && sameStatements(it->statements, statements(subject, page, lineCount));
+    }
+    if (!held) {
         clear();
         m_readAt.start();
         try {
@@ -151,8 +167,9 @@ void VoucherReads::readAfresh(LineAssembly &lines, const Subject &subject, const
         if (readsXyzjlx)
             xyzjlx[i] = xyzjlxOf(rows.at(at++));
         for (qsizetype p = 0; p < pages.at(i).pages.size(); ++p) {
-            held.pages.insert(pages.at(i).pages.at(p), rows.mid(at, sizes.at(i).at(p)));
-            at += sizes.at(i).at(p);
+            const qsizetype size = sizes.at(i).at(p);
+            held.pages.insert(pages.at(i).pages.at(p), {batch.mid(at, size), rows.mid(at, size)});
+            at += size;
         }
         held.facts.xyzjlx = xyzjlx.at(i);
         held.facts.prepared = lines.preparedWith(subjects.at(i).kind, lineCounts.at(i), xyzjlx.at(i));

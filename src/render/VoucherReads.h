@@ -30,7 +30,8 @@ class VoucherReads
 public:
     explicit VoucherReads(std::chrono::milliseconds holdFor = std::chrono::seconds(2)) : m_holdFor(holdFor) {}
 
-    // What is drawn and under which options: any difference reads afresh.
+    // What is drawn and under which options: any difference reads afresh (as
+    // does any difference in the statements a page would run now).
     struct Subject
     {
         VoucherKey voucher;
@@ -73,11 +74,16 @@ public:
     qint64 statements() const { return m_statements; }
 
 private:
+    struct Page
+    {
+        QList<LineStatement> statements; // what read the rows
+        QList<Recordset> rows;
+    };
     struct Held
     {
         Subject subject;
         Facts facts;
-        QHash<int, QList<Recordset>> pages;
+        QHash<int, Page> pages;
     };
 
     void readAfresh(LineAssembly &lines, const Subject &subject, const PlanPages &plan, const PageStatements &statements,

@@ -33,11 +33,13 @@ private slots:
         key.day = QDate::fromString(test::VoucherDay, Qt::ISODate);
         key.entryCount = 2;
         const VoucherReads::Subject subject(key, 2, false, lines.options());
-        // Two pages, each reading the voucher's summaries; the page drawn is `current`.
+        // Two pages, each reading the voucher's summaries; the page drawn is
+        // `current`, in the order `order` (a format the options do not name).
         int current = 1;
+        QString order = QStringLiteral("分录顺序号");
         const auto plan = [&](const VoucherReads::Subject &, int) { return VoucherReads::Pages{{1, 2}, current}; };
         const auto statements = [&](const VoucherReads::Subject &s, int, int) {
-            return QList<LineStatement>{{QStringLiteral("select 摘要 from [04会计凭证A] where 凭证连续编号=? order by 分录顺序号"),
+            return QList<LineStatement>{{QStringLiteral("select 摘要 from [04会计凭证A] where 凭证连续编号=? order by ") + order,
                                          {s.voucher.serial}},
                                         {QStringLiteral("select count(*) from [04会计凭证A]"), {}}};
         };
@@ -71,12 +73,19 @@ private slots:
         QCOMPARE(reads.statements(), 12);
         QCOMPARE(firstSummary(*reads.takePage(2)), QStringLiteral("转一"));
 
+        // A held page whose statements differ now is read afresh.
+        order = QStringLiteral("分录顺序号 desc");
+        current = 1;
+        QVERIFY(reads.read(lines, subject, plan, statements));
+        QCOMPARE(reads.statements(), 16);
+        QCOMPARE(firstSummary(*reads.takePage(1)), QStringLiteral("转二"));
+
         // Another voucher under the same options is another subject.
         VoucherKey other = key;
         other.serial = 2;
         QVERIFY(reads.read(lines, VoucherReads::Subject(other, 2, false, lines.options()), plan, statements));
-        QCOMPARE(reads.statements(), 16);
-        QCOMPARE(reads.takePage(2)->at(0).RecordCount(), 0);
+        QCOMPARE(reads.statements(), 20);
+        QCOMPARE(reads.takePage(1)->at(0).RecordCount(), 0);
     }
 };
 
