@@ -148,7 +148,6 @@ void NormalRenderer::drawPage(const DrawRequest &request)
         return;
     }
 
-    const bool strict = RenderCommon::readsStrictly(state);
     const int kind = RenderCommon::voucherKind(state, list, voucher);
     const bool foreign = state.Dygs() == 3;
     // The layout kind and the line count its pages divide.
@@ -165,17 +164,7 @@ void NormalRenderer::drawPage(const DrawRequest &request)
         return std::pair{layoutKind, lineTotal};
     };
     const auto plan = [&](const VoucherReads::Subject &subject, int lineCount) {
-        const int lineTotal = layoutOf(subject.kind, lineCount).second;
-        VoucherReads::Pages pages;
-        if (lineTotal <= LongVoucher::LinesPerPage) {
-            pages.pages = {0};
-            return pages;
-        }
-        const int count = LongVoucher::pageCount(lineTotal);
-        for (int page = 1; page <= count; ++page)
-            pages.pages.append(page);
-        pages.current = LongVoucher::pageAfterMove(move, state.PageNo, count);
-        return pages;
+        return RenderCommon::pagesFor(layoutOf(subject.kind, lineCount).second, move, state.PageNo);
     };
     const auto statements = [&](const VoucherReads::Subject &subject, int page, int lineCount) {
         const auto [layoutKind, lineTotal] = layoutOf(subject.kind, lineCount);
@@ -191,36 +180,11 @@ void NormalRenderer::drawPage(const DrawRequest &request)
 
     QElapsedTimer dbTimer;
     dbTimer.start();
-    int n = voucher.entryCount;
-    std::optional<VoucherReads::Facts> facts;
-    if (kind >= 0 && kind <= 3)
-        facts = m_reads.read(lines, VoucherReads::Subject(voucher, kind, false, lines.options()), plan, statements,
-                             RenderCommon::subjectsAhead(state, list, false, lines.options()));
-    else
-        m_reads.clear();
-    if (facts) {
-        state.Xyzjlx = facts->xyzjlx;
-        state.Rmbzjs = facts->prepared.Rmbzjs;
-        state.Wbjzs = facts->prepared.Wbjzs;
-        n = facts->prepared.lineCount;
-    } else {
-        read(state, voucher, [&] { state.Xyzjlx = lines.LookupXyzjlx(voucher, strict); });
-        if (state.Bhlx == 8)
-            ++m_statements;
-        read(state, voucher, [&] {
-            LineOptions o = lines.options();
-            if (o.Xyzjlx != state.Xyzjlx) {
-                o.Xyzjlx = state.Xyzjlx;
-                lines.setOptions(o);
-            }
-            const PreparedVoucher prepared = lines.PrepareVoucher(false, kind, voucher, strict);
-            state.Rmbzjs = prepared.Rmbzjs;
-            state.Wbjzs = prepared.Wbjzs;
-            n = prepared.lineCount;
-        });
-        if (state.Hzpz)
-            m_statements += 3;
-    }
+    const RenderCommon::PreparedLines prepared =
+        RenderCommon::prepareVoucher(state, list, lines, m_reads, voucher, kind, false, plan, statements);
+    const int n = prepared.lineCount;
+    if (!prepared.readTogether)
+        m_statements += (state.Bhlx == 8 ? 1 : 0) + (state.Hzpz ? 3 : 0);
     m_dbNanoseconds += dbTimer.nsecsElapsed();
     const PzShared &shared = state.shared();
     m_surface->setPageLabels(shared.pageWordDi + QString::number(state.CurrentRecord) + shared.pageWordYe,

@@ -1,9 +1,11 @@
 #include "render/RenderCommon.h"
 
+#include <korvada/Error.h>
 #include "data/LineAssembly.h"
 #include "data/PzState.h"
 #include "data/VoucherList.h"
 #include "output/PicturePrintObject.h"
+#include "render/LongVoucher.h"
 #include "render/PreviewSurface.h"
 #include "render/PrintedMarks.h"
 
@@ -54,6 +56,53 @@ int voucherKind(const PzState &state, VoucherList &list, const VoucherKey &vouch
             kind = value.toInt(); // a kind outside 0..3 draws no heading
     });
     return kind;
+}
+
+VoucherReads::Pages pagesFor(int lineTotal, VoucherList::MoveKind move, int pageNo)
+{
+    VoucherReads::Pages pages;
+    if (lineTotal <= LongVoucher::LinesPerPage) {
+        pages.pages = {0};
+        return pages;
+    }
+    const int count = LongVoucher::pageCount(lineTotal);
+    for (int page = 1; page <= count; ++page)
+        pages.pages.append(page);
+    pages.current = LongVoucher::pageAfterMove(move, pageNo, count);
+    return pages;
+}
+
+PreparedLines prepareVoucher(PzState &state, const VoucherList &list, LineAssembly &lines, VoucherReads &reads,
+                             const VoucherKey &voucher, int kind, bool split, const VoucherReads::PlanPages &plan,
+                             const VoucherReads::PageStatements &statements)
+{
+    PreparedLines prepared{voucher.entryCount, false};
+    std::optional<VoucherReads::Facts> facts;
+    if (kind >= 0 && kind <= 3)
+        facts = reads.read(lines, VoucherReads::Subject(voucher, kind, split, lines.options()), plan, statements,
+                           subjectsAhead(state, list, split, lines.options()));
+    else
+        reads.clear();
+    if (facts) {
+        state.Xyzjlx = facts->xyzjlx;
+        state.Rmbzjs = facts->prepared.Rmbzjs;
+        state.Wbjzs = facts->prepared.Wbjzs;
+        return {facts->prepared.lineCount, true};
+    }
+    const bool strict = readsStrictly(state);
+    read(state, voucher, [&] { state.Xyzjlx = lines.LookupXyzjlx(voucher, strict); });
+    read(state, voucher, [&] {
+        LineOptions o = lines.options();
+        if (o.Xyzjlx != state.Xyzjlx) {
+            o.Xyzjlx = state.Xyzjlx;
+            lines.setOptions(o);
+        }
+        const PreparedVoucher p = lines.PrepareVoucher(split, kind, voucher, strict);
+        state.Rmbzjs = p.Rmbzjs;
+        state.Wbjzs = p.Wbjzs;
+        prepared.lineCount = p.lineCount;
+    });
+    return prepared;
 }
 
 QList<VoucherReads::Subject> subjectsAhead(const PzState &state, const VoucherList &list, bool split,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/PzState.h"
+#include "data/VoucherList.h"
 #include "output/PrinterError.h"
 #include "render/VoucherReads.h"
 
@@ -100,6 +101,24 @@ void read(const PzState &state, const VoucherKey &voucher, F &&f)
 // The voucher's kind (收付转记类型) from the current row: 0..3, or -1 when
 // the value is no whole number in that range (printing fails then).
 int voucherKind(const PzState &state, VoucherList &list, const VoucherKey &voucher);
+
+// The pages of a voucher whose pages divide `lineTotal` lines: 0 alone when
+// it fits on one, else 1 to the last, the current one being where `move`
+// goes from page `pageNo`.
+VoucherReads::Pages pagesFor(int lineTotal, VoucherList::MoveKind move, int pageNo);
+
+// The voucher's 现银转记类型, titles and prepared line count, into the state
+// and the line assembly: read with its pages' rows by `reads` where it can,
+// else statement by statement (a failure then fails the page as any read
+// does). Returns the line count, and whether `reads` holds the pages' rows.
+struct PreparedLines
+{
+    int lineCount = 0;
+    bool readTogether = false;
+};
+PreparedLines prepareVoucher(PzState &state, const VoucherList &list, LineAssembly &lines, VoucherReads &reads,
+                             const VoucherKey &voucher, int kind, bool split, const VoucherReads::PlanPages &plan,
+                             const VoucherReads::PageStatements &statements);
 
 // Vouchers a printer draws in one exchange with the server, when it takes them so.
 constexpr int VouchersReadTogether = 16;

@@ -121,24 +121,13 @@ void OverlayRenderer::drawPage(const DrawRequest &request)
         return;
     }
 
-    const bool strict = RenderCommon::readsStrictly(state);
     const int rawKind = RenderCommon::voucherKind(state, list, voucher);
     // The lines a voucher's pages divide: a general layout's count the cash line too.
     const auto pageLines = [&](int voucherKind, int count) {
         return state.DyLx == 1 && (voucherKind == 0 || voucherKind == 1) && !state.Hzpz ? count + 1 : count;
     };
     const auto plan = [&](const VoucherReads::Subject &subject, int count) {
-        const int all = pageLines(subject.kind, count);
-        VoucherReads::Pages pages;
-        if (all <= LongVoucher::LinesPerPage) {
-            pages.pages = {0};
-            return pages;
-        }
-        const int pageCount = LongVoucher::pageCount(all);
-        for (int page = 1; page <= pageCount; ++page)
-            pages.pages.append(page);
-        pages.current = LongVoucher::pageAfterMove(move, state.PageNo, pageCount);
-        return pages;
+        return RenderCommon::pagesFor(pageLines(subject.kind, count), move, state.PageNo);
     };
     const auto statements = [&](const VoucherReads::Subject &subject, int page, int count) {
         const int layoutKind = state.DyLx == 1 ? 3 : subject.kind;
@@ -151,32 +140,8 @@ void OverlayRenderer::drawPage(const DrawRequest &request)
         return QList<LineStatement>{queries.entries(layout, subject.voucher, state.Hzpz, codes, page, lineCount),
                                     queries.totals(layout, subject.voucher, state.Hzpz, page, lineCount)};
     };
-    int rawCount = voucher.entryCount;
-    std::optional<VoucherReads::Facts> facts;
-    if (rawKind >= 0 && rawKind <= 3)
-        facts = m_reads.read(lines, VoucherReads::Subject(voucher, rawKind, true, lines.options()), plan, statements,
-                             RenderCommon::subjectsAhead(state, list, true, lines.options()));
-    else
-        m_reads.clear();
-    if (facts) {
-        state.Xyzjlx = facts->xyzjlx;
-        state.Rmbzjs = facts->prepared.Rmbzjs;
-        state.Wbjzs = facts->prepared.Wbjzs;
-        rawCount = facts->prepared.lineCount;
-    } else {
-        read(state, voucher, [&] { state.Xyzjlx = lines.LookupXyzjlx(voucher, strict); });
-        read(state, voucher, [&] {
-            LineOptions o = lines.options();
-            if (o.Xyzjlx != state.Xyzjlx) {
-                o.Xyzjlx = state.Xyzjlx;
-                lines.setOptions(o);
-            }
-            const PreparedVoucher prepared = lines.PrepareVoucher(true, rawKind, voucher, strict);
-            state.Rmbzjs = prepared.Rmbzjs;
-            state.Wbjzs = prepared.Wbjzs;
-            rawCount = prepared.lineCount;
-        });
-    }
+    const int rawCount =
+        RenderCommon::prepareVoucher(state, list, lines, m_reads, voucher, rawKind, true, plan, statements).lineCount;
     if (rawKind < 0 || rawKind > 3) {
         if (preview)
             m_picture.Refresh();
