@@ -263,6 +263,24 @@ private slots:
         const QStringList expected = fileHashes(sqlitePages);
         QVERIFY(expected.size() > 20);
         QCOMPARE(fileHashes(pgPages), expected);
+
+        // Printed, each voucher read with those after it: the same text on every page.
+        const QString sqlitePdf = sqlitePages + QStringLiteral(".pdf");
+        const QString pgPdf = pgPages + QStringLiteral(".pdf");
+        const auto unmark = qScopeGuard([&] {
+            const QString update = QStringLiteral("update [05凭证相关内容A] set 是否打印=0");
+            open()->Execute(update);
+            Connection::openSqlite(m_sqlite, Connection::SqliteMode::MustExist, QStringLiteral("TESTWS"))->Execute(update);
+        });
+        r = run(QStringList{QStringLiteral("print"), QStringLiteral("--db"), m_sqlite, QStringLiteral("--pdf"), sqlitePdf}
+                + range + options);
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        r = run(QStringList{QStringLiteral("print"), QStringLiteral("--pg"), m_pg, QStringLiteral("--pdf"), pgPdf} + range
+                + options);
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        const QStringList printed = test::pdfPageTexts(sqlitePdf);
+        QCOMPARE(printed.size(), expected.size());
+        QCOMPARE(test::pdfPageTexts(pgPdf), printed);
     }
 
     // "库存现金 " and "库存现金" are one account when compared and grouped, as
