@@ -455,6 +455,12 @@ private slots:
         test::positionAndDraw(f.renderer, f.state, f.list, *f.lines, f.grid, 2, 3);
         QCOMPARE(statements(), 2 * firstPage);
         QCOMPARE(db.statistics().roundTrips, 2 * exchange);
+        // Summarised: the line table built and counted, then the pages that read it.
+        f.state.Hzpz = true;
+        db.resetStatistics();
+        test::positionAndDraw(f.renderer, f.state, f.list, *f.lines, f.grid, 0, 1);
+        QCOMPARE(db.statistics().roundTrips, 2 * exchange);
+        f.state.Hzpz = false;
 
         // The printer: the first voucher brings the others along.
         db.resetStatistics();
