@@ -135,7 +135,7 @@ void VoucherReads::readAfresh(LineAssembly &lines, const Subject &subject, const
             xyzjlx[0] = xyzjlxOf(built.first());
         batch.clear();
     } else {
-        // The table of a summarised one would replace this one's.
+        // Plain vouchers come along; a summarised one needs its line table built first.
         for (const Subject &next : ahead) {
             if (!next.options.Hzpz && !(next == subject)) {
                 subjects.append(next);
