@@ -80,7 +80,7 @@ PreparedLines prepareVoucher(PzState &state, const VoucherList &list, LineAssemb
     std::optional<VoucherReads::Facts> facts;
     if (kind >= 0 && kind <= 3)
         facts = reads.read(lines, VoucherReads::Subject(voucher, kind, split, lines.options()), plan, statements,
-                           subjectsAhead(state, list, split, lines.options()));
+                           [&] { return subjectsAhead(state, list, split, lines.options()); });
     else
         reads.clear();
     if (facts) {

@@ -67,7 +67,7 @@ std::optional<QList<Recordset>> VoucherReads::takePage(int page)
 
 std::optional<VoucherReads::Facts> VoucherReads::read(LineAssembly &lines, const Subject &subject,
                                                       const PlanPages &plan, const PageStatements &statements,
-                                                      const QList<Subject> &ahead)
+                                                      const std::function<QList<Subject>()> &ahead)
 {
     const bool fresh = m_readAt.isValid() && m_readAt.elapsed() <= m_holdFor.count();
     m_current = fresh ? find(subject) : nullptr;
@@ -108,7 +108,7 @@ QList<Recordset> VoucherReads::openTogether(Connection &db, const QList<LineStat
 }
 
 void VoucherReads::readAfresh(LineAssembly &lines, const Subject &subject, const PlanPages &plan,
-                              const PageStatements &statements, const QList<Subject> &ahead)
+                              const PageStatements &statements, const std::function<QList<Subject>()> &ahead)
 {
     Connection &db = lines.connection();
     const bool numbered = subject.options.Bhlx == 8;
@@ -134,9 +134,9 @@ void VoucherReads::readAfresh(LineAssembly &lines, const Subject &subject, const
         if (numbered)
             xyzjlx[0] = xyzjlxOf(built.first());
         batch.clear();
-    } else {
+    } else if (ahead) {
         // Plain vouchers come along; a summarised one needs its line table built first.
-        for (const Subject &next : ahead) {
+        for (const Subject &next : ahead()) {
             if (!next.options.Hzpz && !(next == subject)) {
                 subjects.append(next);
                 lineCounts.append(next.voucher.entryCount);

@@ -61,11 +61,12 @@ public:
     };
 
     // The subject's facts, held or read afresh with every page's rows (and
-    // with those of the plain vouchers `ahead`, which are drawn next), and
+    // with those of the plain vouchers `ahead` gives, which are drawn next;
+    // it is asked only when reading), and
     // the assembly's 现银转记类型 set from them; nullopt where they could not
     // be read together (the caller reads them its own way).
     std::optional<Facts> read(LineAssembly &lines, const Subject &subject, const PlanPages &plan,
-                              const PageStatements &statements, const QList<Subject> &ahead = {});
+                              const PageStatements &statements, const std::function<QList<Subject>()> &ahead = {});
     // The rows of `page` of the subject last read (lines, totals), handed out once.
     std::optional<QList<Recordset>> takePage(int page);
     void clear();
@@ -87,7 +88,7 @@ private:
     };
 
     void readAfresh(LineAssembly &lines, const Subject &subject, const PlanPages &plan, const PageStatements &statements,
-                    const QList<Subject> &ahead);
+                    const std::function<QList<Subject>()> &ahead);
     QList<Recordset> openTogether(Connection &db, const QList<LineStatement> &statements);
     Held *find(const Subject &subject);
 
