@@ -12,6 +12,28 @@ namespace korvada {
 using dbdetail::errorText;
 using dbdetail::isSchemaChange;
 
+namespace {
+
+// The rows of the query's current result, from where it stands.
+Recordset readRows(QSqlQuery &q)
+{
+    const QSqlRecord record = q.record();
+    const int columns = record.count();
+    QStringList names;
+    names.reserve(columns);
+    for (int i = 0; i < columns; ++i)
+        names.append(record.fieldName(i));
+    Recordset::Builder rows(std::move(names));
+    while (q.next()) {
+        for (int i = 0; i < columns; ++i)
+            rows.append(q.value(i));
+        rows.endRow();
+    }
+    return rows.finish();
+}
+
+} // namespace
+
 QtSqlBackend::~QtSqlBackend()
 {
     // The statements go before the Qt connection that Connection removes next.
@@ -171,23 +193,12 @@ Recordset QtSqlBackend::open(const QString &statement, const QVariantList &param
     const Deadline deadline(*this);
     const auto query = runWithin(deadline, statement, params);
     QSqlQuery &q = *query;
-    const QSqlRecord record = q.record();
-    const int columns = record.count();
-    QStringList names;
-    names.reserve(columns);
-    for (int i = 0; i < columns; ++i)
-        names.append(record.fieldName(i));
-    Recordset::Builder rows(std::move(names));
-    while (q.next()) {
-        for (int i = 0; i < columns; ++i)
-            rows.append(q.value(i));
-        rows.endRow();
-    }
+    Recordset rows = readRows(q);
     const QSqlError error = q.lastError();
     q.finish();
     if (error.isValid())
         throw Error(deadline.message(clean(errorText(error))), statement);
-    return rows.finish();
+    return rows;
 }
 
 QList<Recordset> QtSqlBackend::openTogether(const QList<Connection::Query> &queries)
@@ -226,17 +237,7 @@ QList<Recordset> QtSqlBackend::openTogether(const QList<Connection::Query> &quer
     QList<Recordset> results;
     results.reserve(queries.size());
     for (;;) {
-        const QSqlRecord record = q.record();
-        QStringList names;
-        for (int i = 0; i < record.count(); ++i)
-            names.append(record.fieldName(i));
-        Recordset::Builder rows(std::move(names));
-        while (q.next()) {
-            for (int i = 0; i < record.count(); ++i)
-                rows.append(q.value(i));
-            rows.endRow();
-        }
-        results.append(rows.finish());
+        results.append(readRows(q));
         if (++at == queries.size())
             break;
         if (!q.nextResult())
