@@ -238,6 +238,9 @@ QList<Recordset> QtSqlBackend::openTogether(const QList<Connection::Query> &quer
     results.reserve(queries.size());
     for (;;) {
         results.append(readRows(q));
+        // A row the server could not make ends the rows early, with the error.
+        if (q.lastError().isValid())
+            fail(q.lastError());
         if (++at == queries.size())
             break;
         if (!q.nextResult())

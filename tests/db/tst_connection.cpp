@@ -354,6 +354,13 @@ private slots:
         } catch (const Error &e) {
             QVERIFY2(e.description().contains(QStringLiteral("multiple statements")), qPrintable(e.description()));
         }
+        // The last query fails on its second row, after the first has come.
+        const QString lateFailure = test::TestDatabase::onPostgres()
+            ? QStringLiteral("select 10/(2-a) from together_t")
+            : QStringLiteral("select str(case when a=2 then 'abc' else a end) from together_t");
+        const QList<Connection::Query> failingLate{{QStringLiteral("select count(*) from together_t"), {}},
+                                                   {lateFailure, {}}};
+        QVERIFY_THROWS_EXCEPTION(Error, c.openTogether(failingLate));
         QCOMPARE(c.scalar(QStringLiteral("select count(*) from together_t")).toInt(), 2);
     }
 
