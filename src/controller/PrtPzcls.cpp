@@ -271,7 +271,7 @@ void PrtPzcls::DropTempTable()
     ignoringErrors([&] {
         const QString table =
             m_lines ? m_lines->TempTable() : LineAssembly(*db, lineOptions(*db)).TempTable();
-        db->Execute(QStringLiteral("drop table ") + table);
+        db->Execute(dialectOf(*db).dropWorkTable(table));
     });
 }
 
